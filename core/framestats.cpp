@@ -1,0 +1,44 @@
+#include "core/framestats.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t index = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(index, v.size() - 1)];
+}
+
+}  // namespace
+
+std::string FrameStats::summary(double peakMiB) const
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "frames %zu median %.3f ms p99 %.3f ms peak %.1f MiB",
+                  samples.size(), percentile(samples, 0.5), percentile(samples, 0.99), peakMiB);
+    return line;
+}
+
+long frameLimitFromEnvironment()
+{
+    const char* text = std::getenv("QUORREL_FRAMES");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return (*end == '\0' && n > 0) ? n : 0;
+}
+
+double peakResidentMiB()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}

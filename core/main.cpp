@@ -1,0 +1,127 @@
+// Entry point: window and context, start-up, the frame loop, shutdown.
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include <GL/glew.h>
+#include <SFML/System.hpp>
+#include <SFML/Window.hpp>
+
+#include "core/datadir.h"
+#include "core/diagnostics.h"
+#include "core/events.h"
+#include "core/frameloop.h"
+#include "core/framestats.h"
+#include "core/game.h"
+#include "gui/handler.h"
+
+namespace {
+
+class WindowDriver : public LoopDriver {
+public:
+    WindowDriver(sf::Window& window, Game& game, long frameLimit)
+        : window(window), game(game), frameLimit(frameLimit) {}
+
+    sf::Time restartClock() override { return clock.restart(); }
+    void sleep(sf::Time t) override { sf::sleep(t); }
+    bool pollEvent(sf::Event& event) override { return window.pollEvent(event); }
+    void dispatch(const sf::Event& event) override { dispatchEvent(event, game, gHandler); }
+
+    void frame() override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        checkGLError("before game update");
+        game.update();
+        checkGLError("before draw");
+        glClear(GL_COLOR_BUFFER_BIT);
+        gHandler.drawFrame();
+        window.display();
+        const std::chrono::duration<double, std::milli> work = std::chrono::steady_clock::now() - start;
+        stats.add(work.count());
+        if (frameLimit > 0 && static_cast<long>(stats.frames()) >= frameLimit)
+            game.running = false;  // as a window close would
+    }
+
+    FrameStats stats;
+
+private:
+    sf::Window& window;
+    Game& game;
+    sf::Clock clock;
+    long frameLimit;
+};
+
+void printContext(const sf::ContextSettings& s)
+{
+    std::cout << "depth bits:" << s.depthBits << std::endl;
+    std::cout << "stencil bits:" << s.stencilBits << std::endl;
+    std::cout << "antialiasing level:" << s.antialiasingLevel << std::endl;
+    std::cout << "version:" << s.majorVersion << "." << s.minorVersion << std::endl;
+    std::cout << "core:" << (s.attributeFlags == sf::ContextSettings::Core ? 1 : 0) << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    (void)argv;
+    enterDataDirectory(defaultDataCandidates());
+    const long frameLimit = frameLimitFromEnvironment();
+
+    gHandler.windowHasFocus = true;
+    gHandler.cursorHidden = false;
+    std::srand(static_cast<unsigned>(std::clock()));
+
+    sf::ContextSettings settings;
+    settings.depthBits = 24;
+    settings.stencilBits = 8;
+    settings.antialiasingLevel = 4;
+    settings.majorVersion = 3;
+    settings.minorVersion = 3;
+    sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);
+    checkGLError("Before glewInit");
+    glewExperimental = GL_FALSE;
+    glewInit();
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    checkGLError("During window creation");
+    window.setPosition(sf::Vector2i(10, 10));
+    window.setActive(true);
+    checkGLError("During glewInit");
+    gHandler.window = &window;
+    printContext(window.getSettings());
+
+    gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
+    gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");
+    gHandler.init();
+    gHandler.loadTextureArray(0, "Font.png", 8, 8);
+    gHandler.markSlotTaken(0);
+    gHandler.markSlotTaken(1);
+    gHandler.resize(1000, 500);
+    gHandler.broadcast(kNotifyLayout);
+
+    Game game;
+
+    setDebugChecks(argc > 2);
+    if (argc > 2)
+        std::cout << "checking errors" << std::endl;
+    window.setVerticalSyncEnabled(false);
+
+    RenderLayer& world = gHandler.layers[2];
+    world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
+    const GLint textureMap = world.uniforms.textureMap;
+    GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
+    world.uniforms.textureMap = textureMap;  // layer 2 keeps the main program's
+    checkGLError("Getting time pos");
+
+    WindowDriver driver(window, game, frameLimit);
+    runFrameLoop(game, driver);
+
+    game.setState(nullptr);
+    game.update();
+    if (frameLimit > 0)
+        std::cout << driver.stats.summary(peakResidentMiB()) << std::endl;
+    return 0;  // the game, then the window, are destroyed on the way out
+}

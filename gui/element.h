@@ -1,0 +1,68 @@
+#pragma once
+// The input interfaces and the base of everything drawn.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+class GHandler;
+class GButton;
+
+// Receiver of keys, mouse buttons and wheel turns while it sits in one of the
+// handler's hook lists. Destroying a hook always unregisters it.
+class InputHook {
+public:
+    virtual ~InputHook();
+    virtual void keyPressed(int key);
+    virtual void mouseButton(bool pressed, bool right);
+    virtual void mouseMoved(int x, int y);
+    virtual void mouseWheel(int x, int y, int delta);
+};
+
+// Told by a GButton about a left-button press.
+class ButtonHook {
+public:
+    virtual void buttonPressed(int id, GButton* sender);
+
+protected:
+    ~ButtonHook() = default;
+};
+
+// Notification codes passed down the element tree.
+enum : int {
+    kNotifyLayout = 0,        // lay out again against the sender's width and height
+    kNotifyFocusChanged = 1,  // the focused text field changed
+    kNotifyChildDestroyed = 2 // remove the sender from children
+};
+
+// A node of the element tree. Parents neither own nor destroy their children.
+class GElement : public virtual InputHook {
+public:
+    GElement() = default;
+    GElement(const GElement&) = delete;
+    GElement& operator=(const GElement&) = delete;
+    ~GElement() override;
+
+    void keyPressed(int key) override;
+    void mouseMoved(int x, int y) override;
+
+    virtual void draw(GHandler& h);
+    virtual void drawShape(GHandler& h);
+    virtual void clicked(GHandler& h, bool right, bool pressed);
+    virtual void clickedAt(GHandler& h, bool right, bool pressed, int x, int y);
+    virtual void setColor(float r, float g, float b, float a);
+    virtual void notify(int code, GElement* sender);
+
+    // Whether the picking pass draws this element: pickable 1 always,
+    // -1 while visible, anything else never.
+    bool takesPartInPicking() const { return pickable == 1 || (pickable == -1 && visible); }
+
+    bool visible = true;
+    signed char pickable = -1;
+    glm::vec3 position{0.0f};
+    float originX = 0.0f, originY = 0.0f;
+    float width = 50.0f, height = 50.0f;
+    float rotation = 0.0f;
+    glm::vec4 color{1.0f};
+    std::vector<GElement*> children;
+    GElement* parent = nullptr;
+};

@@ -1,0 +1,121 @@
+#include "gui/handler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SFML/Window.hpp>
+
+namespace {
+bool handlerGone = false;  // constant-initialised, so valid before gHandler is built
+}
+
+GHandler gHandler;
+
+GHandler::GHandler()
+{
+    std::fill(std::begin(slotFree), std::end(slotFree), true);
+}
+
+GHandler::~GHandler()
+{
+    handlerGone = true;
+}
+
+bool GHandler::alive()
+{
+    return !handlerGone;
+}
+
+void GHandler::keyEvent(int key, bool pressed)
+{
+    if (!pressed)
+        return;
+    // Runs to the current end: a hook registered during the walk gets this key too.
+    for (auto it = keyHooks.begin(); it != keyHooks.end(); ++it)
+        (*it)->keyPressed(key);
+}
+
+void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
+{
+    mousePosition = glm::ivec2(x, static_cast<int>(height - static_cast<float>(y)));
+    for (auto it = mouseHooks.begin(); it != mouseHooks.end(); ++it)
+        (*it)->mouseButton(pressed, right);
+
+    pickingPass();
+    int id = readPickedId(x, y);
+    if (id == 0)
+        return;
+    size_t k = static_cast<size_t>(id - 1);
+    for (int i = 0; i < kLayerCount; ++i) {
+        if (k < layerElements[i].size()) {
+            const float scale = layers[i].scale;
+            layerElements[i][k]->clickedAt(*this, right, pressed, static_cast<int>(x / scale),
+                                           static_cast<int>(y / scale));
+            return;
+        }
+        k -= layerElements[i].size();
+    }
+}
+
+void GHandler::mouseWheel(int x, int y, int delta)
+{
+    for (auto it = mouseHooks.begin(); it != mouseHooks.end(); ++it)
+        (*it)->mouseWheel(x, y, delta);
+}
+
+void GHandler::updateMousePosition()
+{
+    if (!window)
+        return;
+    const sf::Vector2i p = sf::Mouse::getPosition(*window);
+    mousePosition = glm::ivec2(p.x, static_cast<int>(height - static_cast<float>(p.y)));
+}
+
+void GHandler::setMousePosition(glm::ivec2 p)
+{
+    if (!windowHasFocus)
+        return;
+    if (window)
+        sf::Mouse::setPosition(sf::Vector2i(p.x, static_cast<int>(height - static_cast<float>(p.y))),
+                               *window);
+    mousePosition = p;
+}
+
+void GHandler::setCursorVisible(bool visible)
+{
+    if (window)
+        window->setMouseCursorVisible(visible);
+    cursorHidden = !visible;
+}
+
+void GHandler::setFocusedTextField(GTextField* f)
+{
+    focusedTextField = f;
+    broadcast(kNotifyFocusChanged);
+}
+
+void GHandler::broadcast(int code)
+{
+    for (auto& elements : layerElements) {
+        // Index walk from the back: tolerates an element leaving during its notification.
+        for (size_t i = elements.size(); i-- > 0;) {
+            if (i < elements.size())
+                elements[i]->notify(code, this);
+        }
+    }
+}
+
+void GHandler::unregisterElement(GElement* e)
+{
+    for (auto& elements : layerElements)
+        elements.erase(std::remove(elements.begin(), elements.end(), e), elements.end());
+    unregisterHook(e);
+}
+
+void GHandler::unregisterHook(InputHook* h)
+{
+    if (h == static_cast<InputHook*>(this))
+        return;
+    keyHooks.remove(h);
+    mouseHooks.remove(h);
+}

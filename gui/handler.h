@@ -1,0 +1,146 @@
+#pragma once
+// gHandler: the switchboard between the window and the element tree (hook
+// lists, routing, colour picking) and the renderer (five layers, the vertex
+// batch, texture-array slots, the off-screen composite path).
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <glm/glm.hpp>
+
+#include "assets/mesh.h"
+#include "gui/element.h"
+
+namespace sf {
+class Window;
+}
+class GTextField;
+
+// Locations shared by the three programs (the shaders pin them explicitly).
+struct AttribLocations {
+    GLint vert = -1, vNorm = -1, texCoord = -1, col = -1, fragColor = -1;
+};
+struct UniformLocations {
+    GLint projMatrix = -1, viewMatrix = -1, textureMap = -1, time = -1, transMatrix = -1,
+          rotMatrix = -1, mulCol = -1, pickMode = -1;
+};
+
+struct RenderLayer {
+    bool depthTest = false;
+    bool perspective = false;
+    glm::mat4 view{1.0f};
+    bool clearDepth = true;
+    bool alphaTest = false;  // alpha > 0.5 passes, no blending; otherwise alpha blending
+    float scale = 1.0f;      // pixels per orthographic unit
+    GLuint program = 0;
+    AttribLocations attribs;
+    UniformLocations uniforms;
+    bool postProcess = false;
+};
+
+class GHandler : public GElement {
+public:
+    static constexpr int kLayerCount = 5;
+    static constexpr int kTextureSlots = 64;
+
+    GHandler();  // no GL call: the handler exists before any context
+    ~GHandler() override;
+    // False once the global handler is being destroyed at exit: elements and
+    // hooks outliving it have no lists left to leave.
+    static bool alive();
+
+    // ---- routing and registry ----
+    void keyEvent(int key, bool pressed);
+    void mouseButtonEvent(int x, int y, bool right, bool pressed);
+    void mouseWheel(int x, int y, int delta) override;
+    void updateMousePosition();
+    glm::ivec2 getMousePosition() const { return mousePosition; }
+    void setMousePosition(glm::ivec2 p);
+    void setCursorVisible(bool visible);
+    void setFocusedTextField(GTextField* f);
+    GTextField* getFocusedTextField() const { return focusedTextField; }
+    void broadcast(int code);
+    void unregisterElement(GElement* e);
+    void unregisterHook(InputHook* h);
+
+    // ---- shader programs ----
+    GLuint loadProgram(const std::string& vertexPath, const std::string& fragmentPath);
+    GLuint compileShader(GLenum type, const std::string& path);
+
+    // ---- frame pipeline ----
+    void init();
+    void resize(int width, int height);
+    void drawFrame();
+    void applyLayer(const RenderLayer& layer);
+    // Looks up every location of a program, as the layers store them.
+    static void lookUpLocations(GLuint program, AttribLocations& a, UniformLocations& u);
+
+    void translate(float x, float y, float z);
+    void rotate(float angle);
+    void setRotationCenter(float x, float y);
+    void setTexCoord(float u, float v);
+    void setTexCoord(float u, float v, float layer);
+    void setDrawColor(float r, float g, float b, float a);
+    void addVertex(float x, float y, float z);
+    void flush();
+    void setTransMatrix(const glm::mat4& m);
+    void setRotMatrix(const glm::mat4& m);
+    void bindTextureArray(int slot);
+
+    int allocateTextureSlot();
+    void markSlotTaken(int slot) { slotFree[slot] = false; }
+    void loadTextureArray(int slot, const std::string& path, int tileWidth, int tileHeight);
+    void createTextureArray(int slot, int width, int height, int layers);
+    void updateTextureArray(int slot, const glm::vec2& from, const glm::vec2& to, int layer,
+                            const uint8_t* pixels);
+    void deleteAfterFrame(GElement* e);
+
+    // ---- state ----
+    std::list<InputHook*> keyHooks;
+    std::list<InputHook*> mouseHooks;
+    std::vector<GElement*> layerElements[kLayerCount];
+    RenderLayer layers[kLayerCount];
+    sf::Window* window = nullptr;
+    bool windowHasFocus = true;
+    bool cursorHidden = false;
+
+    GLuint mainProgram = 0, postProgram = 0;
+    GLuint currentProgram = 0;
+    AttribLocations attribs;    // of the current layer
+    UniformLocations uniforms;  // of the current layer
+    GLuint textures[kTextureSlots] = {};
+    bool slotFree[kTextureSlots];
+    int currentSlot = -1;
+    GLuint vertexBuffer = 0;
+    GLuint frameBuffer = 0, colorTexture = 0, depthTexture = 0;
+
+    TriangleList batch;
+    Vertex pending[3];
+    int pendingCount = 0;
+    bool batchOpen = false;
+    glm::vec3 drawOffset{0.0f};
+    float rotationAngle = 0.0f;
+    glm::vec3 rotationAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    glm::vec2 rotationCenter{0.0f};
+    glm::vec3 texCoord{0.0f};
+    glm::vec4 drawColor{1.0f};
+    glm::mat4 transMatrix{1.0f}, rotMatrix{1.0f};
+    float time = 0.0f;
+    float fieldOfView = 45.0f;  // degrees
+    std::list<GElement*> deleteList;
+
+private:
+    glm::ivec2 mousePosition{0, 0};
+    GTextField* focusedTextField = nullptr;
+    bool picking = false;  // the shaders output the exact id colour while set
+
+    void pickingPass();
+    int readPickedId(int x, int y) const;
+    void compositeLayer(const RenderLayer& layer);
+    void allocateFrameBufferTextures(int width, int height);
+    void pointAttributes() const;
+};
+
+extern GHandler gHandler;

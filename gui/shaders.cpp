@@ -1,0 +1,99 @@
+// Building GL programs from the shader files beside the game.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "assets/filebuffer.h"
+#include "core/diagnostics.h"
+#include "gui/handler.h"
+
+namespace {
+
+const char* shaderKind(GLenum type)
+{
+    switch (type) {
+    case GL_VERTEX_SHADER: return "vertex";
+    case GL_GEOMETRY_SHADER: return "geometry";
+    default: return "fragment";
+    }
+}
+
+}  // namespace
+
+GLuint GHandler::compileShader(GLenum type, const std::string& path)
+{
+    FileBuffer file;
+    const bool opened = file.open(path);
+    if (file.length() == 0) {
+        std::cerr << "Shader file \"" << path << "\" is " << (opened ? "empty" : "missing or unreadable")
+                  << std::endl;
+        std::exit(310);
+    }
+    std::unique_ptr<char[]> source(new char[file.length() + 1]);
+    file.readBytes(source.get(), file.length());
+    source[file.length()] = '\0';
+    file.close();
+
+    const GLuint shader = glCreateShader(type);
+    std::cout << "SOURCE:\n" << source.get() << std::endl;
+    const char* text = source.get();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == GL_FALSE) {
+        GLint logLength = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+        std::unique_ptr<char[]> log(new char[logLength + 1]());
+        glGetShaderInfoLog(shader, logLength, nullptr, log.get());
+        std::fprintf(stderr, "Compile failure in %s shader:\n%s\n", shaderKind(type), log.get());
+        std::fflush(stderr);
+    }
+    return shader;
+}
+
+GLuint GHandler::loadProgram(const std::string& vertexPath, const std::string& fragmentPath)
+{
+    checkGLError("Before shader load");
+    const GLuint program = glCreateProgram();
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexPath);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentPath);
+    std::cout << "GVERT=" << vertexShader << std::endl;
+    std::cout << "FRAG=" << fragmentShader << std::endl;
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+
+    GLint status = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == GL_FALSE) {
+        GLint logLength = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+        std::unique_ptr<char[]> log(new char[logLength + 1]());
+        glGetProgramInfoLog(program, logLength, nullptr, log.get());
+        std::cout << log.get() << std::endl;
+    }
+    glDetachShader(program, vertexShader);
+    glDetachShader(program, fragmentShader);
+    checkGLError("During shader load");
+    return program;
+}
+
+void GHandler::lookUpLocations(GLuint program, AttribLocations& a, UniformLocations& u)
+{
+    u.projMatrix = glGetUniformLocation(program, "projMatrix");
+    u.viewMatrix = glGetUniformLocation(program, "viewMatrix");
+    u.textureMap = glGetUniformLocation(program, "textureMap");
+    u.transMatrix = glGetUniformLocation(program, "transMatrix");
+    u.rotMatrix = glGetUniformLocation(program, "rotMatrix");
+    u.mulCol = glGetUniformLocation(program, "mulCol");
+    u.time = glGetUniformLocation(program, "time");
+    u.pickMode = glGetUniformLocation(program, "pickMode");
+    a.vert = glGetAttribLocation(program, "vert");
+    a.vNorm = glGetAttribLocation(program, "vNorm");
+    a.texCoord = glGetAttribLocation(program, "TexCoord");
+    a.col = glGetAttribLocation(program, "col");
+    a.fragColor = glGetAttribLocation(program, "FragColor");
+}

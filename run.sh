@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Quorrel. Arguments go to the game.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash tools/deps.sh run
+dir=$(bash tools/build.sh | tail -n 1)
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec "./$dir/quorrel" "$@"
+fi
+
+# No display: show that the game runs, under a virtual X server, with a screenshot.
+echo "No display found (DISPLAY is unset): running Quorrel for a few seconds under a virtual X server."
+shot="$PWD/$dir/quorrel-screenshot.png"
+export QUORREL_SCREENSHOT="$shot"
+xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+  "$0" "$@" & pid=$!
+  sleep 4
+  import -window root "$QUORREL_SCREENSHOT"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+' "./$dir/quorrel" "$@"
+echo "Screenshot of the running game saved to: $shot"

@@ -1,0 +1,92 @@
+#include "support/gl_context.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include "core/diagnostics.h"
+#include "gui/handler.h"
+
+namespace {
+
+bool rendererReady = false;
+RenderLayer defaultLayers[GHandler::kLayerCount];
+
+}  // namespace
+
+sf::Window& testWindow()
+{
+    static sf::Window* window = [] {
+        sf::ContextSettings settings(24, 8, 4, 3, 3);
+        auto* w = new sf::Window(sf::VideoMode(1000, 500, 32), "Quorrel tests", 7, settings);
+        w->setActive(true);
+        glewExperimental = GL_FALSE;
+        glewInit();
+        GLuint vao = 0;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        gHandler.window = w;
+        return w;
+    }();
+    return *window;
+}
+
+void resetHandler()
+{
+    for (auto& l : gHandler.layerElements)
+        l.clear();
+    gHandler.keyHooks.clear();
+    gHandler.mouseHooks.clear();
+    if (rendererReady)
+        for (int i = 0; i < GHandler::kLayerCount; ++i)
+            gHandler.layers[i] = defaultLayers[i];
+}
+
+void initRenderer()
+{
+    testWindow();
+    if (!rendererReady) {
+        gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
+        gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");
+        gHandler.init();
+        gHandler.loadTextureArray(0, "Font.png", 8, 8);
+        gHandler.markSlotTaken(0);
+        gHandler.markSlotTaken(1);
+        RenderLayer& world = gHandler.layers[2];
+        world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
+        const GLint textureMap = world.uniforms.textureMap;
+        GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
+        world.uniforms.textureMap = textureMap;
+        for (int i = 0; i < GHandler::kLayerCount; ++i)
+            defaultLayers[i] = gHandler.layers[i];
+        rendererReady = true;
+    }
+    resetHandler();
+    gHandler.resize(1000, 500);
+}
+
+std::array<uint8_t, 4> readPixel(int x, int y)
+{
+    std::array<uint8_t, 4> rgba{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+// Runs from the data folder, as the game does; stays quiet about the shader
+// sources unless a test fails.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (chdir(QUORREL_DATA_DIR) != 0) {
+        std::cerr << "cannot enter " << QUORREL_DATA_DIR << std::endl;
+        return 1;
+    }
+    setDebugChecks(true);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// A real OpenGL 3.3 compatibility context on the (virtual) X display, with
+// gHandler brought up from the shipped shaders as the game does it.
+#include <array>
+#include <cstdint>
+
+#include <SFML/Window.hpp>
+
+// The shared test window (1000 x 500, the game's context settings); created on first use.
+sf::Window& testWindow();
+
+// Programs, init, the font in slot 0 and resize(1000, 500), like start-up;
+// layer 2 gets the lighting program. Idempotent; resets the layers each call.
+void initRenderer();
+
+// Empties the layer vectors and hook lists and restores the layers' defaults.
+void resetHandler();
+
+// RGBA of one pixel of the back buffer, y from the bottom.
+std::array<uint8_t, 4> readPixel(int x, int y);
