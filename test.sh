@@ -10,11 +10,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-run_ctest() { ctest --test-dir "$dir" --output-on-failure -j 2 "$@"; }
+ctest=(ctest --test-dir "$dir" --output-on-failure -j 2 "$@")
 if [ -n "${DISPLAY:-}" ]; then
-  run_ctest "$@"
+  "${ctest[@]}"
 else
   # The GL and end-to-end tests need an X server: bring our own.
-  export -f run_ctest; export dir
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c 'run_ctest "$@"' run_ctest "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}"
 fi

@@ -1,0 +1,76 @@
+# Helpers for end-to-end tests of the shipped binary on the current X display.
+# Sourced by the *_test.sh scripts: $1 = quorrel binary, $2 = source tree, $3 = x11_close.
+set -uo pipefail
+QUORREL=$(realpath "$1")
+SRC=$(realpath "$2")
+X11_CLOSE=$(realpath "$3")
+WORK=$(mktemp -d /tmp/quorrel-e2e-XXXXXX)
+GAME_PID=
+failures=0
+
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+
+# start_game OUTFILE [args...]: starts the game from the repository root.
+start_game() {
+  local out=$1; shift
+  (cd "$SRC" && exec "$QUORREL" "$@") >"$out" 2>"$out.err" &
+  GAME_PID=$!
+}
+
+# wait_window: prints the id of the game's window once it is mapped.
+wait_window() {
+  local id
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$GAME_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_exit: waits for the game to end and sets STATUS (124 if it would not).
+# Not for a command substitution: only this shell can reap the game.
+wait_exit() {
+  for _ in $(seq 1 300); do
+    local state
+    state=$(ps -o stat= -p "$GAME_PID" 2>/dev/null | cut -c1)
+    if [ -z "$state" ] || [ "$state" = Z ]; then
+      wait "$GAME_PID"; STATUS=$?; GAME_PID=; return 0
+    fi
+    sleep 0.1
+  done
+  kill "$GAME_PID"; wait "$GAME_PID" 2>/dev/null; GAME_PID=; STATUS=124
+}
+
+# wait_for_line FILE PATTERN: until the game printed a matching line.
+wait_for_line() {
+  for _ in $(seq 1 200); do
+    grep -qE "$2" "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# screenshot WINDOW FILE: the window's contents as a PNG.
+screenshot() { import -window "$1" "$2" 2>/dev/null; }
+
+# pixel FILE X Y: "r,g,b" of one pixel, y from the top.
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"; exit 1
+  fi
+  echo "all checks passed"
+}

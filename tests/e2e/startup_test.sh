@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The built binary opens its window as designed, reports its context, and ends
+# cleanly when closed by the window manager or by QUORREL_FRAMES.
+source "$(dirname "$0")/lib.sh"
+
+start_game "$WORK/run1.out"
+win=$(wait_window) || { fail "window appears"; finish; }
+wait_for_line "$WORK/run1.out" '^core:' || fail "context lines printed"  # printed after the move
+check "window is titled Quorrel" test "$(xdotool getwindowname "$win")" = Quorrel
+geometry=$(xwininfo -id "$win")
+check "client area is 1000 x 500" grep -qE 'Width: 1000' <<<"$geometry"
+check "client area height" grep -qE 'Height: 500' <<<"$geometry"
+check "placed at (10, 10)" grep -qE 'Absolute upper-left X: +10$' <<<"$geometry"
+check "placed at y 10" grep -qE 'Absolute upper-left Y: +10$' <<<"$geometry"
+for line in '^depth bits:24$' '^stencil bits:8$' '^antialiasing level:[0-9]+$' '^version:[0-9]+\.[0-9]+$' '^core:0$'; do
+  check "prints $line" grep -qE "$line" "$WORK/run1.out"
+done
+sleep 0.5
+"$X11_CLOSE" "$win"
+wait_exit
+check "WM_DELETE_WINDOW ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
+check "no 'checking errors' without arguments" bash -c "! grep -q 'checking errors' '$WORK/run1.out'"
+
+# One argument: checks still switched off. Two: on, and said so.
+for args in "one" "one two"; do
+  out="$WORK/args-${args// /-}.out"
+  (cd "$SRC" && QUORREL_FRAMES=20 timeout 60 "$QUORREL" $args) >"$out" 2>&1
+  status=$?
+  check "QUORREL_FRAMES ends a run with arguments '$args' with status 0 (got $status)" test "$status" = 0
+  check "summary line after '$args'" grep -qE '^frames 20 median [0-9.]+ ms p99 [0-9.]+ ms peak [0-9.]+ MiB$' "$out"
+  if [ "$args" = one ]; then
+    check "one argument: no 'checking errors'" bash -c "! grep -q 'checking errors' '$out'"
+  else
+    check "two arguments: 'checking errors'" grep -qx 'checking errors' "$out"
+  fi
+done
+
+# From the build folder and from an empty folder the game finds its own data.
+(cd "$WORK" && QUORREL_FRAMES=5 timeout 60 "$QUORREL") >"$WORK/elsewhere.out" 2>&1
+check "runs from a folder without data files" test $? = 0
+check "and creates no file there" test -z "$(ls -A "$WORK" | grep -v '\.out')"
+finish
