@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include <SFML/Graphics/Image.hpp>
+#include <SFML/System/Err.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -214,11 +216,14 @@ void GHandler::compositeLayer(const RenderLayer& layer)
     const float w = width, h = height;
     const float quad[6][4] = {{0, 0, 0, 1}, {0, h, 0, 0}, {w, 0, 1, 1},
                               {w, 0, 1, 1}, {0, h, 0, 0}, {w, h, 1, 0}};
+    // The quad is wound clockwise: drawn with culling on it would never appear.
+    glDisable(GL_CULL_FACE);
     for (const auto& q : quad) {
         setTexCoord(q[2], q[3]);
         addVertex(q[0], q[1], 0.0f);
     }
     flush();
+    glEnable(GL_CULL_FACE);
 }
 
 void GHandler::translate(float x, float y, float z)
@@ -353,7 +358,11 @@ int GHandler::allocateTextureSlot()
 void GHandler::loadTextureArray(int slot, const std::string& path, int tileWidth, int tileHeight)
 {
     sf::Image image;
+    // Keep the image library quiet: a failure gets our own one-line message below.
+    std::ostringstream libraryMessage;
+    std::streambuf* previous = sf::err().rdbuf(libraryMessage.rdbuf());
     const bool loaded = image.loadFromFile(path);
+    sf::err().rdbuf(previous);
     const int w = static_cast<int>(image.getSize().x);
     const int h = static_cast<int>(image.getSize().y);
     slotFree[slot] = false;
@@ -389,11 +398,8 @@ void GHandler::loadTextureArray(int slot, const std::string& path, int tileWidth
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    if (GLEW_EXT_texture_filter_anisotropic) {
-        GLfloat maxAnisotropy = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-        glTexParameterf(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
-    }
+    // No anisotropy: with nearest filtering it adds nothing, and some drivers
+    // (Mesa's llvmpipe) then blur the pixel font, so captions lose their exact colour.
     currentSlot = -1;
 }
 
