@@ -88,6 +88,8 @@ public:
     void setTransMatrix(const glm::mat4& m);
     void setRotMatrix(const glm::mat4& m);
     void bindTextureArray(int slot);
+    // Points the current program's attributes at the bound buffer's 52-byte vertices.
+    void pointAttributes() const;
 
     int allocateTextureSlot();
     void markSlotTaken(int slot) { slotFree[slot] = false; }
@@ -140,7 +142,6 @@ private:
     int readPickedId(int x, int y) const;
     void compositeLayer(const RenderLayer& layer);
     void allocateFrameBufferTextures(int width, int height);
-    void pointAttributes() const;
 };
 
 extern GHandler gHandler;

@@ -1,0 +1,192 @@
+// The OBJ subset of our scenery models: v, vt, vn and polygonal f lines.
+// Faces become fans; anything malformed rejects the whole file with one
+// message naming the file and the line.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <list>
+#include <vector>
+
+#include "assets/filebuffer.h"
+#include "assets/model.h"
+
+namespace {
+
+struct ObjError {
+    std::string what;
+};
+
+// Whole-token number conversion; a trailing carriage return is allowed.
+float toFloat(const std::string& token)
+{
+    const char* start = token.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(start, &end);
+    if (end == start || (*end != '\0' && std::strcmp(end, "\r") != 0))
+        throw ObjError{"malformed number \"" + token + "\""};
+    if (errno == ERANGE && std::isinf(value))
+        throw ObjError{"number out of range \"" + token + "\""};
+    return value;
+}
+
+int toIndex(const std::string& token)
+{
+    const char* start = token.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(start, &end, 10);
+    if (end == start || (*end != '\0' && std::strcmp(end, "\r") != 0))
+        throw ObjError{"malformed index \"" + token + "\""};
+    if (errno == ERANGE || value < 1 || value > 0x7fffffff)
+        throw ObjError{"index out of range \"" + token + "\""};
+    return static_cast<int>(value - 1);
+}
+
+struct Ref {
+    int position, texture, normal;
+};
+
+class ObjReader {
+public:
+    ObjReader(float scale, bool flatNormals, TriangleList& out)
+        : scale(scale), flatNormals(flatNormals), out(out) {}
+
+    void line(const std::string& text)
+    {
+        if (text.size() <= 1 || std::strchr("#\nomsu", text[0]))
+            return;
+        std::list<std::string> tokens = splitToList(text, " ");
+        if (tokens.empty())
+            return;
+        const std::string keyword = tokens.front();
+        tokens.pop_front();
+        if (keyword == "v")
+            positions.push_back(vec3(tokens, 3, "v") * scale);
+        else if (keyword == "vt") {
+            const glm::vec3 uv = vec3(tokens, 2, "vt");
+            texCoords.push_back(glm::vec3(uv.x, uv.y, -1.0f));
+        } else if (keyword == "vn")
+            normals.push_back(vec3(tokens, 3, "vn"));
+        else if (keyword == "f")
+            face(tokens);
+    }
+
+private:
+    glm::vec3 vec3(const std::list<std::string>& tokens, size_t count, const char* keyword)
+    {
+        if (tokens.size() < count)
+            throw ObjError{std::string("\"") + keyword + "\" needs " + std::to_string(count) + " values"};
+        glm::vec3 v(0.0f);
+        auto it = tokens.begin();
+        for (size_t i = 0; i < count; ++i, ++it)
+            v[static_cast<int>(i)] = toFloat(*it);
+        return v;
+    }
+
+    Ref reference(const std::string& token)
+    {
+        const std::vector<std::string> fields = splitToVector(token, "/");
+        if (token.find('/') == std::string::npos || fields.size() < 2 || fields.size() > 3)
+            throw ObjError{"unsupported vertex reference \"" + token + "\""};
+        Ref r{toIndex(fields[0]), -1, -1};
+        if (fields.size() == 3) {
+            r.texture = toIndex(fields[1]);
+            r.normal = toIndex(fields[2]);
+        } else {
+            r.normal = toIndex(fields[1]);  // "p//n" (and "p/t", read the same way)
+        }
+        check(r.position, positions.size(), "position");
+        if (r.texture >= 0)
+            check(r.texture, texCoords.size(), "texture coordinate");
+        if (!flatNormals)
+            check(r.normal, normals.size(), "normal");
+        return r;
+    }
+
+    static void check(int index, size_t size, const char* what)
+    {
+        if (static_cast<size_t>(index) >= size)
+            throw ObjError{std::string(what) + " index " + std::to_string(index + 1) + " beyond the " +
+                           std::to_string(size) + " defined so far"};
+    }
+
+    glm::vec3 textureOf(const Ref& r) const
+    {
+        return r.texture >= 0 ? texCoords[static_cast<size_t>(r.texture)] : glm::vec3(-1.0f);
+    }
+
+    void face(const std::list<std::string>& tokens)
+    {
+        std::vector<Ref> refs;
+        for (const std::string& token : tokens)
+            refs.push_back(reference(token));
+        for (size_t q = 0; q + 2 < refs.size(); ++q) {
+            const Ref* corners[3] = {&refs[0], &refs[q + 1], &refs[q + 2]};
+            glm::vec3 n(0.0f);
+            if (flatNormals) {
+                const glm::vec3 p0 = positions[static_cast<size_t>(refs[0].position)];
+                n = glm::normalize(glm::cross(positions[static_cast<size_t>(refs[q + 1].position)] - p0,
+                                              positions[static_cast<size_t>(refs[q + 2].position)] - p0));
+            }
+            // A triangle whose texture coordinates are missing or all alike is untextured;
+            // the verdict sticks to those references for the rest of the face.
+            const glm::vec3 k = textureOf(refs[q]);
+            if (refs[q + 1].texture < 0 || refs[q + 2].texture < 0 ||
+                (textureOf(refs[q + 1]) == k && textureOf(refs[q + 2]) == k)) {
+                refs[q].texture = refs[q + 1].texture = refs[q + 2].texture = -1;
+            }
+            Triangle t;
+            for (int i = 0; i < 3; ++i) {
+                Vertex& v = t.v[i];
+                v.position = positions[static_cast<size_t>(corners[i]->position)];
+                v.normal = flatNormals ? n : normals[static_cast<size_t>(corners[i]->normal)];
+                v.color = glm::vec4(1.0f);
+                v.texCoord = textureOf(*corners[i]);
+            }
+            out.push_back(t);
+        }
+    }
+
+    float scale;
+    bool flatNormals;
+    TriangleList& out;
+    std::vector<glm::vec3> positions, texCoords, normals;
+};
+
+}  // namespace
+
+bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)
+{
+    FileBuffer file;
+    file.open(path);
+    const std::string text = file.toString();
+    file.close();
+
+    triangles.clear();
+    ObjReader reader(scale, flatNormals, triangles);
+    const char* s = text.c_str();  // like the splitter, the text ends at a NUL
+    int lineNumber = 0;
+    bool accepted = true;
+    while (*s) {
+        const char* end = std::strchr(s, '\n');
+        const size_t length = end ? static_cast<size_t>(end - s) : std::strlen(s);
+        ++lineNumber;
+        try {
+            reader.line(std::string(s, length));
+        } catch (const ObjError& e) {
+            std::cerr << "Cannot load model \"" << path << "\", line " << lineNumber << ": " << e.what
+                      << std::endl;
+            TriangleList().swap(triangles);
+            accepted = false;
+            break;
+        }
+        s += length;
+        if (*s == '\n')
+            ++s;
+    }
+    uploaded = false;
+    return accepted;
+}

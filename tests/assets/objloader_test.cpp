@@ -1,0 +1,152 @@
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "assets/model.h"
+
+namespace {
+
+// A model without GL: the adopting constructor generates no buffer.
+struct CpuModel : GModel {
+    CpuModel() : GModel(0u) {}
+};
+
+struct Loaded {
+    bool accepted;
+    TriangleList triangles;
+    std::string error;
+};
+
+Loaded load(const std::string& text, bool flat = false, float scale = 1.0f)
+{
+    char path[] = "/tmp/quorrel-obj-XXXXXX";
+    const int fd = mkstemp(path);
+    const ssize_t written = write(fd, text.data(), text.size());
+    close(fd);
+    EXPECT_EQ(written, static_cast<ssize_t>(text.size()));
+    CpuModel model;
+    model.uploaded = true;
+    std::ostringstream err;
+    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    const bool accepted = model.loadOBJ(path, scale, flat);
+    std::cerr.rdbuf(old);
+    unlink(path);
+    EXPECT_FALSE(model.uploaded);
+    return {accepted, model.triangles, err.str()};
+}
+
+const std::string kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 1.5 0\nvn 0 0 1\nvn 0 0 -1\n";
+
+}  // namespace
+
+TEST(ObjLoader, AcceptedSubset)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool flat;
+        std::vector<std::array<int, 3>> corners;  // position index (0-based) of each corner
+    };
+    const Case cases[] = {
+        {"quad fan", kSquare + "f 1//1 2//1 3//1 4//1\n", false, {{0, 1, 2}, {0, 2, 3}}},
+        {"pentagon fan", kSquare + "f 1//1 2//1 3//1 5//1 4//1\n", true, {{0, 1, 2}, {0, 2, 4}, {0, 4, 3}}},
+        {"CR-LF lines", "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nvn 0 0 1\r\nf 1//1 2//1 3//1\r\n", false, {{0, 1, 2}}},
+        {"skipped lines", "# f 1 2 3\no f\ns 1 f\nmtllib f.mtl\nusemtl f\ng group\nl 1 2\n\nx\n" + kSquare +
+                              "f 1//1 2//1 3//1\n", false, {{0, 1, 2}}},
+        {"one or two references", kSquare + "f 1//1 2//1\nf 1//1\nf\n", false, {}},
+        {"extra values", "v 0 0 0 1\nv 1 0 0 1\nv 1 1 0 1\nvt 0 0 7\nf 1/1/1 2/1/1 3/1/1\n", true, {{0, 1, 2}}},
+        {"spaces anywhere", "v  0 0  0 \nv 1 0 0\nv 1 1 0\nf  1//1   2//1 3//1  \n", true, {{0, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded l = load(c.text, c.flat);
+        EXPECT_TRUE(l.accepted);
+        EXPECT_EQ(l.error, "");
+        ASSERT_EQ(l.triangles.size(), c.corners.size());
+        for (size_t t = 0; t < c.corners.size(); ++t)
+            for (int i = 0; i < 3; ++i) {
+                const int p = c.corners[t][i];
+                const glm::vec3 expected = p == 4 ? glm::vec3(0.5f, 1.5f, 0) :
+                                           glm::vec3(p == 1 || p == 2, p == 2 || p == 3, 0);
+                EXPECT_EQ(l.triangles[t].v[i].position, expected) << "triangle " << t << " corner " << i;
+                EXPECT_EQ(l.triangles[t].v[i].color, glm::vec4(1.0f));
+            }
+    }
+}
+
+TEST(ObjLoader, NormalsScaleAndTextureCheck)
+{
+    const std::string text = kSquare + "vt 0 0\nvt 1 0\nvt 1 1\n" +
+                             "f 1/1/2 2/2/2 3/3/2\n"    // textured, file normal (0,0,-1)
+                             "f 1/1/1 2/1/1 3/1/1\n"    // one shared vt: untextured
+                             "f 1//1 2/2/1 3/3/1\n";    // first corner alone lacks one: the others keep theirs
+    const Loaded fileNormals = load(text, false, 2.0f);
+    ASSERT_EQ(fileNormals.triangles.size(), 3u);
+    const Triangle& a = fileNormals.triangles[0];
+    EXPECT_EQ(a.v[1].position, glm::vec3(2, 0, 0));  // scaled
+    EXPECT_EQ(a.v[0].normal, glm::vec3(0, 0, -1));    // as written, whatever the winding
+    EXPECT_EQ(a.v[2].texCoord, glm::vec3(1, 1, -1));
+    for (const Vertex& v : fileNormals.triangles[1].v)
+        EXPECT_EQ(v.texCoord, glm::vec3(-1, -1, -1));
+    const Triangle& c = fileNormals.triangles[2];
+    EXPECT_EQ(c.v[0].texCoord, glm::vec3(-1, -1, -1));
+    EXPECT_EQ(c.v[1].texCoord, glm::vec3(1, 0, -1));
+
+    const Loaded flat = load(text, true);
+    EXPECT_EQ(flat.triangles[0].v[0].normal, glm::vec3(0, 0, 1));  // from the winding
+
+    // The verdict persists through later triangles of the same face.
+    const Loaded quad = load(kSquare + "vt 0 0\nvt 1 0\nvt 1 1\nf 1/1/1 2/1/1 3/1/1 4/3/1\n", true);
+    ASSERT_EQ(quad.triangles.size(), 2u);
+    EXPECT_EQ(quad.triangles[1].v[0].texCoord, glm::vec3(-1, -1, -1));
+    EXPECT_EQ(quad.triangles[1].v[1].texCoord, glm::vec3(-1, -1, -1));
+}
+
+TEST(ObjLoader, RejectsMalformedFilesWithOneMessage)
+{
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"v 0 0 zero\n", "line 6: malformed number \"zero\""},
+        {"v 0 0 1.5x\n", "malformed number"},
+        {"v 0 0 1e999\n", "number out of range"},
+        {"v 0 0\n", "\"v\" needs 3 values"},
+        {"vt 0\n", "\"vt\" needs 2 values"},
+        {"vn 0 1\n", "\"vn\" needs 3 values"},
+        {kSquare + "f 1 2 3\n", "line 13: unsupported vertex reference \"1\""},
+        {kSquare + "f 1/1/1/1 2//1 3//1\n", "unsupported vertex reference"},
+        {kSquare + "f 0//1 2//1 3//1\n", "index out of range \"0\""},
+        {kSquare + "f -1//1 2//1 3//1\n", "index out of range \"-1\""},
+        {kSquare + "f 1//1 2//1 9//1\n", "position index 9 beyond the 8 defined so far"},
+        {kSquare + "f 1//4 2//1 3//1\n", "normal index 4 beyond the 3"},
+        {kSquare + "f 1/4/1 2/1/1 3/1/1\n", "texture coordinate index 4 beyond the 0"},
+        {kSquare + "f 1//x 2//1 3//1\n", "malformed index \"x\""},
+        {kSquare + "f 1//99999999999 2//1 3//1\n", "index out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // A good triangle before the bad line is dropped too.
+        const Loaded bad = load("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n" + c.text);
+        EXPECT_FALSE(bad.accepted);
+        EXPECT_TRUE(bad.triangles.empty());
+        EXPECT_NE(bad.error.find("Cannot load model \"/tmp/quorrel-obj-"), std::string::npos) << bad.error;
+        EXPECT_NE(bad.error.find(c.message), std::string::npos) << bad.error;
+        EXPECT_EQ(std::count(bad.error.begin(), bad.error.end(), '\n'), 1);
+    }
+}
+
+TEST(ObjLoader, MissingFileIsEmptyAndQuiet)
+{
+    CpuModel model;
+    EXPECT_TRUE(model.loadOBJ("/tmp/quorrel-no-such-model.obj", 1.0f, true));
+    EXPECT_TRUE(model.triangles.empty());
+    std::ifstream probe("/tmp/quorrel-no-such-model.obj");
+    EXPECT_FALSE(probe.good());
+}
