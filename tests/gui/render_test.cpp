@@ -111,7 +111,11 @@ TEST_F(Renderer, BatchFlushesOnTextureChangeOnly)
     gHandler.loadTextureArray(slot, writeTwoTileImage(), 8, 8);
     gHandler.createTextureArray(1, 8, 8, 1);  // opaque white
     glClear(GL_COLOR_BUFFER_BIT);
+    // Open the batch the way a frame's layer walk does.
     gHandler.applyLayer(gHandler.layers[3]);
+    glUniform1i(gHandler.uniforms.textureMap, 0);
+    const glm::mat4 identity(1.0f);
+    glUniformMatrix4fv(gHandler.uniforms.viewMatrix, 1, GL_FALSE, &identity[0][0]);
     gHandler.batchOpen = true;
     gHandler.setDrawColor(1, 1, 1, 1);
 

@@ -1,0 +1,232 @@
+#include "net/peerlink.h"
+
+#include <iostream>
+
+PeerLink gPeerLink;
+
+PeerConnection::PeerConnection() : ownsSocket(true), socket(new sf::UdpSocket)
+{
+    socket->bind(sf::Socket::AnyPort);
+    socket->setBlocking(false);
+}
+
+PeerConnection::PeerConnection(sf::UdpSocket* shared) : ownsSocket(false), socket(shared) {}
+
+PeerConnection::~PeerConnection()
+{
+    if (ownsSocket)
+        delete socket;
+}
+
+bool PeerConnection::send(sf::Packet& packet)
+{
+    if (!socket)
+        return false;
+    for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
+        if (socket->send(packet, remoteAddress, remotePort) == sf::Socket::Done)
+            return true;
+    }
+    return false;
+}
+
+PeerLink::~PeerLink()
+{
+    for (PeerConnection* c : connections)
+        if (c->ownedByLink)
+            delete c;
+    delete socket;
+}
+
+void PeerLink::bind()
+{
+    bind(kDefaultPort);
+}
+
+void PeerLink::bind(unsigned short port)
+{
+    delete socket;  // a second bind replaces and releases the first socket
+    socket = new sf::UdpSocket;
+    if (socket->bind(port) != sf::Socket::Done) {
+        if (socket->bind(sf::Socket::AnyPort) == sf::Socket::Done)
+            std::cout << "Bound to port " << socket->getLocalPort() << " instead." << std::endl;
+    }
+    socket->setBlocking(false);
+}
+
+PeerConnection* PeerLink::connect(const sf::IpAddress& address, unsigned short port)
+{
+    if (!socket)
+        return nullptr;
+    if (address == sf::IpAddress::LocalHost && port == socket->getLocalPort()) {
+        std::cout << "Error: Attempted to bind socket to self" << std::endl;
+        return nullptr;
+    }
+    auto* c = new PeerConnection(socket);
+    c->keepWhenLost = !deleteLostConnections;
+    c->remoteAddress = address;
+    c->remotePort = port;
+    connections.push_back(c);
+    sf::Packet greeting;
+    greeting << static_cast<sf::Uint8>(kPeerGreeting);
+    c->send(greeting);
+    c->id = ++lastId;
+    std::cout << "Connecting to " << address.toString() << ":" << port << std::endl;
+    c->confirmed = false;
+    return c;
+}
+
+PeerConnection* PeerLink::match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly)
+{
+    PeerConnection* found = nullptr;  // the last one, if several match
+    for (PeerConnection* c : connections)
+        if (c->remoteAddress == address && c->remotePort == port && !(unconfirmedOnly && c->confirmed))
+            found = c;
+    return found;
+}
+
+void PeerLink::sendToAll(sf::Uint8 type, bool unconfirmedOnly)
+{
+    sf::Packet packet;
+    packet << type;
+    for (PeerConnection* c : connections)
+        if (!unconfirmedOnly || !c->confirmed)
+            c->send(packet);
+}
+
+void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port)
+{
+    sf::Packet reader = packet;
+    sf::Uint8 type = 0;
+    if (!(reader >> type))
+        return;  // empty datagram
+    switch (type) {
+    case kPeerGreeting: {
+        PeerConnection* c = match(sender, port, false);
+        if (!c) {
+            if (connections.size() >= maxConnections)
+                return;
+            c = connect(sender, port);
+            if (!c)
+                return;
+            c->ownedByLink = true;
+        }
+        sf::Packet confirmation;
+        confirmation << static_cast<sf::Uint8>(kPeerConfirmation);
+        writeAddress(confirmation, sender);
+        confirmation << static_cast<sf::Uint16>(port);
+        c->send(confirmation);
+        break;
+    }
+    case kPeerConfirmation: {
+        sf::IpAddress address;
+        sf::Uint16 seenPort = 0;
+        if (!readAddress(reader, address) || !(reader >> seenPort))
+            return;  // truncated: confirms nothing
+        PeerConnection* c = match(sender, port, true);
+        if (!c)
+            return;
+        c->confirmed = true;
+        publicAddress = address;
+        publicPort = seenPort;
+        std::cout << "Connection to " << sender.toString() << ":" << port << " confirmed" << std::endl;
+        c->lastHeard.restart();
+        break;
+    }
+    case kPeerKeepAlive:
+        if (PeerConnection* c = match(sender, port, false))
+            c->lastHeard.restart();
+        break;
+    default:
+        for (PeerConnection* c : connections) {
+            if (!c->confirmed) {
+                sf::Packet greeting;
+                greeting << static_cast<sf::Uint8>(kPeerGreeting);
+                c->send(greeting);
+            }
+            if (c->remoteAddress == sender && c->remotePort == port) {
+                if (c->inbound.size() < maxInbound)
+                    c->inbound.push(packet);
+                c->lastHeard.restart();
+            }
+        }
+        break;
+    }
+}
+
+void PeerLink::update()
+{
+    if (!socket)
+        return;
+    sf::Packet packet;
+    sf::IpAddress sender;
+    unsigned short port = 0;
+    while (socket->receive(packet, sender, port) == sf::Socket::Done)
+        receive(packet, sender, port);
+
+    if (keepAliveClock.getElapsedTime() >= keepAliveInterval) {
+        keepAliveClock.restart();
+        sendToAll(kPeerKeepAlive, false);
+    }
+
+    for (auto it = connections.begin(); it != connections.end();) {
+        PeerConnection* c = *it;
+        if (c->lastHeard.getElapsedTime() < timeout) {
+            ++it;
+            continue;
+        }
+        c->lost = true;
+        std::cout << "Connection to " << c->remoteAddress.toString() << ":" << c->remotePort << " lost!"
+                  << std::endl;
+        it = connections.erase(it);
+        if (!c->keepWhenLost || c->ownedByLink)
+            delete c;
+    }
+}
+
+PeerConnection* PeerLink::findConnection(int id)
+{
+    for (PeerConnection* c : connections)
+        if (c->id == id)
+            return c;
+    return nullptr;
+}
+
+void PeerLink::clearInbound()
+{
+    for (PeerConnection* c : connections)
+        c->inbound = std::queue<sf::Packet>();
+}
+
+void writeAddress(sf::Packet& packet, const sf::IpAddress& address)
+{
+    packet << static_cast<sf::Uint32>(address.toInteger());
+}
+
+bool readAddress(sf::Packet& packet, sf::IpAddress& address)
+{
+    sf::Uint32 value = 0;
+    if (!(packet >> value))
+        return false;
+    address = sf::IpAddress(value);
+    return true;
+}
+
+void writeVec3(sf::Packet& packet, const glm::vec3& v)
+{
+    packet << v.x << v.y << v.z;
+}
+
+bool readVec3(sf::Packet& packet, glm::vec3& v)
+{
+    return static_cast<bool>(packet >> v.x >> v.y >> v.z);
+}
+
+void writeVec4(sf::Packet& packet, const glm::vec4& v)
+{
+    packet << v.x << v.y << v.z << v.w;
+}
+
+bool readVec4(sf::Packet& packet, glm::vec4& v)
+{
+    return static_cast<bool>(packet >> v.x >> v.y >> v.z >> v.w);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// A small UDP connection layer: greeting, confirmation (which tells each side
+// how the other sees its address), keep-alives, loss detection and inbound
+// queues of application packets. Every datagram is untrusted: connections
+// created for strangers and queued packets are capped.
+#include <list>
+#include <queue>
+
+#include <SFML/Network.hpp>
+#include <glm/glm.hpp>
+
+enum PeerMessage : sf::Uint8 {
+    kPeerGreeting = 0,
+    kPeerConfirmation = 1,  // payload: the greeter's address (Uint32) and port (Uint16)
+    kPeerKeepAlive = 2,
+    kPeerApplication = 3    // 3 and above: application data, delivered to inbound
+};
+
+class PeerConnection {
+public:
+    PeerConnection();                              // owns a new socket on any free port
+    explicit PeerConnection(sf::UdpSocket* shared);  // sends through the link's socket
+    PeerConnection(const PeerConnection&) = delete;
+    PeerConnection& operator=(const PeerConnection&) = delete;
+    ~PeerConnection();
+
+    // Sends to remoteAddress:remotePort; a send the socket keeps refusing is
+    // retried a bounded number of times, then dropped. Returns whether it went.
+    bool send(sf::Packet& packet);
+
+    static constexpr int kSendAttempts = 16;
+
+    bool ownsSocket;
+    sf::Clock lastHeard;
+    bool lost = false;
+    bool keepWhenLost = true;
+    int id = 0;
+    bool confirmed = false;
+    std::queue<sf::Packet> inbound;
+    sf::UdpSocket* socket;
+    unsigned short remotePort = 0;
+    sf::IpAddress remoteAddress = sf::IpAddress::None;
+    bool ownedByLink = false;  // made by update for a greeting: nobody else holds it
+};
+
+class PeerLink {
+public:
+    PeerLink() = default;
+    PeerLink(const PeerLink&) = delete;
+    PeerLink& operator=(const PeerLink&) = delete;
+    ~PeerLink();
+
+    static constexpr unsigned short kDefaultPort = 25565;
+
+    void bind();
+    void bind(unsigned short port);
+    PeerConnection* connect(const sf::IpAddress& address, unsigned short port);
+    void update();
+    PeerConnection* findConnection(int id);
+    void clearInbound();
+
+    std::list<PeerConnection*> connections;
+    sf::UdpSocket* socket = nullptr;
+    sf::Time keepAliveInterval = sf::seconds(1.0f);
+    sf::Time timeout = sf::seconds(5.0f);
+    sf::Clock keepAliveClock;
+    sf::IpAddress publicAddress = sf::IpAddress::Any;  // 0 until a peer confirms
+    unsigned short publicPort = 0;
+    int lastId = 0;
+    bool deleteLostConnections = false;
+    size_t maxConnections = 32;  // greetings from new peers beyond this are ignored
+    size_t maxInbound = 1024;    // per connection; newer packets beyond it are dropped
+
+private:
+    PeerConnection* match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly);
+    void receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port);
+    void sendToAll(sf::Uint8 type, bool unconfirmedOnly);
+};
+
+extern PeerLink gPeerLink;
+
+// Payload helpers: an address as its 32-bit integer, vectors as their floats.
+void writeAddress(sf::Packet& packet, const sf::IpAddress& address);
+bool readAddress(sf::Packet& packet, sf::IpAddress& address);
+void writeVec3(sf::Packet& packet, const glm::vec3& v);
+bool readVec3(sf::Packet& packet, glm::vec3& v);
+void writeVec4(sf::Packet& packet, const glm::vec4& v);
+bool readVec4(sf::Packet& packet, glm::vec4& v);

@@ -1,0 +1,217 @@
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/peerlink.h"
+
+namespace {
+
+class CaptureOut {
+public:
+    CaptureOut() : old(std::cout.rdbuf(text.rdbuf())) {}
+    ~CaptureOut() { std::cout.rdbuf(old); }
+    std::string str() const { return text.str(); }
+
+private:
+    std::ostringstream text;
+    std::streambuf* old;
+};
+
+// Lets datagrams cross the loopback, updating the given links in turn.
+void pump(std::initializer_list<PeerLink*> links, int rounds = 20)
+{
+    for (int i = 0; i < rounds; ++i) {
+        for (PeerLink* link : links)
+            link->update();
+        sf::sleep(sf::milliseconds(2));
+    }
+}
+
+void sendRaw(sf::UdpSocket& from, unsigned short to, const std::vector<sf::Uint8>& bytes)
+{
+    from.send(bytes.data(), bytes.size(), sf::IpAddress::LocalHost, to);
+}
+
+unsigned short portOf(PeerLink& link)
+{
+    return link.socket->getLocalPort();
+}
+
+int confirmedCount(const PeerLink& link)
+{
+    int n = 0;
+    for (const PeerConnection* c : link.connections)
+        n += c->confirmed ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(PeerLink, TwoLinksGreetAndConfirmEachOther)
+{
+    CaptureOut out;
+    PeerLink a, b;
+    a.bind(0);
+    b.bind(0);
+    std::unique_ptr<PeerConnection> toB(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    ASSERT_TRUE(toB);
+    EXPECT_EQ(toB->id, 1);
+    pump({&a, &b});
+    ASSERT_EQ(a.connections.size(), 1u);
+    ASSERT_EQ(b.connections.size(), 1u);
+    EXPECT_TRUE(toB->confirmed);
+    EXPECT_TRUE(b.connections.front()->confirmed);
+    EXPECT_EQ(a.publicPort, portOf(a));
+    EXPECT_EQ(b.publicPort, portOf(b));
+    EXPECT_EQ(a.publicAddress, sf::IpAddress::LocalHost);
+    EXPECT_EQ(a.findConnection(1), toB.get());
+    EXPECT_EQ(a.findConnection(2), nullptr);
+    const std::string log = out.str();
+    EXPECT_NE(log.find("Connecting to 127.0.0.1:" + std::to_string(portOf(b)) + "\n"), std::string::npos);
+    EXPECT_NE(log.find("Connection to 127.0.0.1:" + std::to_string(portOf(b)) + " confirmed\n"), std::string::npos);
+
+    // Application data reaches the sender's queue, type byte first.
+    sf::Packet data;
+    data << static_cast<sf::Uint8>(3);
+    writeVec3(data, glm::vec3(1, 2, 3));
+    writeVec4(data, glm::vec4(4, 5, 6, 7));
+    writeAddress(data, sf::IpAddress(10, 1, 2, 3));
+    b.connections.front()->send(data);
+    pump({&a}, 5);
+    ASSERT_EQ(toB->inbound.size(), 1u);
+    sf::Packet got = toB->inbound.front();
+    sf::Uint8 type = 0;
+    glm::vec3 v3;
+    glm::vec4 v4;
+    sf::IpAddress address;
+    ASSERT_TRUE(got >> type);
+    EXPECT_EQ(type, 3);
+    ASSERT_TRUE(readVec3(got, v3) && readVec4(got, v4) && readAddress(got, address));
+    EXPECT_EQ(v3, glm::vec3(1, 2, 3));
+    EXPECT_EQ(v4, glm::vec4(4, 5, 6, 7));
+    EXPECT_EQ(address, sf::IpAddress(10, 1, 2, 3));
+    EXPECT_FALSE(readVec3(got, v3));  // nothing left
+    a.clearInbound();
+    EXPECT_TRUE(toB->inbound.empty());
+
+    // From an unknown sender it is queued nowhere.
+    sf::UdpSocket stranger;
+    stranger.bind(sf::Socket::AnyPort);
+    sendRaw(stranger, portOf(a), {3, 1, 2});
+    pump({&a}, 5);
+    EXPECT_TRUE(toB->inbound.empty());
+}
+
+TEST(PeerLink, LostConnectionsLeaveOnceAndOwnershipDecidesRelease)
+{
+    CaptureOut out;
+    PeerLink a, b;
+    a.bind(0);
+    b.bind(0);
+    std::unique_ptr<PeerConnection> toB(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    pump({&a, &b});
+    ASSERT_EQ(b.connections.size(), 1u);
+
+    a.timeout = b.timeout = sf::milliseconds(30);
+    sf::sleep(sf::milliseconds(60));
+    a.update();
+    a.update();
+    b.update();  // b's connection was made by update: released (LeakSanitizer checks)
+    EXPECT_TRUE(a.connections.empty());
+    EXPECT_TRUE(b.connections.empty());
+    EXPECT_TRUE(toB->lost);  // made by connect: still valid for its holder
+    const std::string lost = "Connection to 127.0.0.1:" + std::to_string(portOf(b)) + " lost!\n";
+    const std::string log = out.str();
+    EXPECT_NE(log.find(lost), std::string::npos);
+    EXPECT_EQ(log.find(lost), log.rfind(lost));
+
+    // With deleteLostConnections the link deletes its own connect-made ones too.
+    a.deleteLostConnections = true;
+    a.connect(sf::IpAddress::LocalHost, portOf(b));
+    sf::sleep(sf::milliseconds(60));
+    a.update();
+    EXPECT_TRUE(a.connections.empty());
+}
+
+TEST(PeerLink, RefusesSelfAndReportsSubstitutePort)
+{
+    CaptureOut out;
+    PeerLink a, b;
+    EXPECT_EQ(a.connect(sf::IpAddress::LocalHost, 1234), nullptr);  // not bound yet
+    a.bind(0);
+    EXPECT_EQ(a.connect(sf::IpAddress::LocalHost, portOf(a)), nullptr);
+    EXPECT_TRUE(a.connections.empty());
+    EXPECT_EQ(a.lastId, 0);
+    b.bind(portOf(a));  // in use
+    EXPECT_NE(portOf(b), portOf(a));
+    EXPECT_NE(out.str().find("Error: Attempted to bind socket to self\n"), std::string::npos);
+    EXPECT_NE(out.str().find("Bound to port " + std::to_string(portOf(b)) + " instead.\n"), std::string::npos);
+    b.bind(0);  // a second bind releases the first socket
+    EXPECT_NE(b.socket, nullptr);
+}
+
+TEST(PeerLink, HostileDatagramsNeverCrashOrConfirm)
+{
+    CaptureOut out;
+    PeerLink a, b;
+    a.bind(0);
+    b.bind(0);
+    std::unique_ptr<PeerConnection> toB(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    // b never answers: a's connection stays unconfirmed while strangers talk to a.
+    sf::UdpSocket attacker;
+    attacker.bind(sf::Socket::AnyPort);
+    sendRaw(attacker, portOf(a), {});                 // empty
+    sendRaw(attacker, portOf(a), {1});                // confirmation without payload
+    sendRaw(attacker, portOf(a), {1, 127, 0, 0, 1});  // cut inside the port
+    sendRaw(attacker, portOf(a), {2});
+    sendRaw(attacker, portOf(a), {200, 0, 0});
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<sf::Uint8> bytes(random() % 40);
+        for (auto& byte : bytes)
+            byte = static_cast<sf::Uint8>(random());
+        if (!bytes.empty() && bytes[0] == 0)
+            bytes[0] = 1;  // greetings are for the flood test below
+        sendRaw(attacker, portOf(a), bytes);
+        if (i % 50 == 0)
+            a.update();
+    }
+    pump({&a}, 5);
+    EXPECT_FALSE(toB->confirmed);
+    EXPECT_EQ(a.publicPort, 0);
+    EXPECT_EQ(a.connections.size(), 1u);
+    EXPECT_TRUE(toB->inbound.empty());
+}
+
+TEST(PeerLink, GreetingAndPacketFloodsStopAtTheirCaps)
+{
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    a.maxConnections = 8;
+    std::vector<std::unique_ptr<sf::UdpSocket>> sockets;
+    for (int i = 0; i < 20; ++i) {
+        sockets.push_back(std::make_unique<sf::UdpSocket>());
+        sockets.back()->bind(sf::Socket::AnyPort);
+        sendRaw(*sockets.back(), portOf(a), {0});
+    }
+    pump({&a}, 5);
+    EXPECT_EQ(a.connections.size(), 8u);
+
+    // One peer sends far more application packets than a queue holds.
+    PeerConnection* first = a.connections.front();
+    a.maxInbound = 100;
+    sf::UdpSocket& peer = *sockets.front();
+    ASSERT_EQ(first->remotePort, peer.getLocalPort());
+    for (int burst = 0; burst < 6; ++burst) {
+        for (int i = 0; i < 40; ++i)
+            sendRaw(peer, portOf(a), {3, static_cast<sf::Uint8>(i)});
+        pump({&a}, 2);
+    }
+    EXPECT_EQ(first->inbound.size(), 100u);
+    EXPECT_EQ(confirmedCount(a), 0);
+}
