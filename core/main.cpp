@@ -14,7 +14,10 @@
 #include "core/frameloop.h"
 #include "core/framestats.h"
 #include "core/game.h"
+#include "assets/audio.h"
+#include "game/title.h"
 #include "gui/handler.h"
+#include "gui/widgets/text.h"
 
 namespace {
 
@@ -95,6 +98,7 @@ int main(int argc, char** argv)
 
     gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
     gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");
+    GText fontHolder(0);  // only loads the font metrics
     gHandler.init();
     gHandler.loadTextureArray(0, "Font.png", 8, 8);
     gHandler.markSlotTaken(0);
@@ -103,6 +107,8 @@ int main(int argc, char** argv)
     gHandler.broadcast(kNotifyLayout);
 
     Game game;
+    game.setState(new GameTitle());
+    fontHolder.loadFont("Font.txt");
 
     setDebugChecks(argc > 2);
     if (argc > 2)
@@ -115,12 +121,14 @@ int main(int argc, char** argv)
     GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
     world.uniforms.textureMap = textureMap;  // layer 2 keeps the main program's
     checkGLError("Getting time pos");
+    gAudio.loadMusic("music.ogg");
 
     WindowDriver driver(window, game, frameLimit);
     runFrameLoop(game, driver);
 
     game.setState(nullptr);
     game.update();
+    gAudio.clear();  // before the audio library's own globals go
     if (frameLimit > 0)
         std::cout << driver.stats.summary(peakResidentMiB()) << std::endl;
     return 0;  // the game, then the window, are destroyed on the way out

@@ -3,7 +3,7 @@
 # Usage: tools/deps.sh [run|test]   (test adds the test and benchmark tools)
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsfml-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
+packages=(cmake g++ make pkg-config libsfml-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
           libgl1-mesa-dri xvfb imagemagick x11-utils)
 if [ "${1:-run}" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xdotool libclang-rt-14-dev)

@@ -1,0 +1,43 @@
+#include "game/title.h"
+
+#include "assets/audio.h"
+#include "gui/widgets/button.h"
+
+GameTitle::GameTitle()
+{
+    gAudio.stop(0);  // the music the play screen started
+    GButton* startButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "START", 1, 0, 0, this, kStartId);
+    startButton->height = 25.0f;
+    startButton->position.y = 350.0f;
+    addElement(startButton, 3, true);
+    GButton* exitButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "EXIT", 0, 1, 0, this, kExitId);
+    exitButton->height = 25.0f;
+    exitButton->position.y = 250.0f;
+    addElement(exitButton, 3, true);
+}
+
+void GameTitle::keyPressed(int key)
+{
+    if (key == kEscapeKey && active)
+        quit();
+}
+
+void GameTitle::buttonPressed(int id, GButton*)
+{
+    if (id == kExitId)
+        quit();
+    else if (id == kStartId)
+        start();
+}
+
+void GameTitle::quit()
+{
+    gGame->running = false;
+    gGame->setState(nullptr);
+    gGame->retired.push_back(this);
+}
+
+void GameTitle::start()
+{
+    // The level arrives with the play screen; until then START stays on the title.
+}

@@ -1,0 +1,155 @@
+#include "gui/widgets/button.h"
+
+#include <algorithm>
+
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+
+GButton::GButton()
+{
+    relWidth = relHeight = relX = relY = -1.0f;
+}
+
+GButton::~GButton()
+{
+    // Each child unlinks itself from children as it goes.
+    const std::vector<GElement*> owned = ownedChildren;
+    ownedChildren.clear();
+    for (GElement* child : owned)
+        delete child;
+}
+
+void GButton::adoptChild(GElement* child)
+{
+    children.push_back(child);
+    child->parent = this;
+    ownedChildren.push_back(child);
+}
+
+void GButton::notify(int code, GElement* sender)
+{
+    if (code == kNotifyChildDestroyed)  // destroyed elsewhere: no longer ours to delete
+        ownedChildren.erase(std::remove(ownedChildren.begin(), ownedChildren.end(), sender),
+                            ownedChildren.end());
+    GForm::notify(code, sender);
+}
+
+void GButton::draw(GHandler& h)
+{
+    h.setDrawColor(color.r, color.g, color.b, color.a);
+    drawQuad(h);
+    h.translate(position.x, position.y, position.z);
+    h.rotate(rotation);
+    for (GElement* child : children)
+        if (child->visible)
+            child->draw(h);
+    h.rotate(-rotation);
+    h.translate(-position.x, -position.y, -position.z);
+}
+
+void GButton::drawShape(GHandler& h)
+{
+    drawQuad(h);
+    h.translate(position.x, position.y, 0.0f);
+    h.rotate(rotation);
+    for (GElement* child : children)
+        if (child->visible)
+            child->drawShape(h);
+    h.rotate(-rotation);
+    h.translate(-position.x, -position.y, 0.0f);
+}
+
+void GButton::clicked(GHandler&, bool right, bool pressed)
+{
+    if (pressed && !right && hook)
+        hook->buttonPressed(id, this);
+}
+
+void GMouseOver::draw(GHandler& h)
+{
+    glm::ivec2 m = h.getMousePosition();
+    h.setDrawColor(color.r, color.g, color.b, 1.0f);
+    if (parent)
+        m -= glm::ivec2(static_cast<int>(parent->position.x), static_cast<int>(parent->position.y));
+    const float mx = static_cast<float>(m.x), my = static_cast<float>(m.y);
+    const bool inside = position.x + width > mx && mx > position.x && position.y + height > my &&
+                        my > position.y;
+    bool showChildren = true;
+    if (inside) {
+        if (hoverFrames <= 0)
+            h.setDrawColor(hoverColor.r, hoverColor.g, hoverColor.b, hoverColor.a);
+        else if (tooltipMode)
+            showChildren = false;
+        --hoverFrames;
+    } else {
+        hoverFrames = hoverDelay;
+        if (tooltipMode)
+            showChildren = false;
+    }
+    drawShape(h);
+    if (showChildren)
+        for (GElement* child : children)
+            child->draw(h);
+}
+
+namespace {
+
+GButton* assemble(GButton* button, const std::string& caption, float r, float g, float b,
+                  ButtonHook* hook, int id, bool layOutNow)
+{
+    button->color = glm::vec4(r / 1.5f, g / 1.5f, b / 1.5f, 1.0f);
+
+    auto* highlight = new GMouseOver;
+    highlight->relWidth = highlight->relHeight = 1.0f;
+    highlight->position.x = highlight->position.y = 1.0f;
+    highlight->offsetWidth = highlight->offsetHeight = -2.0f;
+    highlight->color = glm::vec4(r / 3.0f, g / 3.0f, b / 3.0f, 1.0f);
+    highlight->hoverColor = glm::vec4(r / 2.0f, g / 2.0f, b / 2.0f, 1.0f);
+
+    auto* label = new GText(0);
+    label->setText(caption);
+    label->color = glm::vec4(r, g, b, 1.0f);
+
+    button->adoptChild(highlight);
+    button->adoptChild(label);
+    button->hook = hook;
+    button->id = id;
+    if (layOutNow)
+        button->notify(kNotifyLayout, &gHandler);
+
+    label->relX = 0.5f;
+    label->relY = 0.512f;
+    label->scale = 2.0f;
+    label->width = label->scale * static_cast<float>(label->textLength()) * 5.0f;  // an estimate
+    label->offsetX = -label->width / 2.0f;
+    label->offsetY = -8.0f;
+    label->notify(kNotifyLayout, button);
+    highlight->notify(kNotifyLayout, button);
+    return button;
+}
+
+}  // namespace
+
+GButton* makeButton(float relX, float relY, float relWidth, float relHeight, const std::string& caption,
+                    float r, float g, float b, ButtonHook* hook, int id)
+{
+    auto* button = new GButton;
+    button->relX = relX;
+    button->relY = relY;
+    button->relWidth = relWidth;
+    button->relHeight = relHeight;
+    return assemble(button, caption, r, g, b, hook, id, true);
+}
+
+GButton* makeButtonAt(float x, float y, float width, float height, const std::string& caption, float r,
+                      float g, float b, ButtonHook* hook, int id)
+{
+    auto* button = new GButton;
+    button->position.x = x;
+    button->position.y = y;
+    button->width = width;
+    button->height = height;
+    // An absolute button keeps its geometry through layout.
+    button->relX = button->relY = button->relWidth = button->relHeight = kNotLaidOut;
+    return assemble(button, caption, r, g, b, hook, id, false);
+}

@@ -1,0 +1,143 @@
+#include "gui/widgets/text.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+#include "assets/filebuffer.h"
+#include "gui/handler.h"
+
+Glyph glyphTable[kFonts][kGlyphSlots];
+
+namespace {
+
+bool hasSlot(unsigned char code)
+{
+    return code < 128;  // looked up as a signed byte: 128 and up would fall outside the row
+}
+
+int fontRow(int font)
+{
+    return font >= 0 && font < kFonts ? font : 0;
+}
+
+}  // namespace
+
+const Glyph& glyphFor(int font, char c)
+{
+    const unsigned char code = static_cast<unsigned char>(c);
+    return glyphTable[fontRow(font)][hasSlot(code) ? code : kReplacementCharacter];
+}
+
+GText::GText(int texture) : maxWidth(std::numeric_limits<float>::infinity()), fontTexture(texture) {}
+
+void GText::loadFont(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return;
+    Glyph* row = glyphTable[fontRow(font)];
+    while (in && !in.eof()) {
+        std::string lines[5];
+        for (std::string& line : lines)
+            std::getline(in, line);
+        const unsigned char code = lines[0].empty() ? 0 : static_cast<unsigned char>(lines[0][0]);
+        if (!hasSlot(code))
+            continue;  // no slot for it: the record is skipped
+        Glyph& g = row[code];
+        g.layer = static_cast<float>(std::atof(lines[1].c_str()));
+        g.reserved1 = static_cast<float>(std::atof(lines[2].c_str()));
+        g.reserved2 = static_cast<float>(std::atof(lines[3].c_str()));
+        g.glyphWidth = static_cast<float>(std::atof(lines[4].c_str()));
+    }
+}
+
+void GText::setText(const std::string& text)
+{
+    words = splitToVector(text, " ");
+}
+
+std::string GText::getText() const
+{
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            text += ' ';
+        text += words[i];
+    }
+    return text;
+}
+
+int GText::textLength() const
+{
+    int length = 0;
+    for (const std::string& w : words)
+        length += static_cast<int>(w.size());
+    return words.empty() ? 0 : length + static_cast<int>(words.size()) - 1;
+}
+
+void GText::draw(GHandler& h)
+{
+    h.setDrawColor(color.r, color.g, color.b, color.a);
+    drawShape(h);
+}
+
+void GText::drawShape(GHandler&)
+{
+    layoutGlyphs(true);
+}
+
+void GText::layoutGlyphs(bool emit)
+{
+    GHandler& h = gHandler;  // measuring needs no caller's handler
+    if (emit)
+        h.translate(position.x, position.y, position.z);
+    h.bindTextureArray(fontTexture);
+    width = 0.0f;
+    height = 0.0f;
+    float x = 0.0f, y = 0.0f;
+    bool pendingSpace = false;
+    const float s = scale;
+    const float spaceWidth = glyphFor(font, ' ').glyphWidth;
+    for (const std::string& word : words) {
+        // Every character counts 5 units in the wrap test.
+        if (s * (5.0f * static_cast<float>(word.size()) + x + 1.0f) > maxWidth) {
+            x = 0.0f;
+            y -= 9.0f;
+            height = (9.0f - y) * s;
+            pendingSpace = false;
+        }
+        for (const char c : word) {
+            if (pendingSpace || c == ' ') {
+                x += spaceWidth;
+                pendingSpace = false;
+            }
+            if (c == '\n') {
+                x = 0.0f;
+                y -= 9.0f;
+                pendingSpace = false;
+                continue;
+            }
+            if (c == ' ' || c == '\r')
+                continue;
+            const Glyph& g = glyphFor(font, c);
+            if (emit) {
+                const float quad[6][4] = {
+                    {x, y, 0.02f, 0.02f},         {x + 8, y, 0.98f, 0.02f},
+                    {x, y + 8, 0.02f, 0.98f},     {x, y + 8, 0.02f, 0.98f},
+                    {x + 8, y, 0.98f, 0.02f},     {x + 8, y + 8, 0.98f, 0.98f},
+                };
+                for (const auto& v : quad) {
+                    h.setTexCoord(v[2], v[3], g.layer);
+                    h.addVertex(s * v[0], s * v[1], 0.0f);
+                }
+            }
+            x += g.glyphWidth + 1.0f;
+            if (s * x > width)
+                width = s * x;
+        }
+        pendingSpace = true;
+    }
+    if (emit)
+        h.translate(-position.x, -position.y, -position.z);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Text in the 8 x 8 bitmap font: every glyph is one tile (one texture-array
+// layer) drawn as an 8 x 8 quad times the scale; the pen advances by the
+// glyph's width from the metrics file plus one.
+#include <string>
+#include <vector>
+
+#include "gui/widgets/form.h"
+
+struct Glyph {
+    float layer = 0.0f;
+    float reserved1 = 0.0f;
+    float reserved2 = 0.0f;
+    float glyphWidth = 0.0f;
+};
+
+constexpr int kFonts = 4;
+constexpr int kGlyphSlots = 255;  // character codes 0 to 254
+// Drawn for bytes without a slot of their own (128 and up).
+constexpr unsigned char kReplacementCharacter = '?';
+
+extern Glyph glyphTable[kFonts][kGlyphSlots];
+
+// The slot of a character; bytes without a slot of their own map to the replacement.
+const Glyph& glyphFor(int font, char c);
+
+class GText : public GForm {
+public:
+    explicit GText(int fontTexture);
+
+    void draw(GHandler& h) override;
+    void drawShape(GHandler& h) override;
+
+    // Reads five-line records (character, layer, two reserved numbers, width)
+    // into row `font` of the glyph table. A missing file changes nothing.
+    void loadFont(const std::string& path);
+    void setText(const std::string& text);  // words split at spaces
+    std::string getText() const;
+    int textLength() const;
+    // Recomputes width and height (and, with emit, draws the glyphs).
+    void layoutGlyphs(bool emit);
+
+    float maxWidth;
+    int fontTexture;
+    int font = 0;
+    std::vector<std::string> words;
+    float scale = 1.0f;
+};
