@@ -9,6 +9,7 @@
 
 #include "core/diagnostics.h"
 #include "gui/handler.h"
+#include "gui/widgets/text.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ void initRenderer()
         gHandler.loadTextureArray(0, "Font.png", 8, 8);
         gHandler.markSlotTaken(0);
         gHandler.markSlotTaken(1);
+        GText fontHolder(0);
+        fontHolder.loadFont("Font.txt");
         RenderLayer& world = gHandler.layers[2];
         world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
         const GLint textureMap = world.uniforms.textureMap;
