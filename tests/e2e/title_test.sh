@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The title screen a player sees first, driven by real X input.
+source "$(dirname "$0")/lib.sh"
+
+# within R,G,B TOLERANCE EXPECTED: each channel within the tolerance.
+near() {
+  local IFS=,; local a=($1) b=($2)
+  for i in 0 1 2; do
+    local d=$(( a[i] - b[i] )); [ ${d#-} -le "$3" ] || return 1
+  done
+}
+
+# --- Looks, hover and EXIT ---
+start_game "$WORK/run.out"
+win=$(wait_window) || { fail "window appears"; finish; }
+wait_for_line "$WORK/run.out" '^core:' || fail "started"
+xdotool mousemove --window "$win" 900 480
+sleep 1
+screenshot "$win" "$WORK/title.png"
+# y from the top: START spans rows 125-149, EXIT rows 225-249.
+check "START highlight (1/3 red)" near "$(pixel "$WORK/title.png" 300 140)" 85,0,0 1
+check "START frame (2/3 red)" near "$(pixel "$WORK/title.png" 250 137)" 170,0,0 1
+check "EXIT highlight (1/3 green)" near "$(pixel "$WORK/title.png" 300 240)" 0,85,0 1
+check "EXIT frame (2/3 green)" near "$(pixel "$WORK/title.png" 749 237)" 0,170,0 1
+check "left of the buttons is background" near "$(pixel "$WORK/title.png" 248 140)" 0,0,0 0
+check "right of the buttons is background" near "$(pixel "$WORK/title.png" 751 240)" 0,0,0 0
+count_colour() {  # count_colour FILE X Y W H R,G,B: pixels of exactly that colour in the box
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "rgb($6)" -fill white -opaque "rgb($6)" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+check "red START caption" test "$(count_colour "$WORK/title.png" 440 125 120 25 255,0,0)" -gt 40
+check "green EXIT caption" test "$(count_colour "$WORK/title.png" 440 225 120 25 0,255,0)" -gt 30
+
+xdotool mousemove --window "$win" 400 130
+sleep 0.5
+screenshot "$win" "$WORK/hover.png"
+check "pointer over START: highlight (0.5, 0, 0)" near "$(pixel "$WORK/hover.png" 300 140)" 127,0,0 1
+check "EXIT unchanged" near "$(pixel "$WORK/hover.png" 300 240)" 0,85,0 1
+
+xdotool mousemove --window "$win" 500 240 click 1
+wait_exit
+check "a left click on EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
+
+# --- Escape ---
+start_game "$WORK/escape.out"
+win=$(wait_window) || { fail "window appears again"; finish; }
+wait_for_line "$WORK/escape.out" '^core:' || fail "started again"
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool mousemove --window "$win" 500 450 key Escape
+wait_exit
+check "Escape ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
+
+# --- Resize ---
+start_game "$WORK/resize.out"
+win=$(wait_window) || { fail "window appears a third time"; finish; }
+wait_for_line "$WORK/resize.out" '^core:' || fail "started a third time"
+xdotool windowsize --sync "$win" 1200 600
+wait_for_line "$WORK/resize.out" '^1200 600$' || fail "resize reached the game"
+sleep 0.5
+screenshot "$win" "$WORK/resized.png"
+# Half of 1200 from x 300; START at y 350-375 and EXIT at 250-275 from the bottom of 600.
+check "resized START starts at x 300" near "$(pixel "$WORK/resized.png" 300 237)" 170,0,0 1
+check "resized START ends at x 899" near "$(pixel "$WORK/resized.png" 899 237)" 170,0,0 1
+check "nothing left of x 300" near "$(pixel "$WORK/resized.png" 298 237)" 0,0,0 0
+check "resized EXIT at 250-275 up" near "$(pixel "$WORK/resized.png" 600 335)" 0,85,0 1
+check "nothing above START" near "$(pixel "$WORK/resized.png" 600 222)" 0,0,0 0
+"$X11_CLOSE" "$win"
+wait_exit
+check "closed after the resize with status 0" test "$STATUS" = 0
+finish
