@@ -9,6 +9,12 @@ dir=$(bash tools/build.sh | tail -n 1)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+if [ "${QUORREL_SANITIZE:-0}" = 1 ] && [ -z "${ALSOFT_DRIVERS:-}" ]; then
+  # Without a sound card, alsa-lib leaks inside a plugin it then unloads, which
+  # LeakSanitizer cannot attribute or suppress; OpenAL's null device avoids ALSA.
+  # The plain run keeps testing the game without any audio device.
+  export ALSOFT_DRIVERS=null
+fi
 
 ctest=(ctest --test-dir "$dir" --output-on-failure -j 2 "$@")
 if [ -n "${DISPLAY:-}" ]; then

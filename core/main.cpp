@@ -126,8 +126,11 @@ int main(int argc, char** argv)
     WindowDriver driver(window, game, frameLimit);
     runFrameLoop(game, driver);
 
+    // The screen still current when the window closed is nobody's to retire: end it here.
+    GameState* last = game.currentState();
     game.setState(nullptr);
     game.update();
+    delete last;
     gAudio.clear();  // before the audio library's own globals go
     if (frameLimit > 0)
         std::cout << driver.stats.summary(peakResidentMiB()) << std::endl;

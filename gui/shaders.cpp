@@ -19,6 +19,17 @@ const char* shaderKind(GLenum type)
     }
 }
 
+// A shader's or a program's info log.
+std::string infoLog(GLuint object, void (*getiv)(GLuint, GLenum, GLint*),
+                    void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*))
+{
+    GLint length = 0;
+    getiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::unique_ptr<char[]> log(new char[static_cast<size_t>(length) + 1]());
+    getLog(object, length, nullptr, log.get());
+    return log.get();
+}
+
 }  // namespace
 
 GLuint GHandler::compileShader(GLenum type, const std::string& path)
@@ -44,11 +55,8 @@ GLuint GHandler::compileShader(GLenum type, const std::string& path)
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_FALSE) {
-        GLint logLength = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-        std::unique_ptr<char[]> log(new char[logLength + 1]());
-        glGetShaderInfoLog(shader, logLength, nullptr, log.get());
-        std::fprintf(stderr, "Compile failure in %s shader:\n%s\n", shaderKind(type), log.get());
+        const std::string log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
+        std::fprintf(stderr, "Compile failure in %s shader:\n%s\n", shaderKind(type), log.c_str());
         std::fflush(stderr);
     }
     return shader;
@@ -68,13 +76,8 @@ GLuint GHandler::loadProgram(const std::string& vertexPath, const std::string& f
 
     GLint status = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status == GL_FALSE) {
-        GLint logLength = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
-        std::unique_ptr<char[]> log(new char[logLength + 1]());
-        glGetProgramInfoLog(program, logLength, nullptr, log.get());
-        std::cout << log.get() << std::endl;
-    }
+    if (status == GL_FALSE)
+        std::cout << infoLog(program, glGetProgramiv, glGetProgramInfoLog) << std::endl;
     glDetachShader(program, vertexShader);
     glDetachShader(program, fragmentShader);
     checkGLError("During shader load");

@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsfml-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
-          libgl1-mesa-dri xvfb imagemagick x11-utils)
+          libgl1-mesa-dri xvfb xauth imagemagick x11-utils procps)
 if [ "${1:-run}" = test ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev xdotool libclang-rt-14-dev)
+  packages+=(googletest libgtest-dev libbenchmark-dev xdotool libx11-dev)
 fi
 
 missing=()

@@ -37,14 +37,8 @@ void GButton::notify(int code, GElement* sender)
 void GButton::draw(GHandler& h)
 {
     h.setDrawColor(color.r, color.g, color.b, color.a);
-    drawQuad(h);
-    h.translate(position.x, position.y, position.z);
-    h.rotate(rotation);
-    for (GElement* child : children)
-        if (child->visible)
-            child->draw(h);
-    h.rotate(-rotation);
-    h.translate(-position.x, -position.y, -position.z);
+    drawQuad(h);  // the plain quad, whatever a subclass's shape
+    drawChildren(h);
 }
 
 void GButton::drawShape(GHandler& h)

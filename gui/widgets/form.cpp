@@ -63,6 +63,11 @@ void GForm::draw(GHandler& h)
 {
     h.setDrawColor(color.r, color.g, color.b, color.a);
     drawShape(h);
+    drawChildren(h);
+}
+
+void GForm::drawChildren(GHandler& h)
+{
     h.translate(position.x, position.y, position.z);
     h.rotate(rotation);
     for (GElement* child : children)

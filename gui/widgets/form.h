@@ -19,6 +19,8 @@ public:
     // draws the plain quad whatever its own shape).
     void layOut(const GElement& sender);
     void drawQuad(GHandler& h);
+    // The visible children, in this form's translated and rotated frame.
+    void drawChildren(GHandler& h);
 
     float offsetX = 0.0f, offsetY = 0.0f, offsetWidth = 0.0f, offsetHeight = 0.0f;
     float anchorX = 0.0f, anchorY = 0.0f;

@@ -156,6 +156,7 @@ int main(int argc, char** argv)
     std::ofstream(kConfig) << "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\nsample-type=int16\n"
                            << "[wave]\nfile=" << kCapture << "\n";
     setenv("ALSOFT_CONF", kConfig.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);  // whatever the environment chose
     if (chdir(QUORREL_DATA_DIR) != 0)
         return 1;
     return RUN_ALL_TESTS();

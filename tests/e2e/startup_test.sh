@@ -39,4 +39,16 @@ done
 (cd "$WORK" && QUORREL_FRAMES=5 timeout 60 "$QUORREL") >"$WORK/elsewhere.out" 2>&1
 check "runs from a folder without data files" test $? = 0
 check "and creates no file there" test -z "$(ls -A "$WORK" | grep -v '\.out')"
+
+# An installed game uses its installed data: prove it by breaking that copy.
+build_dir=$(dirname "$QUORREL")
+if cmake --install "$build_dir" --prefix "$WORK/prefix" >/dev/null; then
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "$WORK/prefix/bin/quorrel") >"$WORK/installed.out" 2>&1
+  check "the installed game runs from anywhere" test $? = 0
+  rm "$WORK/prefix/share/quorrel/Font.png"
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "$WORK/prefix/bin/quorrel") >"$WORK/installed2.out" 2>&1
+  check "and reads the installed data" test $? = 67
+else
+  fail "cmake --install"
+fi
 finish

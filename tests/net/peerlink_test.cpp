@@ -54,10 +54,11 @@ int confirmedCount(const PeerLink& link)
 TEST(PeerLink, TwoLinksGreetAndConfirmEachOther)
 {
     CaptureOut out;
+    std::unique_ptr<PeerConnection> toB;  // outlives the links, which may still list it
     PeerLink a, b;
     a.bind(0);
     b.bind(0);
-    std::unique_ptr<PeerConnection> toB(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    toB.reset(a.connect(sf::IpAddress::LocalHost, portOf(b)));
     ASSERT_TRUE(toB);
     EXPECT_EQ(toB->id, 1);
     pump({&a, &b});
@@ -109,10 +110,11 @@ TEST(PeerLink, TwoLinksGreetAndConfirmEachOther)
 TEST(PeerLink, LostConnectionsLeaveOnceAndOwnershipDecidesRelease)
 {
     CaptureOut out;
+    std::unique_ptr<PeerConnection> toB;  // outlives the links, which may still list it
     PeerLink a, b;
     a.bind(0);
     b.bind(0);
-    std::unique_ptr<PeerConnection> toB(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    toB.reset(a.connect(sf::IpAddress::LocalHost, portOf(b)));
     pump({&a, &b});
     ASSERT_EQ(b.connections.size(), 1u);
 
@@ -157,10 +159,11 @@ TEST(PeerLink, RefusesSelfAndReportsSubstitutePort)
 TEST(PeerLink, HostileDatagramsNeverCrashOrConfirm)
 {
     CaptureOut out;
+    std::unique_ptr<PeerConnection> toB;  // outlives the links, which may still list it
     PeerLink a, b;
     a.bind(0);
     b.bind(0);
-    std::unique_ptr<PeerConnection> toB(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    toB.reset(a.connect(sf::IpAddress::LocalHost, portOf(b)));
     // b never answers: a's connection stays unconfirmed while strangers talk to a.
     sf::UdpSocket attacker;
     attacker.bind(sf::Socket::AnyPort);

@@ -1,0 +1,46 @@
+#include <fstream>
+#include <string>
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include "core/diagnostics.h"
+#include "gui/handler.h"
+#include "support/gl_context.h"
+
+TEST(Shaders, OneByteFileIsCompiledAndItsFailureReported)
+{
+    testWindow();
+    const std::string path = "/tmp/quorrel-one-byte.shader";
+    std::ofstream(path) << "x";
+    testing::internal::CaptureStderr();
+    const GLuint shader = gHandler.compileShader(GL_VERTEX_SHADER, path);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shader, 0u);
+    EXPECT_EQ(err.rfind("Compile failure in vertex shader:\n", 0), 0u) << err;
+}
+
+TEST(Shaders, ProgramsReportSourcesAndShaderNamesWithChecksOff)
+{
+    testWindow();
+    setDebugChecks(false);
+    testing::internal::CaptureStdout();
+    const GLuint a = gHandler.loadProgram("Vert.shader", "Frag.shader");
+    const GLuint b = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
+    const std::string out = testing::internal::GetCapturedStdout();
+    setDebugChecks(true);
+    EXPECT_NE(a, b);
+    EXPECT_NE(out.find("SOURCE:\n#version"), std::string::npos);
+    // Frag.shader read and compiled twice: two distinct fragment shaders.
+    const size_t first = out.find("FRAG="), second = out.find("FRAG=", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(std::stoi(out.substr(first + 5)), std::stoi(out.substr(second + 5)));
+    EXPECT_NE(out.find("GVERT="), std::string::npos);
+    GLint linked = 0;
+    glGetProgramiv(b, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    // The shared vocabulary sits at the same location in every program.
+    for (const char* name : {"projMatrix", "viewMatrix", "transMatrix", "rotMatrix", "mulCol"})
+        EXPECT_EQ(glGetUniformLocation(a, name), glGetUniformLocation(b, name)) << name;
+    EXPECT_EQ(glGetAttribLocation(a, "col"), glGetAttribLocation(b, "col"));
+}
