@@ -9,11 +9,12 @@ dir=$(bash tools/build.sh | tail -n 1)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-if [ "${QUORREL_SANITIZE:-0}" = 1 ] && [ -z "${ALSOFT_DRIVERS:-}" ]; then
-  # Without a sound card, alsa-lib leaks inside a plugin it then unloads, which
-  # LeakSanitizer cannot attribute or suppress; OpenAL's null device avoids ALSA.
-  # The plain run keeps testing the game without any audio device.
-  export ALSOFT_DRIVERS=null
+if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
+  # Mesa unloads its software rasteriser at exit; a leak inside it then has no
+  # module name to suppress by. Keeping it loaded lets tests/lsan.supp name it.
+  dri=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
+  asan=$(g++ -print-file-name=libasan.so)
+  [ -n "$dri" ] && [ -f "$asan" ] && export QUORREL_GAME_PRELOAD="$asan:$dri"
 fi
 
 ctest=(ctest --test-dir "$dir" --output-on-failure -j 2 "$@")

@@ -5,6 +5,9 @@ QUORREL=$(realpath "$1")
 SRC=$(realpath "$2")
 X11_CLOSE=$(realpath "$3")
 WORK=$(mktemp -d /tmp/quorrel-e2e-XXXXXX)
+# How the game is started: QUORREL_GAME_PRELOAD (set by test.sh for the
+# sanitizer run) is preloaded into the game alone, not into the tools around it.
+RUN=(env ${QUORREL_GAME_PRELOAD:+LD_PRELOAD=$QUORREL_GAME_PRELOAD})
 GAME_PID=
 failures=0
 
@@ -21,7 +24,7 @@ check() { local what=$1; shift; if "$@"; then pass "$what"; else fail "$what"; f
 # start_game OUTFILE [args...]: starts the game from the repository root.
 start_game() {
   local out=$1; shift
-  (cd "$SRC" && exec "$QUORREL" "$@") >"$out" 2>"$out.err" &
+  (cd "$SRC" && exec "${RUN[@]}" "$QUORREL" "$@") >"$out" 2>"$out.err" &
   GAME_PID=$!
 }
 

@@ -24,7 +24,7 @@ check "no 'checking errors' without arguments" bash -c "! grep -q 'checking erro
 # One argument: checks still switched off. Two: on, and said so.
 for args in "one" "one two"; do
   out="$WORK/args-${args// /-}.out"
-  (cd "$SRC" && QUORREL_FRAMES=20 timeout 60 "$QUORREL" $args) >"$out" 2>&1
+  (cd "$SRC" && QUORREL_FRAMES=20 timeout 60 "${RUN[@]}" "$QUORREL" $args) >"$out" 2>&1
   status=$?
   check "QUORREL_FRAMES ends a run with arguments '$args' with status 0 (got $status)" test "$status" = 0
   check "summary line after '$args'" grep -qE '^frames 20 median [0-9.]+ ms p99 [0-9.]+ ms peak [0-9.]+ MiB$' "$out"
@@ -36,17 +36,17 @@ for args in "one" "one two"; do
 done
 
 # From the build folder and from an empty folder the game finds its own data.
-(cd "$WORK" && QUORREL_FRAMES=5 timeout 60 "$QUORREL") >"$WORK/elsewhere.out" 2>&1
+(cd "$WORK" && QUORREL_FRAMES=5 timeout 60 "${RUN[@]}" "$QUORREL") >"$WORK/elsewhere.out" 2>&1
 check "runs from a folder without data files" test $? = 0
 check "and creates no file there" test -z "$(ls -A "$WORK" | grep -v '\.out')"
 
 # An installed game uses its installed data: prove it by breaking that copy.
 build_dir=$(dirname "$QUORREL")
 if cmake --install "$build_dir" --prefix "$WORK/prefix" >/dev/null; then
-  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "$WORK/prefix/bin/quorrel") >"$WORK/installed.out" 2>&1
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed.out" 2>&1
   check "the installed game runs from anywhere" test $? = 0
   rm "$WORK/prefix/share/quorrel/Font.png"
-  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "$WORK/prefix/bin/quorrel") >"$WORK/installed2.out" 2>&1
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed2.out" 2>&1
   check "and reads the installed data" test $? = 67
 else
   fail "cmake --install"
