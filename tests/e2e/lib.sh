@@ -71,6 +71,25 @@ pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
+# near "R,G,B" "R,G,B" TOLERANCE: each channel within the tolerance.
+near() {
+  local IFS=,; local a=($1) b=($2)
+  for i in 0 1 2; do
+    local d=$(( a[i] - b[i] )); [ ${d#-} -le "$3" ] || return 1
+  done
+}
+
+# settle WINDOW FILE X Y R,G,B TOLERANCE: screenshots until that pixel shows the
+# colour (a slow build needs a few frames to catch up), at most 10 s.
+settle() {
+  for _ in $(seq 1 50); do
+    screenshot "$1" "$2"
+    near "$(pixel "$2" "$3" "$4")" "$5" "$6" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"; exit 1

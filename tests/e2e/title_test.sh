@@ -2,21 +2,12 @@
 # The title screen a player sees first, driven by real X input.
 source "$(dirname "$0")/lib.sh"
 
-# within R,G,B TOLERANCE EXPECTED: each channel within the tolerance.
-near() {
-  local IFS=,; local a=($1) b=($2)
-  for i in 0 1 2; do
-    local d=$(( a[i] - b[i] )); [ ${d#-} -le "$3" ] || return 1
-  done
-}
-
 # --- Looks, hover and EXIT ---
 start_game "$WORK/run.out"
 win=$(wait_window) || { fail "window appears"; finish; }
 wait_for_line "$WORK/run.out" '^core:' || fail "started"
 xdotool mousemove --window "$win" 900 480
-sleep 1
-screenshot "$win" "$WORK/title.png"
+settle "$win" "$WORK/title.png" 300 140 85,0,0 1
 # y from the top: START spans rows 125-149, EXIT rows 225-249.
 check "START highlight (1/3 red)" near "$(pixel "$WORK/title.png" 300 140)" 85,0,0 1
 check "START frame (2/3 red)" near "$(pixel "$WORK/title.png" 250 137)" 170,0,0 1
@@ -32,8 +23,7 @@ check "red START caption" test "$(count_colour "$WORK/title.png" 440 125 120 25 
 check "green EXIT caption" test "$(count_colour "$WORK/title.png" 440 225 120 25 0,255,0)" -gt 30
 
 xdotool mousemove --window "$win" 400 130
-sleep 0.5
-screenshot "$win" "$WORK/hover.png"
+settle "$win" "$WORK/hover.png" 300 140 127,0,0 1
 check "pointer over START: highlight (0.5, 0, 0)" near "$(pixel "$WORK/hover.png" 300 140)" 127,0,0 1
 check "EXIT unchanged" near "$(pixel "$WORK/hover.png" 300 240)" 0,85,0 1
 
@@ -57,8 +47,7 @@ win=$(wait_window) || { fail "window appears a third time"; finish; }
 wait_for_line "$WORK/resize.out" '^core:' || fail "started a third time"
 xdotool windowsize --sync "$win" 1200 600
 wait_for_line "$WORK/resize.out" '^1200 600$' || fail "resize reached the game"
-sleep 0.5
-screenshot "$win" "$WORK/resized.png"
+settle "$win" "$WORK/resized.png" 300 237 170,0,0 1
 # Half of 1200 from x 300; START at y 350-375 and EXIT at 250-275 from the bottom of 600.
 check "resized START starts at x 300" near "$(pixel "$WORK/resized.png" 300 237)" 170,0,0 1
 check "resized START ends at x 899" near "$(pixel "$WORK/resized.png" 899 237)" 170,0,0 1
