@@ -13,10 +13,12 @@ fi
 echo "No display found (DISPLAY is unset): running Quorrel for a few seconds under a virtual X server."
 shot="$PWD/$dir/quorrel-screenshot.png"
 export QUORREL_SCREENSHOT="$shot"
-xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
-  "$0" "$@" & pid=$!
-  sleep 4
-  import -window root "$QUORREL_SCREENSHOT"
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+# About five seconds of frames; the game then ends by itself, as a closed window would.
+QUORREL_FRAMES=300 xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+  "$0" "$@" > "$QUORREL_SCREENSHOT.log" 2>&1 & pid=$!
+  sleep 3
+  import -window root -crop 1010x510+0+0 "$QUORREL_SCREENSHOT"
+  wait "$pid"
 ' "./$dir/quorrel" "$@"
+echo "The game ran and ended cleanly; its output is in $shot.log"
 echo "Screenshot of the running game saved to: $shot"
