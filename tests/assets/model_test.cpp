@@ -8,20 +8,8 @@
 
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
-
-class Models : public testing::Test {
+class Models : public RendererTest {
 protected:
-    void SetUp() override { initRenderer(); }
-    void TearDown() override { resetHandler(); }
-
-    void frame()
-    {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gHandler.drawFrame();
-    }
-
     // A cube of 100 pixels in the pixel-orthographic layer 3.
     static void makeCube(GModel& m, float half = 50.0f)
     {

@@ -12,20 +12,8 @@
 
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
-
-class Renderer : public testing::Test {
+class Renderer : public RendererTest {
 protected:
-    void SetUp() override { initRenderer(); }
-    void TearDown() override { resetHandler(); }
-
-    void frame()
-    {
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        gHandler.drawFrame();
-    }
-
     // A 16 x 8 image of two 8 x 8 tiles: left red, right green, each with a
     // white top row, so order and flip are both visible.
     std::string writeTwoTileImage()

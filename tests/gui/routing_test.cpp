@@ -11,11 +11,7 @@
 
 namespace {
 
-class Routing : public testing::Test {
-protected:
-    void SetUp() override { initRenderer(); }
-    void TearDown() override { resetHandler(); }
-};
+class Routing : public RendererTest {};
 
 // Window coordinates have y from the top; the 500-pixel-high window flips them.
 void click(int x, int yUp, bool right = false, bool pressed = true)

@@ -73,6 +73,13 @@ void initRenderer()
     gHandler.resize(1000, 500);
 }
 
+void RendererTest::frame()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gHandler.drawFrame();
+}
+
 std::array<uint8_t, 4> readPixel(int x, int y)
 {
     std::array<uint8_t, 4> rgba{};

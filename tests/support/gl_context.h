@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <SFML/Window.hpp>
+#include <gtest/gtest.h>
 
 // The shared test window (1000 x 500, the game's context settings); created on first use.
 sf::Window& testWindow();
@@ -18,3 +19,13 @@ void resetHandler();
 
 // RGBA of one pixel of the back buffer, y from the bottom.
 std::array<uint8_t, 4> readPixel(int x, int y);
+
+using Rgba = std::array<uint8_t, 4>;
+
+// A test with the renderer up and clean layers; frame() clears and draws one frame.
+class RendererTest : public testing::Test {
+protected:
+    void SetUp() override { initRenderer(); }
+    void TearDown() override { resetHandler(); }
+    void frame();
+};

@@ -10,13 +10,8 @@
 
 namespace {
 
-using Rgba = std::array<uint8_t, 4>;
-
-class Buttons : public testing::Test {
+class Buttons : public RendererTest {
 protected:
-    void SetUp() override { initRenderer(); }
-    void TearDown() override { resetHandler(); }
-
     // Puts the pointer at (x, y) (y up) and draws one frame.
     void frameWithPointer(int x, int y)
     {

@@ -58,14 +58,13 @@ Layout layOut(const std::string& text, float scale = 1.0f, float maxWidth = 1e9f
     return l;
 }
 
-class Text : public testing::Test {
+class Text : public RendererTest {
 protected:
     void SetUp() override
     {
-        initRenderer();
+        RendererTest::SetUp();
         loadTestMetrics();
     }
-    void TearDown() override { resetHandler(); }
 };
 
 }  // namespace
@@ -151,7 +150,7 @@ TEST_F(Text, DrawnGlyphPixelsTakeTheTextColour)
     glClear(GL_COLOR_BUFFER_BIT);
     gHandler.drawFrame();
     // With the game's font: the crossbar of "A" (row 3 from the top), and its hollow.
-    EXPECT_EQ(readPixel(125, 145), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(readPixel(125, 145), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(readPixel(125, 165)[0], 0);
     EXPECT_FLOAT_EQ(t.width, 60);  // "A" is 5 wide in our font, plus one
 }
