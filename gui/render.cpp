@@ -323,7 +323,8 @@ void GHandler::setTransMatrix(const glm::mat4& m)
 {
     transMatrix = m;
     glUniformMatrix4fv(uniforms.transMatrix, 1, GL_FALSE, glm::value_ptr(m));
-    checkGLError("transmat" + std::to_string(uniforms.transMatrix));
+    if (debugChecksEnabled())  // runs for every element of every frame: no label string otherwise
+        checkGLError("transmat" + std::to_string(uniforms.transMatrix));
 }
 
 void GHandler::setRotMatrix(const glm::mat4& m)

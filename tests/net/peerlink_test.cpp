@@ -41,6 +41,19 @@ unsigned short portOf(PeerLink& link)
     return link.socket->getLocalPort();
 }
 
+// Two bound links, A having greeted B; the connection outlives the links, which may still list it.
+struct LinkedPair {
+    LinkedPair()
+    {
+        a.bind(0);
+        b.bind(0);
+        toB.reset(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    }
+    CaptureOut out;
+    std::unique_ptr<PeerConnection> toB;
+    PeerLink a, b;
+};
+
 int confirmedCount(const PeerLink& link)
 {
     int n = 0;
@@ -53,12 +66,10 @@ int confirmedCount(const PeerLink& link)
 
 TEST(PeerLink, TwoLinksGreetAndConfirmEachOther)
 {
-    CaptureOut out;
-    std::unique_ptr<PeerConnection> toB;  // outlives the links, which may still list it
-    PeerLink a, b;
-    a.bind(0);
-    b.bind(0);
-    toB.reset(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    LinkedPair pair;
+    PeerLink &a = pair.a, &b = pair.b;
+    std::unique_ptr<PeerConnection>& toB = pair.toB;
+    const CaptureOut& out = pair.out;
     ASSERT_TRUE(toB);
     EXPECT_EQ(toB->id, 1);
     pump({&a, &b});
@@ -109,12 +120,10 @@ TEST(PeerLink, TwoLinksGreetAndConfirmEachOther)
 
 TEST(PeerLink, LostConnectionsLeaveOnceAndOwnershipDecidesRelease)
 {
-    CaptureOut out;
-    std::unique_ptr<PeerConnection> toB;  // outlives the links, which may still list it
-    PeerLink a, b;
-    a.bind(0);
-    b.bind(0);
-    toB.reset(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    LinkedPair pair;
+    PeerLink &a = pair.a, &b = pair.b;
+    std::unique_ptr<PeerConnection>& toB = pair.toB;
+    const CaptureOut& out = pair.out;
     pump({&a, &b});
     ASSERT_EQ(b.connections.size(), 1u);
 
@@ -158,12 +167,9 @@ TEST(PeerLink, RefusesSelfAndReportsSubstitutePort)
 
 TEST(PeerLink, HostileDatagramsNeverCrashOrConfirm)
 {
-    CaptureOut out;
-    std::unique_ptr<PeerConnection> toB;  // outlives the links, which may still list it
-    PeerLink a, b;
-    a.bind(0);
-    b.bind(0);
-    toB.reset(a.connect(sf::IpAddress::LocalHost, portOf(b)));
+    LinkedPair pair;
+    PeerLink& a = pair.a;
+    std::unique_ptr<PeerConnection>& toB = pair.toB;
     // b never answers: a's connection stays unconfirmed while strangers talk to a.
     sf::UdpSocket attacker;
     attacker.bind(sf::Socket::AnyPort);
