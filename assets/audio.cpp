@@ -79,33 +79,21 @@ sf::SoundSource* AudioBank::find(int id)
 
 bool AudioBank::play(int id)
 {
-    for (auto& s : sounds)
-        if (s->id == id) {
-            s->sound.play();
-            return true;
-        }
-    for (auto& m : musics)
-        if (m->id == id) {
-            m->music.play();
-            m->music.setLoop(true);
-            return true;
-        }
-    return false;
+    sf::SoundSource* source = find(id);
+    if (!source)
+        return false;
+    source->play();
+    if (auto* music = dynamic_cast<sf::Music*>(source))
+        music->setLoop(true);  // music loops once played; sounds never do
+    return true;
 }
 
 bool AudioBank::stop(int id)
 {
-    for (auto& s : sounds)
-        if (s->id == id) {
-            s->sound.stop();
-            return true;
-        }
-    for (auto& m : musics)
-        if (m->id == id) {
-            m->music.stop();
-            return true;
-        }
-    return false;
+    sf::SoundSource* source = find(id);
+    if (source)
+        source->stop();
+    return source != nullptr;
 }
 
 bool AudioBank::setVolume(int id, float volume)
