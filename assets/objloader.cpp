@@ -3,6 +3,7 @@
 // message naming the file and the line.
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -18,16 +19,17 @@ struct ObjError {
     std::string what;
 };
 
-// Whole-token number conversion; a trailing carriage return is allowed.
+// Whole-token number conversion. Only finite numbers: "inf" and "nan" would
+// poison every vertex computed from them.
 float toFloat(const std::string& token)
 {
     const char* start = token.c_str();
     char* end = nullptr;
     errno = 0;
     const float value = std::strtof(start, &end);
-    if (end == start || (*end != '\0' && std::strcmp(end, "\r") != 0))
+    if (end == start || *end != '\0')
         throw ObjError{"malformed number \"" + token + "\""};
-    if (errno == ERANGE && std::isinf(value))
+    if (!std::isfinite(value))
         throw ObjError{"number out of range \"" + token + "\""};
     return value;
 }
@@ -38,7 +40,7 @@ int toIndex(const std::string& token)
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(start, &end, 10);
-    if (end == start || (*end != '\0' && std::strcmp(end, "\r") != 0))
+    if (end == start || *end != '\0')
         throw ObjError{"malformed index \"" + token + "\""};
     if (errno == ERANGE || value < 1 || value > 0x7fffffff)
         throw ObjError{"index out of range \"" + token + "\""};
@@ -63,8 +65,12 @@ public:
             return;
         const std::string keyword = tokens.front();
         tokens.pop_front();
-        if (keyword == "v")
-            positions.push_back(vec3(tokens, 3, "v") * scale);
+        if (keyword == "v") {
+            const glm::vec3 p = vec3(tokens, 3, "v") * scale;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                throw ObjError{"position out of range once scaled by " + std::to_string(scale)};
+            positions.push_back(p);
+        }
         else if (keyword == "vt") {
             const glm::vec3 uv = vec3(tokens, 2, "vt");
             texCoords.push_back(glm::vec3(uv.x, uv.y, -1.0f));
@@ -125,18 +131,14 @@ private:
             refs.push_back(reference(token));
         for (size_t q = 0; q + 2 < refs.size(); ++q) {
             const Ref* corners[3] = {&refs[0], &refs[q + 1], &refs[q + 2]};
-            glm::vec3 n(0.0f);
-            if (flatNormals) {
-                const glm::vec3 p0 = positions[static_cast<size_t>(refs[0].position)];
-                n = glm::normalize(glm::cross(positions[static_cast<size_t>(refs[q + 1].position)] - p0,
-                                              positions[static_cast<size_t>(refs[q + 2].position)] - p0));
-            }
-            // A triangle whose texture coordinates are missing or all alike is untextured;
+            const glm::vec3 n = flatNormals ? flatNormal(*corners[0], *corners[1], *corners[2]) : glm::vec3(0.0f);
+            // A triangle is textured or untextured as a whole: one missing texture
+            // coordinate, or three alike, makes all three corners untextured, and
             // the verdict sticks to those references for the rest of the face.
-            const glm::vec3 k = textureOf(refs[q]);
-            if (refs[q + 1].texture < 0 || refs[q + 2].texture < 0 ||
+            const glm::vec3 k = textureOf(refs[0]);
+            if (refs[0].texture < 0 || refs[q + 1].texture < 0 || refs[q + 2].texture < 0 ||
                 (textureOf(refs[q + 1]) == k && textureOf(refs[q + 2]) == k)) {
-                refs[q].texture = refs[q + 1].texture = refs[q + 2].texture = -1;
+                refs[0].texture = refs[q + 1].texture = refs[q + 2].texture = -1;
             }
             Triangle t;
             for (int i = 0; i < 3; ++i) {
@@ -150,11 +152,46 @@ private:
         }
     }
 
+    // Worked in double, so that huge or tiny coordinates still give a direction;
+    // a degenerate triangle has none and gets a zero normal.
+    glm::vec3 flatNormal(const Ref& a, const Ref& b, const Ref& c) const
+    {
+        const glm::dvec3 p0 = positions[static_cast<size_t>(a.position)];
+        const glm::dvec3 n = glm::cross(glm::dvec3(positions[static_cast<size_t>(b.position)]) - p0,
+                                        glm::dvec3(positions[static_cast<size_t>(c.position)]) - p0);
+        const double length = glm::length(n);
+        if (!(length > 0.0) || !std::isfinite(length))
+            return glm::vec3(0.0f);
+        return glm::vec3(n / length);
+    }
+
     float scale;
     bool flatNormals;
     TriangleList& out;
     std::vector<glm::vec3> positions, texCoords, normals;
 };
+
+// One line however hostile the file: control bytes are written as escapes.
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else
+            out += ch;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -173,12 +210,14 @@ bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)
     while (*s) {
         const char* end = std::strchr(s, '\n');
         const size_t length = end ? static_cast<size_t>(end - s) : std::strlen(s);
+        // CR-LF files read exactly like LF files.
+        const size_t content = length > 0 && s[length - 1] == '\r' ? length - 1 : length;
         ++lineNumber;
         try {
-            reader.line(std::string(s, length));
+            reader.line(std::string(s, content));
         } catch (const ObjError& e) {
-            std::cerr << "Cannot load model \"" << path << "\", line " << lineNumber << ": " << e.what
-                      << std::endl;
+            std::cerr << "Cannot load model \"" << printable(path) << "\", line " << lineNumber << ": "
+                      << printable(e.what) << std::endl;
             TriangleList().swap(triangles);
             accepted = false;
             break;

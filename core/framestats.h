@@ -3,14 +3,24 @@
 #include <string>
 #include <vector>
 
+// Samples are kept only for a run with a frame limit, the one run that reports them.
 class FrameStats {
 public:
-    void add(double workMs) { samples.push_back(workMs); }
+    explicit FrameStats(long frameLimit) : limit(frameLimit) {}
+    // Records one frame; true once the limit is reached. Without a limit it keeps nothing.
+    bool add(double workMs)
+    {
+        if (limit <= 0)
+            return false;
+        samples.push_back(workMs);
+        return static_cast<long>(samples.size()) >= limit;
+    }
     size_t frames() const { return samples.size(); }
     // "frames N median X ms p99 Y ms peak Z MiB"
     std::string summary(double peakMiB) const;
 
 private:
+    long limit;
     std::vector<double> samples;
 };
 

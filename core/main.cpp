@@ -24,7 +24,7 @@ namespace {
 class WindowDriver : public LoopDriver {
 public:
     WindowDriver(sf::Window& window, Game& game, long frameLimit)
-        : window(window), game(game), frameLimit(frameLimit) {}
+        : stats(frameLimit), window(window), game(game) {}
 
     sf::Time restartClock() override { return clock.restart(); }
     void sleep(sf::Time t) override { sf::sleep(t); }
@@ -41,8 +41,7 @@ public:
         gHandler.drawFrame();
         window.display();
         const std::chrono::duration<double, std::milli> work = std::chrono::steady_clock::now() - start;
-        stats.add(work.count());
-        if (frameLimit > 0 && static_cast<long>(stats.frames()) >= frameLimit)
+        if (stats.add(work.count()))
             game.running = false;  // as a window close would
     }
 
@@ -52,7 +51,6 @@ private:
     sf::Window& window;
     Game& game;
     sf::Clock clock;
-    long frameLimit;
 };
 
 void printContext(const sf::ContextSettings& s)

@@ -35,16 +35,18 @@ void GElement::mouseMoved(int, int) {}
 void GElement::draw(GHandler& h)
 {
     h.translate(position.x, position.y, position.z);
-    for (GElement* child : children)
-        child->draw(h);
+    // Index walk: a child's draw may add children (and reallocate the vector).
+    for (size_t i = 0; i < children.size(); ++i)
+        children[i]->draw(h);
     h.translate(-position.x, -position.y, -position.z);
 }
 
 void GElement::drawShape(GHandler& h)
 {
     h.translate(position.x, position.y, position.z);
-    for (GElement* child : children)
-        child->drawShape(h);
+    // Index walk: a child's draw may add children (and reallocate the vector).
+    for (size_t i = 0; i < children.size(); ++i)
+        children[i]->drawShape(h);
     h.translate(-position.x, -position.y, -position.z);
 }
 

@@ -26,20 +26,34 @@ bool GHandler::alive()
     return !handlerGone;
 }
 
+template <typename Call>
+void GHandler::walkHooks(std::list<InputHook*>& list, Call call)
+{
+    // Runs to the current end: a hook registered during the walk is called too.
+    // unregisterHook moves the walk past a hook it removes, so a callback may
+    // remove itself or any other hook.
+    HookWalk walk{&list, list.begin(), false};
+    hookWalks.push_back(&walk);
+    while (walk.at != list.end()) {
+        walk.movedOn = false;
+        call(*walk.at);
+        if (!walk.movedOn)
+            ++walk.at;
+    }
+    hookWalks.erase(std::find(hookWalks.begin(), hookWalks.end(), &walk));
+}
+
 void GHandler::keyEvent(int key, bool pressed)
 {
     if (!pressed)
         return;
-    // Runs to the current end: a hook registered during the walk gets this key too.
-    for (auto it = keyHooks.begin(); it != keyHooks.end(); ++it)
-        (*it)->keyPressed(key);
+    walkHooks(keyHooks, [key](InputHook* h) { h->keyPressed(key); });
 }
 
 void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
 {
     mousePosition = glm::ivec2(x, static_cast<int>(height - static_cast<float>(y)));
-    for (auto it = mouseHooks.begin(); it != mouseHooks.end(); ++it)
-        (*it)->mouseButton(pressed, right);
+    walkHooks(mouseHooks, [pressed, right](InputHook* h) { h->mouseButton(pressed, right); });
 
     pickingPass();
     int id = readPickedId(x, y);
@@ -59,8 +73,7 @@ void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
 
 void GHandler::mouseWheel(int x, int y, int delta)
 {
-    for (auto it = mouseHooks.begin(); it != mouseHooks.end(); ++it)
-        (*it)->mouseWheel(x, y, delta);
+    walkHooks(mouseHooks, [x, y, delta](InputHook* h) { h->mouseWheel(x, y, delta); });
 }
 
 void GHandler::updateMousePosition()
@@ -116,6 +129,11 @@ void GHandler::unregisterHook(InputHook* h)
 {
     if (h == static_cast<InputHook*>(this))
         return;
+    for (HookWalk* walk : hookWalks)
+        while (walk->at != walk->list->end() && *walk->at == h) {
+            ++walk->at;
+            walk->movedOn = true;
+        }
     keyHooks.remove(h);
     mouseHooks.remove(h);
 }

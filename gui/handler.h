@@ -117,6 +117,7 @@ public:
     int currentSlot = -1;
     GLuint vertexBuffer = 0;
     GLuint frameBuffer = 0, colorTexture = 0, depthTexture = 0;
+    bool offscreenAllocated = false;  // the off-screen textures have storage
 
     TriangleList batch;
     Vertex pending[3];
@@ -142,6 +143,16 @@ private:
     int readPickedId(int x, int y) const;
     void compositeLayer(const RenderLayer& layer);
     void allocateFrameBufferTextures(int width, int height);
+    void ensureOffscreenStorage();
+    // A walk over a hook list that survives the removal of any hook during a callback.
+    struct HookWalk {
+        std::list<InputHook*>* list;
+        std::list<InputHook*>::iterator at;  // the hook being called, or the next one
+        bool movedOn;                          // at was moved past a removed hook
+    };
+    std::vector<HookWalk*> hookWalks;
+    template <typename Call>
+    void walkHooks(std::list<InputHook*>& list, Call call);
 };
 
 extern GHandler gHandler;

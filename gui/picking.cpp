@@ -11,6 +11,8 @@ void GHandler::pickingPass()
     // Single-sampled and cleared: a boundary pixel must not blend two ids into a
     // third, and empty space must decode to 0.
     glDisable(GL_MULTISAMPLE);
+    GLfloat clearColor[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     picking = true;
@@ -48,6 +50,7 @@ void GHandler::pickingPass()
     }
     glUseProgram(0);
     glEnable(GL_MULTISAMPLE);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
 }
 
 int GHandler::readPickedId(int x, int y) const

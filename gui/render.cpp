@@ -64,7 +64,7 @@ void GHandler::init()
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
     glGenTextures(1, &colorTexture);
     glGenTextures(1, &depthTexture);
-    allocateFrameBufferTextures(static_cast<int>(width), static_cast<int>(height));
+    // Storage comes with the first post-processed layer (ensureOffscreenStorage).
     for (GLuint tex : {colorTexture, depthTexture}) {
         glBindTexture(GL_TEXTURE_2D, tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -74,6 +74,18 @@ void GHandler::init()
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
     checkGLError("During FBO setup");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GHandler::ensureOffscreenStorage()
+{
+    if (offscreenAllocated)
+        return;
+    offscreenAllocated = true;
+    allocateFrameBufferTextures(4 * static_cast<int>(width), 4 * static_cast<int>(height));
+    glUseProgram(postProgram);
+    glUniform2i(glGetUniformLocation(postProgram, "texSize"), 4 * static_cast<int>(width),
+                4 * static_cast<int>(height));
+    glUseProgram(currentProgram);
 }
 
 void GHandler::allocateFrameBufferTextures(int w, int h)
@@ -94,10 +106,14 @@ void GHandler::resize(int w, int h)
     height = static_cast<float>(h);
     std::cout << w << " " << h << std::endl;
     glViewport(0, 0, w, h);
-    allocateFrameBufferTextures(4 * w, 4 * h);
-    glUseProgram(postProgram);
-    glUniform2i(glGetUniformLocation(postProgram, "texSize"), 4 * w, 4 * h);
-    glUseProgram(currentProgram);
+    // The off-screen textures (four times the window) follow the window once a
+    // post-processed layer has needed them; a game without one never pays for them.
+    if (offscreenAllocated) {
+        allocateFrameBufferTextures(4 * w, 4 * h);
+        glUseProgram(postProgram);
+        glUniform2i(glGetUniformLocation(postProgram, "texSize"), 4 * w, 4 * h);
+        glUseProgram(currentProgram);
+    }
     broadcast(kNotifyLayout);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, currentSlot >= 0 ? textures[currentSlot] : 0);
@@ -110,6 +126,9 @@ void GHandler::applyLayer(const RenderLayer& layer)
     attribs = layer.attribs;
     uniforms = layer.uniforms;
     glUseProgram(layer.program);
+    // Every program keeps its own "mulCol": the cached draw colour holds only for
+    // the program it was sent to, so a switch sends it again.
+    glUniform4fv(uniforms.mulCol, 1, glm::value_ptr(drawColor));
     glUniformMatrix4fv(uniforms.rotMatrix, 1, GL_FALSE, glm::value_ptr(rotMatrix));
     glUniformMatrix4fv(uniforms.transMatrix, 1, GL_FALSE, glm::value_ptr(transMatrix));
     if (uniforms.time >= 0)
@@ -155,6 +174,7 @@ void GHandler::drawFrame()
     for (int i = 0; i < kLayerCount; ++i) {
         const RenderLayer& layer = layers[i];
         if (layer.postProcess) {
+            ensureOffscreenStorage();
             glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         }

@@ -31,9 +31,12 @@ bool PeerConnection::send(sf::Packet& packet)
 
 PeerLink::~PeerLink()
 {
-    for (PeerConnection* c : connections)
+    for (PeerConnection* c : connections) {
         if (c->ownedByLink)
             delete c;
+        else if (!c->ownsSocket)
+            c->socket = nullptr;  // a holder's connection must not send through the freed socket
+    }
     delete socket;
 }
 
@@ -44,8 +47,14 @@ void PeerLink::bind()
 
 void PeerLink::bind(unsigned short port)
 {
-    delete socket;  // a second bind replaces and releases the first socket
+    // A second bind replaces and releases the first socket; every listed
+    // connection sends through the new one from now on.
+    sf::UdpSocket* previous = socket;
     socket = new sf::UdpSocket;
+    for (PeerConnection* c : connections)
+        if (c->socket == previous)
+            c->socket = socket;
+    delete previous;
     if (socket->bind(port) != sf::Socket::Done) {
         if (socket->bind(sf::Socket::AnyPort) == sf::Socket::Done)
             std::cout << "Bound to port " << socket->getLocalPort() << " instead." << std::endl;
@@ -137,14 +146,13 @@ void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned
             c->lastHeard.restart();
         break;
     default:
+        // Application data: only from a peer we have a connection with, and it
+        // causes no send (a stranger must not be able to make us talk).
         for (PeerConnection* c : connections) {
-            if (!c->confirmed) {
-                sf::Packet greeting;
-                greeting << static_cast<sf::Uint8>(kPeerGreeting);
-                c->send(greeting);
-            }
             if (c->remoteAddress == sender && c->remotePort == port) {
-                if (c->inbound.size() < maxInbound)
+                const size_t size = packet.getDataSize();
+                if (c->inbound.size() < maxInbound && c->inbound.bytes() + size <= maxInboundBytes &&
+                    queuedBytes() + size <= maxLinkInboundBytes)
                     c->inbound.push(packet);
                 c->lastHeard.restart();
             }
@@ -160,12 +168,13 @@ void PeerLink::update()
     sf::Packet packet;
     sf::IpAddress sender;
     unsigned short port = 0;
-    while (socket->receive(packet, sender, port) == sf::Socket::Done)
+    for (int n = 0; n < maxReceivesPerUpdate && socket->receive(packet, sender, port) == sf::Socket::Done; ++n)
         receive(packet, sender, port);
 
     if (keepAliveClock.getElapsedTime() >= keepAliveInterval) {
         keepAliveClock.restart();
         sendToAll(kPeerKeepAlive, false);
+        sendToAll(kPeerGreeting, true);  // greeted again at most once per interval
     }
 
     for (auto it = connections.begin(); it != connections.end();) {
@@ -180,6 +189,8 @@ void PeerLink::update()
         it = connections.erase(it);
         if (!c->keepWhenLost || c->ownedByLink)
             delete c;
+        else if (!c->ownsSocket)
+            c->socket = nullptr;  // unlisted: a later bind or the link's end would leave it dangling
     }
 }
 
@@ -194,7 +205,15 @@ PeerConnection* PeerLink::findConnection(int id)
 void PeerLink::clearInbound()
 {
     for (PeerConnection* c : connections)
-        c->inbound = std::queue<sf::Packet>();
+        c->inbound.clear();
+}
+
+size_t PeerLink::queuedBytes() const
+{
+    size_t total = 0;
+    for (const PeerConnection* c : connections)
+        total += c->inbound.bytes();
+    return total;
 }
 
 void writeAddress(sf::Packet& packet, const sf::IpAddress& address)

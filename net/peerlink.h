@@ -16,6 +16,37 @@ enum PeerMessage : sf::Uint8 {
     kPeerApplication = 3    // 3 and above: application data, delivered to inbound
 };
 
+// The received application packets of one connection, oldest first, with
+// their total size kept, so that the link can cap what strangers can queue.
+class InboundQueue {
+public:
+    bool empty() const { return packets.empty(); }
+    size_t size() const { return packets.size(); }
+    size_t bytes() const { return byteCount; }
+    sf::Packet& front() { return packets.front(); }
+    const sf::Packet& front() const { return packets.front(); }
+    sf::Packet& back() { return packets.back(); }
+    void push(const sf::Packet& p)
+    {
+        byteCount += p.getDataSize();
+        packets.push(p);
+    }
+    void pop()
+    {
+        byteCount -= packets.front().getDataSize();
+        packets.pop();
+    }
+    void clear()
+    {
+        packets = std::queue<sf::Packet>();
+        byteCount = 0;
+    }
+
+private:
+    std::queue<sf::Packet> packets;
+    size_t byteCount = 0;
+};
+
 class PeerConnection {
 public:
     PeerConnection();                              // owns a new socket on any free port
@@ -36,7 +67,7 @@ public:
     bool keepWhenLost = true;
     int id = 0;
     bool confirmed = false;
-    std::queue<sf::Packet> inbound;
+    InboundQueue inbound;
     sf::UdpSocket* socket;
     unsigned short remotePort = 0;
     sf::IpAddress remoteAddress = sf::IpAddress::None;
@@ -70,11 +101,15 @@ public:
     bool deleteLostConnections = false;
     size_t maxConnections = 32;  // greetings from new peers beyond this are ignored
     size_t maxInbound = 1024;    // per connection; newer packets beyond it are dropped
+    size_t maxInboundBytes = 1 << 20;       // per connection, likewise
+    size_t maxLinkInboundBytes = 8u << 20;  // across all connections, likewise
+    int maxReceivesPerUpdate = 256;         // the rest wait for the next update
 
 private:
     PeerConnection* match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly);
     void receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port);
     void sendToAll(sf::Uint8 type, bool unconfirmedOnly);
+    size_t queuedBytes() const;
 };
 
 extern PeerLink gPeerLink;

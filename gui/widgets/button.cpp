@@ -46,9 +46,9 @@ void GButton::drawShape(GHandler& h)
     drawQuad(h);
     h.translate(position.x, position.y, 0.0f);
     h.rotate(rotation);
-    for (GElement* child : children)
-        if (child->visible)
-            child->drawShape(h);
+    for (size_t i = 0; i < children.size(); ++i)  // a child's draw may add children
+        if (children[i]->visible)
+            children[i]->drawShape(h);
     h.rotate(-rotation);
     h.translate(-position.x, -position.y, 0.0f);
 }
@@ -82,8 +82,8 @@ void GMouseOver::draw(GHandler& h)
     }
     drawShape(h);
     if (showChildren)
-        for (GElement* child : children)
-            child->draw(h);
+        for (size_t i = 0; i < children.size(); ++i)
+            children[i]->draw(h);
 }
 
 namespace {

@@ -70,9 +70,9 @@ void GForm::drawChildren(GHandler& h)
 {
     h.translate(position.x, position.y, position.z);
     h.rotate(rotation);
-    for (GElement* child : children)
-        if (child->visible)
-            child->draw(h);
+    for (size_t i = 0; i < children.size(); ++i)  // a child's draw may add children
+        if (children[i]->visible)
+            children[i]->draw(h);
     h.rotate(-rotation);
     h.translate(-position.x, -position.y, -position.z);
 }

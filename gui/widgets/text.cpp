@@ -1,6 +1,8 @@
 #include "gui/widgets/text.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <fstream>
 #include <limits>
 
@@ -10,6 +12,9 @@
 Glyph glyphTable[kFonts][kGlyphSlots];
 
 namespace {
+
+// Layers and widths of a real font are far below this.
+constexpr float kMaxMetric = 65536.0f;
 
 bool hasSlot(unsigned char code)
 {
@@ -37,18 +42,33 @@ void GText::loadFont(const std::string& path)
     if (!in)
         return;
     Glyph* row = glyphTable[fontRow(font)];
+    int record = 0;
     while (in && !in.eof()) {
         std::string lines[5];
         for (std::string& line : lines)
             std::getline(in, line);
+        ++record;
         const unsigned char code = lines[0].empty() ? 0 : static_cast<unsigned char>(lines[0][0]);
         if (!hasSlot(code))
             continue;  // no slot for it: the record is skipped
+        float values[4];
+        bool sane = true;
+        for (int i = 0; i < 4; ++i) {
+            values[i] = static_cast<float>(std::atof(lines[i + 1].c_str()));
+            // A NaN or huge number would put every later glyph at a NaN position.
+            sane = sane && std::isfinite(values[i]) && std::fabs(values[i]) <= kMaxMetric;
+        }
+        if (!sane) {
+            std::cout << "Skipping record " << record << " (character " << static_cast<int>(code)
+                      << ") of \"" << path << "\": its numbers must be finite and within "
+                      << kMaxMetric << std::endl;
+            continue;
+        }
         Glyph& g = row[code];
-        g.layer = static_cast<float>(std::atof(lines[1].c_str()));
-        g.reserved1 = static_cast<float>(std::atof(lines[2].c_str()));
-        g.reserved2 = static_cast<float>(std::atof(lines[3].c_str()));
-        g.glyphWidth = static_cast<float>(std::atof(lines[4].c_str()));
+        g.layer = values[0];
+        g.reserved1 = values[1];
+        g.reserved2 = values[2];
+        g.glyphWidth = values[3];
     }
 }
 

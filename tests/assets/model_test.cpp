@@ -122,3 +122,28 @@ TEST_F(Models, PickingHitsModelsInEveryLayer)
     gHandler.mouseButtonEvent(100, 399, false, true);
     EXPECT_EQ(flat.presses, 1);
 }
+
+// Each program keeps its own "mulCol": a white model in the lighting layer must
+// not inherit whatever another program was last sent, on the first frame or
+// after a click drew every element in its id colour.
+TEST_F(Models, WhiteModelInTheLightingLayerKeepsItsColourAcrossProgramsAndClicks)
+{
+    GModel cube;
+    makeCube(cube);
+    cube.position = glm::vec3(500, 250, 0);
+    gHandler.layerElements[2] = {&cube};
+    // As on the first frame after start-up: the lighting program's colour is
+    // still zero while the handler's remembered colour is white.
+    glUseProgram(gHandler.layers[2].program);
+    glUniform4f(gHandler.layers[2].uniforms.mulCol, 0, 0, 0, 0);
+    glUseProgram(gHandler.mainProgram);
+    gHandler.drawColor = glm::vec4(1.0f);
+    frame();
+    const Rgba first = readPixel(500, 250);
+    EXPECT_TRUE(lit(first));
+    EXPECT_EQ(first[3], 255);
+
+    gHandler.mouseButtonEvent(500, 249, false, true);
+    frame();
+    EXPECT_EQ(readPixel(500, 250), first);
+}

@@ -56,6 +56,8 @@ TEST(ObjLoader, AcceptedSubset)
         {"quad fan", kSquare + "f 1//1 2//1 3//1 4//1\n", false, {{0, 1, 2}, {0, 2, 3}}},
         {"pentagon fan", kSquare + "f 1//1 2//1 3//1 5//1 4//1\n", true, {{0, 1, 2}, {0, 2, 4}, {0, 4, 3}}},
         {"CR-LF lines", "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nvn 0 0 1\r\nf 1//1 2//1 3//1\r\n", false, {{0, 1, 2}}},
+        {"CR-LF with blanks before the CR", "v 0 0 0 \r\nv 1 0 0\r\nv 1 1 0\r\nvn 0 0 1\r\nf 1//1 2//1 3//1 \r\n",
+         false, {{0, 1, 2}}},
         {"skipped lines", "# f 1 2 3\no f\ns 1 f\nmtllib f.mtl\nusemtl f\ng group\nl 1 2\n\nx\n" + kSquare +
                               "f 1//1 2//1 3//1\n", false, {{0, 1, 2}}},
         {"one or two references", kSquare + "f 1//1 2//1\nf 1//1\nf\n", false, {}},
@@ -84,7 +86,7 @@ TEST(ObjLoader, NormalsScaleAndTextureCheck)
     const std::string text = kSquare + "vt 0 0\nvt 1 0\nvt 1 1\n" +
                              "f 1/1/2 2/2/2 3/3/2\n"    // textured, file normal (0,0,-1)
                              "f 1/1/1 2/1/1 3/1/1\n"    // one shared vt: untextured
-                             "f 1//1 2/2/1 3/3/1\n";    // first corner alone lacks one: the others keep theirs
+                             "f 1//1 2/2/1 3/3/1\n";    // first corner lacks one: untextured as a whole
     const Loaded fileNormals = load(text, false, 2.0f);
     ASSERT_EQ(fileNormals.triangles.size(), 3u);
     const Triangle& a = fileNormals.triangles[0];
@@ -93,9 +95,8 @@ TEST(ObjLoader, NormalsScaleAndTextureCheck)
     EXPECT_EQ(a.v[2].texCoord, glm::vec3(1, 1, -1));
     for (const Vertex& v : fileNormals.triangles[1].v)
         EXPECT_EQ(v.texCoord, glm::vec3(-1, -1, -1));
-    const Triangle& c = fileNormals.triangles[2];
-    EXPECT_EQ(c.v[0].texCoord, glm::vec3(-1, -1, -1));
-    EXPECT_EQ(c.v[1].texCoord, glm::vec3(1, 0, -1));
+    for (const Vertex& v : fileNormals.triangles[2].v)
+        EXPECT_EQ(v.texCoord, glm::vec3(-1, -1, -1));
 
     const Loaded flat = load(text, true);
     EXPECT_EQ(flat.triangles[0].v[0].normal, glm::vec3(0, 0, 1));  // from the winding
@@ -105,6 +106,41 @@ TEST(ObjLoader, NormalsScaleAndTextureCheck)
     ASSERT_EQ(quad.triangles.size(), 2u);
     EXPECT_EQ(quad.triangles[1].v[0].texCoord, glm::vec3(-1, -1, -1));
     EXPECT_EQ(quad.triangles[1].v[1].texCoord, glm::vec3(-1, -1, -1));
+
+    // A fan never mixes textured and untextured corners in one triangle.
+    for (const char* face : {"f 1/1/1 2/2/1 3/2/1 4/2/1\n", "f 1/1/1 2/1/1 3/2/1 4/2/1 5/2/1\n",
+                             "f 1/1/1 2/2/1 3/1/1 4//1\n"}) {
+        SCOPED_TRACE(face);
+        const Loaded fan = load(kSquare + "vt 0 0\nvt 1 0\n" + face, true);
+        ASSERT_FALSE(fan.triangles.empty());
+        for (const Triangle& t : fan.triangles) {
+            const bool textured = t.v[0].texCoord.x >= 0;
+            for (const Vertex& v : t.v)
+                EXPECT_EQ(v.texCoord.x >= 0, textured);
+        }
+    }
+}
+
+TEST(ObjLoader, FlatNormalsAreFiniteAndNonFiniteInputIsRejected)
+{
+    // Degenerate triangles get a zero normal; huge and tiny ones still a unit normal.
+    const Loaded degenerate = load("v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1//1 1//1 2//1\nf 1//1 2//1 3//1\n", true);
+    ASSERT_EQ(degenerate.triangles.size(), 2u);
+    for (const Triangle& t : degenerate.triangles)
+        EXPECT_EQ(t.v[0].normal, glm::vec3(0.0f));
+    for (const char* size : {"1e20", "1e-20"}) {
+        SCOPED_TRACE(size);
+        const std::string s(size);
+        const Loaded l = load("v 0 0 0\nv " + s + " 0 0\nv 0 " + s + " 0\nf 1//1 2//1 3//1\n", true);
+        ASSERT_EQ(l.triangles.size(), 1u);
+        EXPECT_NEAR(l.triangles[0].v[0].normal.z, 1.0f, 1e-6f);
+    }
+
+    // A position that overflows only once scaled is rejected like a bad number.
+    const Loaded scaled = load("v 1e38 0 0\nv 0 1 0\nv 0 0 1\nf 1//1 2//1 3//1\n", true, 8.0f);
+    EXPECT_FALSE(scaled.accepted);
+    EXPECT_TRUE(scaled.triangles.empty());
+    EXPECT_NE(scaled.error.find("position out of range once scaled by 8"), std::string::npos) << scaled.error;
 }
 
 TEST(ObjLoader, RejectsMalformedFilesWithOneMessage)
@@ -117,6 +153,11 @@ TEST(ObjLoader, RejectsMalformedFilesWithOneMessage)
         {"v 0 0 zero\n", "line 6: malformed number \"zero\""},
         {"v 0 0 1.5x\n", "malformed number"},
         {"v 0 0 1e999\n", "number out of range"},
+        {"v inf 0 0\n", "number out of range \"inf\""},
+        {"v 0 nan 0\n", "number out of range \"nan\""},
+        {"vn 0 0 -INF\n", "number out of range"},
+        {"vt NaN 0\n", "number out of range"},
+        {"v 0 0 a\rb\x01\n", "malformed number \"a\\rb\\x01\""},
         {"v 0 0\n", "\"v\" needs 3 values"},
         {"vt 0\n", "\"vt\" needs 2 values"},
         {"vn 0 1\n", "\"vn\" needs 3 values"},

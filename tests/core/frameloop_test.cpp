@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/frameloop.h"
+#include "core/framestats.h"
 #include "core/game.h"
 
 namespace {
@@ -111,4 +112,20 @@ TEST(FrameLoop, CloseMidQueueFinishesQueueAndDueFrame)
     runFrameLoop(game, driver);
     EXPECT_EQ(driver.log, (std::vector<std::string>{"event2", "event2", "event2", "event2", "frame2"}));
     EXPECT_FALSE(game.running);
+}
+
+// Statistics are kept only for a run that will report them; a normal session
+// must not grow by one sample per frame.
+TEST(FrameStatistics, KeptOnlyUnderAFrameLimit)
+{
+    FrameStats unlimited(0);
+    for (int i = 0; i < 100000; ++i)
+        EXPECT_FALSE(unlimited.add(1.0));
+    EXPECT_EQ(unlimited.frames(), 0u);
+
+    FrameStats limited(3);
+    EXPECT_FALSE(limited.add(1.0));
+    EXPECT_FALSE(limited.add(3.0));
+    EXPECT_TRUE(limited.add(2.0));
+    EXPECT_EQ(limited.summary(12.5), "frames 3 median 2.000 ms p99 3.000 ms peak 12.5 MiB");
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The built binary opens its window as designed, reports its context, and ends
+# The built binary opens its 1000 x 500 "Quorrel" window at (10, 10), reports its context, and ends
 # cleanly when closed by the window manager or by QUORREL_FRAMES.
 source "$(dirname "$0")/lib.sh"
 
@@ -34,6 +34,24 @@ for args in "one" "one two"; do
     check "two arguments: 'checking errors'" grep -qx 'checking errors' "$out"
   fi
 done
+
+# Checks really follow the argument count: a fragment shader that does not compile
+# leaves a program that every frame's glUseProgram refuses. Only with checks on
+# are the frames' errors reported (start-up errors come before the decision).
+broken="$WORK/broken-shader"
+cp -r "$SRC/data" "$broken"
+printf '#version 330 compatibility\nvoid main( {\n' > "$broken/Frag.shader"
+for args in "one" "one two"; do
+  out="$WORK/gl-errors-${args// /-}.out"
+  (cd "$broken" && QUORREL_FRAMES=5 timeout 60 "${RUN[@]}" "$QUORREL" $args) >"$out" 2>/dev/null
+  frame_errors=$(grep -cE '^Error (before game update|before draw|Before parse|Uniform passing|In parse|GHandle Loop end): ' "$out")
+  if [ "$args" = one ]; then
+    check "checks off: no frame reports a GL error ($frame_errors)" test "$frame_errors" = 0
+  else
+    check "checks on: frames report the GL error ($frame_errors)" test "$frame_errors" -gt 0
+  fi
+done
+rm -rf "$broken"
 
 # From the build folder and from an empty folder the game finds its own data.
 (cd "$WORK" && QUORREL_FRAMES=5 timeout 60 "${RUN[@]}" "$QUORREL") >"$WORK/elsewhere.out" 2>&1

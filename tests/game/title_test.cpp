@@ -18,7 +18,7 @@ GButton* buttonAt(GameTitle& title, int index)
 
 }  // namespace
 
-TEST(Title, ButtonsAreLaidOutAsDesigned)
+TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
 {
     gHandler.width = 1000;
     gHandler.height = 500;

@@ -135,6 +135,10 @@ TEST_F(Renderer, BatchFlushesOnTextureChangeOnly)
 
 TEST_F(Renderer, ResizeSetsViewportTexSizeAndLaysOut)
 {
+    // The off-screen textures follow the window once a post-processed layer used them.
+    gHandler.layers[3].postProcess = true;
+    frame();
+    gHandler.layers[3].postProcess = false;
     struct LayoutProbe : GElement {
         void notify(int code, GElement* sender) override
         {
@@ -168,12 +172,70 @@ TEST_F(Renderer, CompositePathMatchesDirectDrawing)
     frame();
     const Rgba inside = readPixel(330, 115), corner = readPixel(300, 100), outside = readPixel(299, 99);
     gHandler.layers[3].postProcess = true;
+    frame();  // gives the off-screen buffer its storage
+    glBindFramebuffer(GL_FRAMEBUFFER, gHandler.frameBuffer);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     frame();
     gHandler.layers[3].postProcess = false;
     EXPECT_EQ(readPixel(330, 115), inside);
     EXPECT_EQ(readPixel(300, 100), corner);
     EXPECT_EQ(readPixel(299, 99), outside);
     EXPECT_EQ(inside, rgb(51, 102, 255));
+
+    // The layer really went through the off-screen buffer: it still holds the
+    // post-processed frame's quad (drawn with the window's viewport), which a
+    // plain frame leaves alone.
+    frame();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gHandler.frameBuffer);
+    const Rgba offscreen = readPixel(330, 115), offscreenOutside = readPixel(290, 90);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    EXPECT_EQ(offscreen, rgb(51, 102, 255));
+    EXPECT_EQ(offscreenOutside[2], 0);
+}
+
+TEST_F(Renderer, OffscreenStorageWaitsForTheFirstPostProcessedLayer)
+{
+    GLint w = 0;
+    auto colourWidth = [&w] {
+        glBindTexture(GL_TEXTURE_2D, gHandler.colorTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        return w;
+    };
+    gHandler.offscreenAllocated = false;  // as a fresh game with no post-processed layer
+    const GLint before = colourWidth();
+    gHandler.resize(640, 480);
+    EXPECT_EQ(colourWidth(), before);  // no storage made for a path nobody uses
+    frame();
+    EXPECT_EQ(colourWidth(), before);
+    gHandler.layers[1].postProcess = true;
+    frame();
+    gHandler.layers[1].postProcess = false;
+    EXPECT_EQ(colourWidth(), 2560);
+    GLint texSize[2] = {0, 0};
+    glGetUniformiv(gHandler.postProgram, glGetUniformLocation(gHandler.postProgram, "texSize"), texSize);
+    EXPECT_EQ(texSize[1], 1920);
+    gHandler.resize(1000, 500);
+    EXPECT_EQ(colourWidth(), 4000);
+}
+
+// A layer in alpha-test mode keeps fragments above alpha 0.5 at full strength and
+// drops the rest; the blending mode mixes them instead.
+TEST_F(Renderer, AlphaTestLayerDropsLowAlphaAndNeverBlends)
+{
+    TestQuad back(0, 0, 200, 100, glm::vec4(0, 0, 1, 1));
+    TestQuad faint(0, 0, 100, 100, glm::vec4(1, 0, 0, 0.5f)), strong(100, 0, 100, 100, glm::vec4(1, 0, 0, 0.6f));
+    gHandler.layerElements[1] = {&back};
+    gHandler.layerElements[3] = {&faint, &strong};
+    gHandler.layers[3].alphaTest = true;
+    frame();
+    EXPECT_EQ(readPixel(50, 50), rgb(0, 0, 255));   // 0.5 is not above 0.5: dropped
+    EXPECT_EQ(readPixel(150, 50), (Rgba{255, 0, 0, 153}));  // kept whole, not mixed with the blue
+    gHandler.layers[3].alphaTest = false;
+    frame();
+    const Rgba mixed = readPixel(150, 50);
+    EXPECT_GT(mixed[2], 0);
+    EXPECT_LT(mixed[0], 255);
 }
 
 TEST_F(Renderer, ElementAddedWhileLayerIsDrawnIsDrawnSameFrameAndDeferredDeletion)

@@ -1,3 +1,4 @@
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,8 +141,9 @@ TEST_F(Routing, KeysAndWheel)
                 late = nullptr;
             }
         }
-        void mouseWheel(int x, int y, int delta) override { wheel.push_back(x + y + delta); }
-        std::vector<int> keys, wheel;
+        void mouseWheel(int x, int y, int delta) override { wheel.push_back({x, y, delta}); }
+        std::vector<int> keys;
+        std::vector<std::array<int, 3>> wheel;
         InputHook* late = nullptr;
     } first, added;
     first.late = &added;
@@ -153,7 +155,56 @@ TEST_F(Routing, KeysAndWheel)
     EXPECT_EQ(first.keys, std::vector<int>{22});
     EXPECT_EQ(added.keys, std::vector<int>{22});  // joined during the walk, got the same key
     gHandler.mouseWheel(1, 2, 3);
-    EXPECT_EQ(first.wheel, std::vector<int>{6});
+    ASSERT_EQ(first.wheel.size(), 1u);
+    EXPECT_EQ(first.wheel[0], (std::array<int, 3>{1, 2, 3}));
+}
+
+// A hook that leaves the lists from inside its own callback (as a screen does
+// when a key switches screens), or removes the hook after it, ends nothing badly:
+// the rest of the walk goes on. The sanitizer run checks the memory.
+TEST_F(Routing, HooksMayRemoveThemselvesAndOthersDuringTheWalk)
+{
+    struct Leaver : InputHook {
+        void keyPressed(int key) override
+        {
+            keys.push_back(key);
+            gHandler.unregisterHook(this);
+            if (alsoRemove)
+                gHandler.unregisterHook(alsoRemove);
+        }
+        void mouseButton(bool, bool) override
+        {
+            ++buttons;
+            gHandler.unregisterHook(this);
+        }
+        std::vector<int> keys;
+        int buttons = 0;
+        InputHook* alsoRemove = nullptr;
+    };
+    auto second = std::make_unique<Leaver>();
+    Leaver first, third, mouseFirst, mouseSecond;
+    first.alsoRemove = second.get();
+    gHandler.keyHooks = {&first, second.get(), &third};
+    gHandler.mouseHooks = {&mouseFirst, &mouseSecond};
+    gHandler.keyEvent(57, true);
+    second.reset();  // destroyed after leaving: nothing may still point at it
+    EXPECT_EQ(first.keys, std::vector<int>{57});
+    EXPECT_EQ(third.keys, std::vector<int>{57});
+    EXPECT_TRUE(gHandler.keyHooks.empty());
+    gHandler.mouseButtonEvent(5, 5, false, true);
+    EXPECT_EQ(mouseFirst.buttons + mouseSecond.buttons, 2);
+    EXPECT_TRUE(gHandler.mouseHooks.empty());
+}
+
+TEST_F(Routing, PickingLeavesTheClearColourAsItWas)
+{
+    glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
+    click(10, 10);
+    GLfloat c[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
+    EXPECT_FLOAT_EQ(c[0], 0.1f);
+    EXPECT_FLOAT_EQ(c[3], 0.4f);
+    glClearColor(0, 0, 0, 0);
 }
 
 TEST_F(Routing, MousePositionFollowsFocus)

@@ -27,8 +27,13 @@ TEST(Shaders, ProgramsReportSourcesAndShaderNamesWithChecksOff)
     testing::internal::CaptureStdout();
     const GLuint a = gHandler.loadProgram("Vert.shader", "Frag.shader");
     const GLuint b = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
+    glUseProgram(0xdead);  // a pending error that checks switched off must not report
+    checkGLError("probe");
     const std::string out = testing::internal::GetCapturedStdout();
+    while (glGetError() != GL_NO_ERROR) {
+    }
     setDebugChecks(true);
+    EXPECT_EQ(out.find("Error "), std::string::npos) << out;
     EXPECT_NE(a, b);
     EXPECT_NE(out.find("SOURCE:\n#version"), std::string::npos);
     // Frag.shader read and compiled twice: two distinct fragment shaders.

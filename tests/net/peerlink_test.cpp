@@ -167,15 +167,22 @@ TEST(PeerLink, RefusesSelfAndReportsSubstitutePort)
 
 TEST(PeerLink, HostileDatagramsNeverCrashOrConfirm)
 {
-    LinkedPair pair;
-    PeerLink& a = pair.a;
-    std::unique_ptr<PeerConnection>& toB = pair.toB;
-    // b never answers: a's connection stays unconfirmed while strangers talk to a.
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    // The greeted peer is a raw socket that answers only with broken confirmations.
+    sf::UdpSocket peer;
+    peer.bind(sf::Socket::AnyPort);
+    std::unique_ptr<PeerConnection> toPeer(a.connect(sf::IpAddress::LocalHost, peer.getLocalPort()));
+    sendRaw(peer, portOf(a), {1});                // confirmation without payload
+    sendRaw(peer, portOf(a), {1, 127, 0, 0, 1});  // cut inside the port
+    sendRaw(peer, portOf(a), {});                 // empty
+    pump({&a}, 5);
+    EXPECT_FALSE(toPeer->confirmed);
+    EXPECT_EQ(a.publicPort, 0);
+
     sf::UdpSocket attacker;
     attacker.bind(sf::Socket::AnyPort);
-    sendRaw(attacker, portOf(a), {});                 // empty
-    sendRaw(attacker, portOf(a), {1});                // confirmation without payload
-    sendRaw(attacker, portOf(a), {1, 127, 0, 0, 1});  // cut inside the port
     sendRaw(attacker, portOf(a), {2});
     sendRaw(attacker, portOf(a), {200, 0, 0});
     std::mt19937 random(7);
@@ -190,10 +197,139 @@ TEST(PeerLink, HostileDatagramsNeverCrashOrConfirm)
             a.update();
     }
     pump({&a}, 5);
-    EXPECT_FALSE(toB->confirmed);
+    EXPECT_FALSE(toPeer->confirmed);
     EXPECT_EQ(a.publicPort, 0);
     EXPECT_EQ(a.connections.size(), 1u);
-    EXPECT_TRUE(toB->inbound.empty());
+    EXPECT_TRUE(toPeer->inbound.empty());
+}
+
+namespace {
+
+// Every datagram waiting at a socket, as type bytes.
+std::vector<int> drain(sf::UdpSocket& socket)
+{
+    socket.setBlocking(false);
+    std::vector<int> types;
+    char data[65536];
+    std::size_t received = 0;
+    sf::IpAddress sender;
+    unsigned short port = 0;
+    while (socket.receive(data, sizeof data, received, sender, port) == sf::Socket::Done)
+        types.push_back(received ? static_cast<unsigned char>(data[0]) : -1);
+    return types;
+}
+
+}  // namespace
+
+TEST(PeerLink, StrangersCauseNoSendsAndUnconfirmedPeersAreGreetedOncePerInterval)
+{
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    a.keepAliveInterval = sf::seconds(3600);
+    sf::UdpSocket peer, stranger;
+    peer.bind(sf::Socket::AnyPort);
+    stranger.bind(sf::Socket::AnyPort);
+    std::unique_ptr<PeerConnection> toPeer(a.connect(sf::IpAddress::LocalHost, peer.getLocalPort()));
+    pump({&a}, 2);
+    EXPECT_EQ(drain(peer), std::vector<int>{kPeerGreeting});
+
+    for (int i = 0; i < 20; ++i)
+        sendRaw(stranger, portOf(a), {3, 1});
+    sendRaw(peer, portOf(a), {3, 2});  // the unconfirmed peer's own data: queued, no greeting either
+    pump({&a}, 3);
+    EXPECT_TRUE(drain(peer).empty());
+    EXPECT_TRUE(drain(stranger).empty());
+    EXPECT_EQ(toPeer->inbound.size(), 1u);
+
+    a.keepAliveInterval = sf::milliseconds(1);
+    sf::sleep(sf::milliseconds(5));
+    a.update();
+    EXPECT_EQ(drain(peer), (std::vector<int>{kPeerKeepAlive, kPeerGreeting}));
+}
+
+TEST(PeerLink, RebindMovesConnectionsToTheNewSocketAndTheEndDetachesThem)
+{
+    LinkedPair pair;
+    pump({&pair.a, &pair.b});
+    ASSERT_TRUE(pair.toB->confirmed);
+    pair.a.bind(0);
+    EXPECT_EQ(pair.toB->socket, pair.a.socket);
+    // Keep-alives now leave through the new socket (the old one is freed: the sanitizer run checks).
+    pair.a.keepAliveInterval = sf::milliseconds(1);
+    sf::sleep(sf::milliseconds(5));
+    pair.b.connections.front()->lastHeard.restart();
+    pump({&pair.a}, 2);
+    sf::sleep(sf::milliseconds(5));
+    pair.b.update();
+
+    std::unique_ptr<PeerConnection> held;
+    {
+        PeerLink c;
+        c.bind(0);
+        held.reset(c.connect(sf::IpAddress::LocalHost, portOf(pair.b)));
+        ASSERT_TRUE(held);
+    }
+    EXPECT_EQ(held->socket, nullptr);
+    sf::Packet packet;
+    packet << static_cast<sf::Uint8>(3);
+    EXPECT_FALSE(held->send(packet));
+
+    // A lost connection that stays with its holder is detached as well.
+    pair.a.timeout = sf::milliseconds(1);
+    sf::sleep(sf::milliseconds(5));
+    pair.a.update();
+    EXPECT_TRUE(pair.toB->lost);
+    EXPECT_EQ(pair.toB->socket, nullptr);
+}
+
+TEST(PeerLink, InboundIsCappedByBytesPerQueueAndPerLinkAndReadsAreBudgeted)
+{
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    a.keepAliveInterval = sf::seconds(3600);
+    sf::UdpSocket p1, p2;
+    p1.bind(sf::Socket::AnyPort);
+    p2.bind(sf::Socket::AnyPort);
+    std::unique_ptr<PeerConnection> c1(a.connect(sf::IpAddress::LocalHost, p1.getLocalPort()));
+    std::unique_ptr<PeerConnection> c2(a.connect(sf::IpAddress::LocalHost, p2.getLocalPort()));
+
+    // Budget: one update reads at most maxReceivesPerUpdate datagrams.
+    a.maxReceivesPerUpdate = 10;
+    for (int i = 0; i < 25; ++i)
+        sendRaw(p1, portOf(a), {3, static_cast<sf::Uint8>(i)});
+    sf::sleep(sf::milliseconds(5));
+    a.update();
+    EXPECT_EQ(c1->inbound.size(), 10u);
+    a.update();
+    a.update();
+    EXPECT_EQ(c1->inbound.size(), 25u);
+    a.clearInbound();
+    EXPECT_EQ(c1->inbound.bytes(), 0u);
+
+    // Bytes: 50 KB datagrams against a 120 KB queue cap and a 200 KB link cap.
+    a.maxInboundBytes = 120000;
+    a.maxLinkInboundBytes = 200000;
+    a.maxReceivesPerUpdate = 256;
+    std::vector<sf::Uint8> big(50000, 7);
+    big[0] = 3;
+    for (int i = 0; i < 4; ++i) {
+        sendRaw(p1, portOf(a), big);
+        sendRaw(p2, portOf(a), big);
+        pump({&a}, 2);
+    }
+    EXPECT_EQ(c1->inbound.size(), 2u);
+    EXPECT_EQ(c1->inbound.bytes(), 100000u);
+    EXPECT_EQ(c2->inbound.size(), 2u);  // 100 KB more would pass its own cap but not the link's
+    c1->inbound.pop();                   // the holder takes one: room again
+    sendRaw(p2, portOf(a), big);
+    pump({&a}, 2);
+    EXPECT_EQ(c2->inbound.size(), 2u);  // its own cap: 150 KB > 120 KB
+    sendRaw(p1, portOf(a), big);
+    pump({&a}, 2);
+    EXPECT_EQ(c1->inbound.size(), 2u);
+    EXPECT_LE(c1->inbound.bytes() + c2->inbound.bytes(), a.maxLinkInboundBytes);
 }
 
 TEST(PeerLink, GreetingAndPacketFloodsStopAtTheirCaps)

@@ -95,15 +95,20 @@ TEST_F(Buttons, PressesOnCaptionAndHighlightFireTheButton)
     EXPECT_EQ(listener.ids.size(), 1u);
     gHandler.mouseButtonEvent(250, 499 - 350, false, true);  // on the frame
     EXPECT_EQ(listener.ids.size(), 2u);
-    // On a lit caption pixel (picking drew ids into the back buffer: draw a frame first).
+    // On a lit caption pixel outside both the button and its highlight: the caption
+    // is moved below the button, so only the caption's own id pixels can be hit.
+    GElement* caption = button->children.at(1);
+    caption->position.y -= 40;
     frameWithPointer(0, 0);
     int lit = 0;
     for (int x = 470; x < 540 && !lit; ++x)
-        for (int y = 355; y < 370 && !lit; ++y)
+        for (int y = 315; y < 335 && !lit; ++y)
             if (readPixel(x, y) == Rgba{255, 0, 0, 255})
                 lit = x * 1000 + y;
     ASSERT_NE(lit, 0);
+    ASSERT_LT(lit % 1000, 350);
     gHandler.mouseButtonEvent(lit / 1000, 499 - lit % 1000, false, true);
+    caption->position.y += 40;
     gHandler.mouseButtonEvent(260, 499 - 352, false, false);  // release: nothing
     gHandler.mouseButtonEvent(260, 499 - 352, true, true);    // right: nothing
     EXPECT_EQ(listener.ids, (std::vector<int>{1, 1, 1}));

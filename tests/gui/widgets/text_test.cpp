@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -137,6 +138,20 @@ TEST_F(Text, MetricsRecords)
     EXPECT_EQ(glyphTable[3]['C'].glyphWidth, 0);
     t.loadFont("/tmp/quorrel-no-such-metrics.txt");  // changes nothing
     EXPECT_EQ(glyphTable[3]['A'].layer, 65);
+
+    // Records with numbers that are not finite or out of range are skipped, each
+    // with one line naming the file and the record; the records around them load.
+    std::ofstream(path) << "D\nnan\n0\n0\n4\nE\n7\n0\n0\ninf\nF\n1e39\n0\n0\n4\n"
+                           "G\n-1e30\n0\n0\n4\nH\n8\n0\n0\n3\n";
+    testing::internal::CaptureStdout();
+    t.loadFont(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (char c : {'D', 'E', 'F', 'G'})
+        EXPECT_EQ(glyphTable[3][static_cast<int>(c)].layer, 0) << c;
+    EXPECT_EQ(glyphTable[3]['H'].layer, 8);
+    EXPECT_EQ(glyphTable[3]['H'].glyphWidth, 3);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
+    EXPECT_NE(out.find("Skipping record 2 (character 69) of \"" + path + "\""), std::string::npos) << out;
 }
 
 TEST_F(Text, DrawnGlyphPixelsTakeTheTextColour)
