@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "assets/filebuffer.h"
+#include "assets/objloader.h"
 #include "gui/handler.h"
 
 GModel::GModel()
@@ -40,4 +42,15 @@ void GModel::drawShape(GHandler& h)
     }
     h.pointAttributes();
     glDrawArrays(GL_TRIANGLES, 0, 3 * triangleCount);
+}
+
+bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)
+{
+    FileBuffer file;
+    file.open(path);
+    const std::string text = file.toString();
+    file.close();
+    const bool accepted = parseOBJ(text, path, scale, flatNormals, triangles);
+    uploaded = false;
+    return accepted;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/filebuffer.h"
-#include "assets/model.h"
+#include "assets/objloader.h"
 
 namespace {
 
@@ -195,18 +195,13 @@ std::string printable(const std::string& text)
 
 }  // namespace
 
-bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)
+bool parseOBJ(const std::string& text, const std::string& name, float scale, bool flatNormals,
+              TriangleList& triangles)
 {
-    FileBuffer file;
-    file.open(path);
-    const std::string text = file.toString();
-    file.close();
-
     triangles.clear();
     ObjReader reader(scale, flatNormals, triangles);
     const char* s = text.c_str();  // like the splitter, the text ends at a NUL
     int lineNumber = 0;
-    bool accepted = true;
     while (*s) {
         const char* end = std::strchr(s, '\n');
         const size_t length = end ? static_cast<size_t>(end - s) : std::strlen(s);
@@ -216,16 +211,14 @@ bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)
         try {
             reader.line(std::string(s, content));
         } catch (const ObjError& e) {
-            std::cerr << "Cannot load model \"" << printable(path) << "\", line " << lineNumber << ": "
+            std::cerr << "Cannot load model \"" << printable(name) << "\", line " << lineNumber << ": "
                       << printable(e.what) << std::endl;
             TriangleList().swap(triangles);
-            accepted = false;
-            break;
+            return false;
         }
         s += length;
         if (*s == '\n')
             ++s;
     }
-    uploaded = false;
-    return accepted;
+    return true;
 }

@@ -89,6 +89,9 @@ public:
     void update();
     PeerConnection* findConnection(int id);
     void clearInbound();
+    // One datagram, as update handles each it reads (public for tests and fuzzing).
+    void receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port);
+    size_t queuedBytes() const;
 
     std::list<PeerConnection*> connections;
     sf::UdpSocket* socket = nullptr;
@@ -107,9 +110,7 @@ public:
 
 private:
     PeerConnection* match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly);
-    void receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port);
     void sendToAll(sf::Uint8 type, bool unconfirmedOnly);
-    size_t queuedBytes() const;
 };
 
 extern PeerLink gPeerLink;

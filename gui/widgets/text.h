@@ -6,23 +6,7 @@
 #include <vector>
 
 #include "gui/widgets/form.h"
-
-struct Glyph {
-    float layer = 0.0f;
-    float reserved1 = 0.0f;
-    float reserved2 = 0.0f;
-    float glyphWidth = 0.0f;
-};
-
-constexpr int kFonts = 4;
-constexpr int kGlyphSlots = 255;  // character codes 0 to 254
-// Drawn for bytes without a slot of their own (128 and up).
-constexpr unsigned char kReplacementCharacter = '?';
-
-extern Glyph glyphTable[kFonts][kGlyphSlots];
-
-// The slot of a character; bytes without a slot of their own map to the replacement.
-const Glyph& glyphFor(int font, char c);
+#include "gui/widgets/glyphs.h"
 
 class GText : public GForm {
 public:

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Fuzzes the three parsers with clang's libFuzzer (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) for a bounded time each, starting from the
+# committed corpus. New interesting inputs go to a scratch folder; a finding is
+# reported with its reproducer file, to be added to tests/fuzz/corpus/.
+# Usage: tests/fuzz/run.sh [SECONDS_PER_TARGET]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-60}
+command -v clang++ >/dev/null || { echo "clang++ is needed (Debian: clang, libclang-rt-14-dev)"; exit 1; }
+out=$(mktemp -d /tmp/quorrel-fuzz-XXXXXX)
+flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -I. -DGLM_FORCE_CTOR_INIT)
+declare -A sources=(
+  [obj]="assets/objloader.cpp assets/filebuffer.cpp"
+  [font]="gui/widgets/glyphs.cpp"
+  [peer]="net/peerlink.cpp"
+)
+declare -A libs=([obj]="" [font]="" [peer]="-lsfml-network -lsfml-system")
+status=0
+for target in obj font peer; do
+  # shellcheck disable=SC2086
+  clang++ "${flags[@]}" "tests/fuzz/${target}_fuzz.cpp" ${sources[$target]} ${libs[$target]} -o "$out/$target"
+  mkdir -p "$out/$target-corpus"
+  if "$out/$target" -max_total_time="$seconds" -artifact_prefix="$out/$target-" \
+       "$out/$target-corpus" "tests/fuzz/corpus/$target" >"$out/$target.log" 2>&1; then
+    echo "$target: no finding in ${seconds} s ($(grep -c . "$out/$target.log") log lines, $out/$target.log)"
+  else
+    status=1
+    echo "$target: FINDING, see $out/$target.log and $(ls "$out/$target-"* 2>/dev/null | grep -v corpus | tr '\n' ' ')"
+  fi
+done
+exit $status
