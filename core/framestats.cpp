@@ -20,9 +20,11 @@ double percentile(std::vector<double> v, double p)
 
 std::string FrameStats::summary(double peakMiB) const
 {
-    char line[160];
-    std::snprintf(line, sizeof line, "frames %zu median %.3f ms p99 %.3f ms peak %.1f MiB",
-                  samples.size(), percentile(samples, 0.5), percentile(samples, 0.99), peakMiB);
+    char line[200];
+    int n = std::snprintf(line, sizeof line, "frames %zu median %.3f ms p99 %.3f ms peak %.1f MiB",
+                          samples.size(), percentile(samples, 0.5), percentile(samples, 0.99), peakMiB);
+    if (levelMs >= 0.0 && n > 0 && static_cast<size_t>(n) < sizeof line)
+        std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " level %.1f ms", levelMs);
     return line;
 }
 

@@ -16,12 +16,15 @@ public:
         return static_cast<long>(samples.size()) >= limit;
     }
     size_t frames() const { return samples.size(); }
-    // "frames N median X ms p99 Y ms peak Z MiB"
+    // START to the level's first shown frame, reported with the summary.
+    void levelShown(double ms) { levelMs = ms; }
+    // "frames N median X ms p99 Y ms peak Z MiB", then " level L ms" once a level was shown
     std::string summary(double peakMiB) const;
 
 private:
     long limit;
     std::vector<double> samples;
+    double levelMs = -1.0;
 };
 
 // The value of QUORREL_FRAMES when it is a positive whole number, else 0.

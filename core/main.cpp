@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <string>
 
 #include <GL/glew.h>
 #include <SFML/System.hpp>
@@ -15,6 +16,7 @@
 #include "core/framestats.h"
 #include "core/game.h"
 #include "assets/audio.h"
+#include "game/game.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -40,14 +42,33 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
         gHandler.drawFrame();
         window.display();
-        const std::chrono::duration<double, std::milli> work = std::chrono::steady_clock::now() - start;
+        const auto shown = std::chrono::steady_clock::now();
+        const std::chrono::duration<double, std::milli> work = shown - start;
+        noteLevelShown(shown);
         if (stats.add(work.count()))
             game.running = false;  // as a window close would
+        if (pressStart) {  // once the title has drawn its first frame
+            pressStart = false;
+            if (auto* title = dynamic_cast<GameTitle*>(game.currentState()))
+                title->buttonPressed(GameTitle::kStartId, nullptr);
+        }
     }
 
     FrameStats stats;
+    bool pressStart = false;
 
 private:
+    void noteLevelShown(std::chrono::steady_clock::time_point shown)
+    {
+        auto* level = dynamic_cast<GamePlaying*>(game.currentState());
+        if (!level || level->constructionStart == reportedStart)
+            return;  // no level, or its first frame is already counted
+        reportedStart = level->constructionStart;
+        const std::chrono::duration<double, std::milli> ms = shown - level->constructionStart;
+        stats.levelShown(ms.count());
+    }
+
+    std::chrono::steady_clock::time_point reportedStart{};
     sf::Window& window;
     Game& game;
     sf::Clock clock;
@@ -122,6 +143,8 @@ int main(int argc, char** argv)
     gAudio.loadMusic("music.ogg");
 
     WindowDriver driver(window, game, frameLimit);
+    const char* autoStart = std::getenv("QUORREL_START");
+    driver.pressStart = autoStart && std::string(autoStart) == "1";
     runFrameLoop(game, driver);
 
     // The screen still current when the window closed is nobody's to retire: end it here.

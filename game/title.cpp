@@ -1,6 +1,7 @@
 #include "game/title.h"
 
 #include "assets/audio.h"
+#include "game/game.h"
 #include "gui/widgets/button.h"
 
 GameTitle::GameTitle()
@@ -39,5 +40,9 @@ void GameTitle::quit()
 
 void GameTitle::start()
 {
-    // The level arrives with the play screen; until then START stays on the title.
+    if (!active)
+        return;  // a second press before the switch took effect builds nothing more
+    auto* level = new GamePlaying();
+    gGame->setState(level);
+    gGame->retired.push_back(this);
 }

@@ -83,19 +83,6 @@ TEST(Title, EscapeQuitsOnceEvenWhenRepeatedBeforeTheUpdate)
     EXPECT_TRUE(gHandler.keyHooks.empty());
 }
 
-TEST(Title, StartKeepsTheTitleUntilThereIsALevel)
-{
-    Game game;
-    auto* title = new GameTitle;
-    game.setState(title);
-    buttonAt(*title, 0)->clicked(gHandler, false, true);
-    EXPECT_EQ(game.currentState(), title);
-    EXPECT_TRUE(game.running);
-    game.setState(nullptr);
-    game.update();
-    delete title;
-}
-
 // Titles made and destroyed over and over leak nothing (LeakSanitizer checks the
 // sanitizer build): each button deletes the highlight and caption it made.
 TEST(Title, RepeatedTitlesLeaveNothingBehind)

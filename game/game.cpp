@@ -1,0 +1,283 @@
+#include "game/game.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/random.hpp>
+
+#include "assets/audio.h"
+#include "assets/model.h"
+#include "core/diagnostics.h"
+#include "game/convert.h"
+#include "game/entity.h"
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+
+GamePlaying* gPlayState = nullptr;
+
+unsigned levelSeed()
+{
+    if (const char* text = std::getenv("QUORREL_SEED")) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(text, &end, 10);
+        if (*text && *end == '\0' && text[0] != '-' && value <= 0xffffffffull)
+            return static_cast<unsigned>(value);
+        std::cout << "QUORREL_SEED \"" << text << "\" is not a whole number from 0 to 4294967295: ignored"
+                  << std::endl;
+    }
+    return static_cast<unsigned>(std::clock());
+}
+
+GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
+{
+    // 1. The state under construction; one seed for every draw of this level.
+    gPlayState = this;
+    seed = levelSeed();
+    std::srand(seed);
+    std::cout << "level seed " << seed << std::endl;
+    quitRequested = false;
+
+    // 2. The 3D layer, with a first view until the camera takes over.
+    RenderLayer& scene = gHandler.layers[2];
+    scene.depthTest = true;
+    scene.perspective = true;
+    scene.view = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -1.0f, -4.0f));
+
+    // 3. The box template: only lends its buffer to the box entity.
+    boxTemplate = new GModel();
+    appendBox(boxTemplate->triangles, glm::vec4(1.0f), glm::vec3(-0.8f), glm::vec3(0.8f), false, 1.0f);
+    boxTemplate->triangleCount = static_cast<int>(boxTemplate->triangles.size());
+    boxTemplate->drawShape(gHandler);
+
+    // 4. The sky over the whole window.
+    auto* sky = new GForm();
+    sky->color = glm::vec4(0.0f, 0.6f, 1.0f, 1.0f);
+    sky->relWidth = sky->relHeight = 1.0f;
+    sky->relX = sky->relY = 0.0f;
+    addElement(sky, 1, true);
+    sky->notify(kNotifyLayout, &gHandler);
+
+    // 5.
+    checkGLError("400 game");
+
+    // 6-7.
+    buildWorld();
+    generateHeights(heights);
+
+    // 8-10. The terrain: drawn mesh, collision shape, static body.
+    auto* terrain = new GModel();
+    terrain->position = glm::vec3(0.0f);
+    terrain->uploaded = false;
+    terrain->color = glm::vec4(0.9f, 0.9f, 0.3f, 1.0f);
+    addElement(terrain, 2, true);
+    std::cout << "gen done" << std::endl;
+    btHeightfieldTerrainShape* ground = makeTerrainShape(heights);
+    buildTerrainTriangles(heights, *terrain);
+    addBody(0.0f, ground, btVector3(0, 0, 0), false)->setFriction(1.0f);
+
+    // 11-13.
+    buildBox();
+    eye = glm::vec3(0.0f, 10.0f, 4.0f);
+    heading = eulerToQuat(glm::vec3(0.0f));
+    pitch = 0.0f;
+    gHandler.setMousePosition(glm::ivec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)));
+    lastMouse = glm::vec2(gHandler.getMousePosition());
+    gHandler.setCursorVisible(false);
+    buildPlayer();
+
+    // 14-15.
+    buildPyramid();
+    buildTowers();
+
+    // 16-19.
+    gAudio.play(0);
+    won = false;
+    buildWinText();
+    std::cout << player << std::endl;
+}
+
+GamePlaying::~GamePlaying()
+{
+    // Bodies leave the world before anything they use goes.
+    for (btRigidBody* body : bodies) {
+        world->removeRigidBody(body);
+        delete body->getMotionState();
+        delete body;
+    }
+    for (btCollisionShape* shape : shapes)
+        delete shape;
+    welder.reset();
+    delete towerMesh;
+    delete world;
+    delete solver;
+    delete dispatcher;
+    delete configuration;
+    delete broadphase;
+    // The entities' models belong to the layer lists, deleted by GameState.
+    for (Entity* e : entities)
+        delete e;
+    entities.clear();
+    removals.clear();
+    delete boxTemplate;
+    if (gPlayState == this)
+        gPlayState = nullptr;
+}
+
+void GamePlaying::keyPressed(int) {}
+
+void GamePlaying::mouseButton(bool, bool) {}
+
+void GamePlaying::update(Game&) {}
+
+float GamePlaying::heightAt(const glm::vec2& p) const
+{
+    return ::heightAt(heights, p);
+}
+
+void GamePlaying::addMeshTriangles(GModel* model, btTriangleMesh* mesh, const TriangleList* source)
+{
+    if (!welder || welder->target() != mesh)
+        welder = std::make_unique<WeldedMesh>(mesh);
+    const TriangleList& list = source ? *source : model->triangles;
+    for (const Triangle& t : list) {
+        btVector3 p[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = toBullet(model->orientation * t.v[i].position + model->position);
+        welder->addTriangle(p[0], p[1], p[2]);
+    }
+}
+
+btRigidBody* GamePlaying::addBody(float mass, btCollisionShape* shape, const btVector3& origin, bool inertia)
+{
+    btVector3 localInertia(0, 0, 0);
+    if (inertia)
+        shape->calculateLocalInertia(mass, localInertia);
+    btTransform start;
+    start.setIdentity();
+    start.setOrigin(origin);
+    auto* motion = new btDefaultMotionState(start);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, motion, shape, localInertia);
+    auto* body = new btRigidBody(info);
+    shapes.push_back(shape);
+    bodies.push_back(body);
+    world->addRigidBody(body);
+    return body;
+}
+
+void GamePlaying::buildWorld()
+{
+    broadphase = new btDbvtBroadphase();
+    btDefaultCollisionConstructionInfo info;
+    configuration = new btDefaultCollisionConfiguration(info);
+    dispatcher = new btCollisionDispatcher(configuration);
+    solver = new btSequentialImpulseConstraintSolver();
+    world = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration);
+    world->setGravity(btVector3(0, -10, 0));
+}
+
+void GamePlaying::buildBox()
+{
+    const float h = heightAt(glm::vec2(20.0f, -30.0f));
+    btRigidBody* body = addBody(30.0f, new btBoxShape(btVector3(0.8f, 0.8f, 0.8f)), btVector3(23, h + 22, -30), true);
+    body->setFriction(1.0f);
+    auto* box = new EObject(boxTemplate->vbo);
+    box->model->triangleCount = boxTemplate->triangleCount;
+    box->body = body;
+    box->model->color = glm::vec4(0.6f, 0.6f, 0.6f, 1.0f);
+    box->setPosition(glm::vec3(23.0f, h + 28.0f, -32.0f));
+    entities.push_back(box);
+}
+
+void GamePlaying::buildPlayer()
+{
+    const float h = heightAt(glm::vec2(20.0f, -30.0f));
+    player = addBody(60.0f, new btCapsuleShape(0.4f, 2.0f), btVector3(20, h + 24, -30), true);
+    player->setFriction(1.0f);
+    player->setSleepingThresholds(0.0f, 0.0f);
+    player->setAngularFactor(btVector3(0, 0, 0));
+}
+
+namespace {
+
+// A model file that yields no triangles: the loader has said why when it
+// rejected the file; a missing or empty one gets its line here.
+bool loadModel(GModel& model, const char* path, float scale)
+{
+    if (model.loadOBJ(path, scale, true) && model.triangles.empty())
+        std::cerr << "Cannot load model \"" << path << "\": missing, unreadable or empty" << std::endl;
+    return !model.triangles.empty();
+}
+
+}  // namespace
+
+void GamePlaying::buildPyramid()
+{
+    auto* pyramid = new EObject();
+    pyramid->model->color = glm::vec4(0.9f, 0.9f, 0.3f, 1.0f);
+    if (loadModel(*pyramid->model, "pyramid.obj", 130.0f)) {
+        auto* hull = new btConvexHullShape(nullptr, 0, 16);
+        for (const Triangle& t : pyramid->model->triangles)
+            for (const Vertex& v : t.v)
+                hull->addPoint(toBullet(v.position), false);
+        hull->recalcLocalAabb();
+        btRigidBody* body = addBody(0.0f, hull, btVector3(0, 0, 0), true);
+        pyramid->body = body;
+        body->setAngularFactor(0.0f);
+        body->setLinearFactor(btVector3(0, 0, 0));
+    }
+    // Without the file the entity stays, bodiless and empty, so the level plays on.
+    pyramid->setPosition(glm::vec3(-100.0f, heightAt(glm::vec2(-100.0f, 0.0f)) - 30.0f, -150.0f));
+    entities.push_back(pyramid);
+}
+
+void GamePlaying::buildTowers()
+{
+    auto* tower = new GModel();
+    const bool loaded = loadModel(*tower, "tower.obj", 8.0f);
+    const int n = static_cast<int>(tower->triangles.size());
+    towerMesh = new btTriangleMesh(true, true);
+    tower->position = glm::vec3(20.0f, heightAt(glm::vec2(20.0f, -30.0f)) - 27.0f, -30.0f);
+    tower->color = glm::vec4(0.8f, 0.8f, 0.8f, 1.0f);
+    addMeshTriangles(tower, towerMesh, nullptr);
+    addElement(tower, 2, true);
+    for (int k = 0; k < 6; ++k) {
+        auto* copy = new GModel(tower->vbo);
+        copy->triangleCount = n;
+        copy->uploaded = true;
+        const glm::vec2 xz = glm::linearRand(glm::vec2(-220.0f, 10.0f), glm::vec2(220.0f, 220.0f));
+        const float y = heightAt(xz) + static_cast<float>(glm::linearRand(-10, 50));
+        copy->position = glm::vec3(xz.x, y, xz.y);
+        towerPositions.push_back(copy->position);
+        const float g = glm::linearRand(0.7f, 0.8f);
+        copy->color = glm::vec4(g, g, g, 1.0f);
+        const glm::vec3 angles = glm::linearRand(
+            glm::vec3(glm::radians(-5.0f), glm::radians(-45.0f), glm::radians(-5.0f)),
+            glm::vec3(glm::radians(5.0f), glm::radians(45.0f), glm::radians(5.0f)));
+        copy->orientation = eulerToQuat(angles);
+        addMeshTriangles(copy, towerMesh, &tower->triangles);
+        addElement(copy, 2, true);
+    }
+    welder.reset();
+    if (!loaded)
+        return;  // an empty mesh is never handed to the world
+    btRigidBody* body = addBody(0.0f, new btBvhTriangleMeshShape(towerMesh, true, true), btVector3(0, 0, 0), false);
+    body->setLinearFactor(btVector3(0, 0, 0));
+    body->setAngularFactor(btVector3(0, 0, 0));
+}
+
+void GamePlaying::buildWinText()
+{
+    winText = new GText(0);
+    winText->scale = 10.0f;
+    winText->relX = winText->relY = 0.5f;
+    winText->color = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    winText->setText("YOU WIN");
+    winText->layoutGlyphs(false);
+    winText->offsetX = -winText->width / 2.0f;
+    winText->visible = false;
+    addElement(winText, 3, true);
+}

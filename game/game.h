@@ -1,0 +1,93 @@
+#pragma once
+// The play state: one complete random level (physics world, terrain, box,
+// pyramid, seven towers, the player's capsule, sky, hidden win text), built in
+// one synchronous call by the constructor, and released with the state.
+#include <chrono>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "assets/mesh.h"
+#include "core/game.h"
+#include "game/terrain.h"
+#include "game/weldedmesh.h"
+
+class Entity;
+class GModel;
+class GText;
+class btBroadphaseInterface;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btCollisionShape;
+class btConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+class btTriangleMesh;
+class btVector3;
+
+// The seed of the next level: QUORREL_SEED when it holds a whole number, else the clock.
+unsigned levelSeed();
+
+class GamePlaying : public GameState {
+public:
+    GamePlaying();
+    ~GamePlaying() override;
+
+    void keyPressed(int key) override;
+    void mouseButton(bool pressed, bool right) override;
+    void update(Game& game) override;
+
+    float heightAt(const glm::vec2& p) const;
+    // Adds the model's triangles (or source's), rotated by the model's
+    // orientation and moved by its position, to mesh, joining equal vertices.
+    void addMeshTriangles(GModel* model, btTriangleMesh* mesh, const TriangleList* source);
+
+    std::list<Entity*> entities;
+    std::list<Entity*> removals;
+    btDiscreteDynamicsWorld* world = nullptr;
+    bool quitRequested = false;
+    GText* winText = nullptr;
+    float winTimer = 0.0f;
+    btRigidBody* player = nullptr;
+    glm::vec3 eye{0.0f, 10.0f, 4.0f};
+    glm::quat heading{1.0f, 0.0f, 0.0f, 0.0f};
+    float pitch = 0.0f;
+    glm::vec2 lastMouse{0.0f};
+    float heights[kTerrainSamples];
+    bool grounded = false;
+    bool jumping = false;
+    bool won = false;
+
+    // What the level was built from, and when construction began (the level's
+    // first shown frame is measured from here).
+    unsigned seed = 0;
+    std::chrono::steady_clock::time_point constructionStart;
+    // The tower copies' placements, in the order they were drawn.
+    std::vector<glm::vec3> towerPositions;
+
+private:
+    btRigidBody* addBody(float mass, btCollisionShape* shape, const btVector3& origin, bool inertia);
+    void buildWorld();
+    void buildBox();
+    void buildPlayer();
+    void buildPyramid();
+    void buildTowers();
+    void buildWinText();
+
+    // Everything the level made for the world, released with it.
+    btBroadphaseInterface* broadphase = nullptr;
+    btCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btConstraintSolver* solver = nullptr;
+    std::vector<btCollisionShape*> shapes;
+    std::vector<btRigidBody*> bodies;
+    btTriangleMesh* towerMesh = nullptr;
+    GModel* boxTemplate = nullptr;
+    std::unique_ptr<WeldedMesh> welder;  // of the mesh addMeshTriangles last filled
+};
+
+// The level under construction, and then the level being played; null otherwise.
+extern GamePlaying* gPlayState;

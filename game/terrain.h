@@ -1,0 +1,42 @@
+#pragma once
+// The terrain height field: 256 x 256 samples two units apart (row along z,
+// column along x, sample (r, c) at world x = 2c - 255, z = 2r - 255), made from
+// simplex noise, eroded, walled in by a ring of 200-high samples, and turned
+// into a drawn mesh and a collision shape.
+#include <glm/glm.hpp>
+
+class GModel;
+class btHeightfieldTerrainShape;
+
+constexpr int kTerrainSize = 256;
+constexpr int kTerrainSamples = kTerrainSize * kTerrainSize;
+constexpr int kErosionPasses = 40;
+constexpr float kWallHeight = 200.0f;
+
+// Noise layers, erosion and walls, drawing from the C library generator
+// (through GLM's linearRand) exactly as a plain sequential version would.
+void generateHeights(float heights[kTerrainSamples]);
+
+// The rate of erosion pass J: 1 up to pass 21, then 1 / (floor(J / 2) - 10).
+float erosionRate(int pass);
+// One pass over the interior cells, in place and in row-major order: a cell
+// more than 0.1 * rate above its lowest neighbour gives it 0.6 * rate of the
+// drop (the drop limited to 2 * rate).
+void erodePass(float heights[kTerrainSamples], float rate);
+// All passes. Several threads work the rows as a wavefront, each row a few
+// cells behind the one above, which gives the sequential result bit for bit.
+void erode(float heights[kTerrainSamples]);
+// The same, one cell after the other: the reference for the fast path.
+void erodeSequential(float heights[kTerrainSamples]);
+
+// Appends the two triangles of every cell from row and column 1 to 253 (the
+// walls are never drawn): 128,018 triangles, untextured, grey 0.95 to 1.
+void buildTerrainTriangles(const float heights[kTerrainSamples], GModel& terrain);
+
+// A height-field shape reading heights in place (it must outlive the shape),
+// diamond-subdivided, scaled (2, 1, 2) so that its samples lie where the
+// drawn mesh puts them.
+btHeightfieldTerrainShape* makeTerrainShape(float heights[kTerrainSamples]);
+
+// The sample under world (p.x, z = p.y), row and column clamped to the field.
+float heightAt(const float heights[kTerrainSamples], const glm::vec2& p);
