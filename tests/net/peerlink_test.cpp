@@ -168,12 +168,13 @@ TEST(PeerLink, RefusesSelfAndReportsSubstitutePort)
 TEST(PeerLink, HostileDatagramsNeverCrashOrConfirm)
 {
     CaptureOut out;
+    std::unique_ptr<PeerConnection> toPeer;  // outlives the link, which lists it until then
     PeerLink a;
     a.bind(0);
     // The greeted peer is a raw socket that answers only with broken confirmations.
     sf::UdpSocket peer;
     peer.bind(sf::Socket::AnyPort);
-    std::unique_ptr<PeerConnection> toPeer(a.connect(sf::IpAddress::LocalHost, peer.getLocalPort()));
+    toPeer.reset(a.connect(sf::IpAddress::LocalHost, peer.getLocalPort()));
     sendRaw(peer, portOf(a), {1});                // confirmation without payload
     sendRaw(peer, portOf(a), {1, 127, 0, 0, 1});  // cut inside the port
     sendRaw(peer, portOf(a), {});                 // empty
@@ -224,13 +225,14 @@ std::vector<int> drain(sf::UdpSocket& socket)
 TEST(PeerLink, StrangersCauseNoSendsAndUnconfirmedPeersAreGreetedOncePerInterval)
 {
     CaptureOut out;
+    std::unique_ptr<PeerConnection> toPeer;
     PeerLink a;
     a.bind(0);
     a.keepAliveInterval = sf::seconds(3600);
     sf::UdpSocket peer, stranger;
     peer.bind(sf::Socket::AnyPort);
     stranger.bind(sf::Socket::AnyPort);
-    std::unique_ptr<PeerConnection> toPeer(a.connect(sf::IpAddress::LocalHost, peer.getLocalPort()));
+    toPeer.reset(a.connect(sf::IpAddress::LocalHost, peer.getLocalPort()));
     pump({&a}, 2);
     EXPECT_EQ(drain(peer), std::vector<int>{kPeerGreeting});
 
@@ -286,14 +288,15 @@ TEST(PeerLink, RebindMovesConnectionsToTheNewSocketAndTheEndDetachesThem)
 TEST(PeerLink, InboundIsCappedByBytesPerQueueAndPerLinkAndReadsAreBudgeted)
 {
     CaptureOut out;
+    std::unique_ptr<PeerConnection> c1, c2;
     PeerLink a;
     a.bind(0);
     a.keepAliveInterval = sf::seconds(3600);
     sf::UdpSocket p1, p2;
     p1.bind(sf::Socket::AnyPort);
     p2.bind(sf::Socket::AnyPort);
-    std::unique_ptr<PeerConnection> c1(a.connect(sf::IpAddress::LocalHost, p1.getLocalPort()));
-    std::unique_ptr<PeerConnection> c2(a.connect(sf::IpAddress::LocalHost, p2.getLocalPort()));
+    c1.reset(a.connect(sf::IpAddress::LocalHost, p1.getLocalPort()));
+    c2.reset(a.connect(sf::IpAddress::LocalHost, p2.getLocalPort()));
 
     // Budget: one update reads at most maxReceivesPerUpdate datagrams.
     a.maxReceivesPerUpdate = 10;
