@@ -1,0 +1,313 @@
+// A built level against a real GL context and a real physics world: what the
+// constructor places where, START from the title, reproducible seeds, missing
+// models, entities, and release.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+#include <sstream>
+#include <string>
+
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "assets/model.h"
+#include "core/game.h"
+#include "game/convert.h"
+#include "game/entity.h"
+#include "game/game.h"
+#include "game/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/text.h"
+#include "support/gl_context.h"
+
+namespace {
+
+class Level : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        setenv("QUORREL_SEED", "7", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("QUORREL_SEED");
+        RendererTest::TearDown();
+    }
+
+    // A level built quietly; its output is kept in `out`.
+    std::unique_ptr<GamePlaying> build()
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::unique_ptr<GamePlaying> level(new GamePlaying());
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return level;
+    }
+
+    static GModel* model(GamePlaying& level, int layer, int index)
+    {
+        auto it = level.elements[layer].begin();
+        std::advance(it, index);
+        return dynamic_cast<GModel*>(*it);
+    }
+
+    static glm::vec3 origin(const btRigidBody* body) { return toGlm(body->getWorldTransform().getOrigin()); }
+
+    Game game;
+    std::string out, err;
+};
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Level, ConstructionPlacesEverything)
+{
+    std::unique_ptr<GamePlaying> level = build();
+    EXPECT_EQ(gPlayState, level.get());
+    const float h = level->heightAt(glm::vec2(20, -30));
+
+    // Output: the seed, then "gen done" once, then the player's address.
+    EXPECT_EQ(count(out, "level seed 7\n"), 1u);
+    EXPECT_EQ(count(out, "gen done\n"), 1u);
+    EXPECT_LT(out.find("level seed 7"), out.find("gen done"));
+    std::ostringstream address;
+    address << level->player << "\n";
+    EXPECT_LT(out.find("gen done"), out.rfind(address.str()));
+    EXPECT_EQ(err, "");
+
+    // Layer 2: terrain, box, pyramid, tower, six copies; five bodies in the world.
+    ASSERT_EQ(level->elements[2].size(), 10u);
+    EXPECT_EQ(model(*level, 2, 0)->triangles.size(), 128018u);
+    EXPECT_EQ(level->world->getNumCollisionObjects(), 5);
+    EXPECT_EQ(level->entities.size(), 2u);
+
+    // The player 51 above the first tower's origin and 24 above the sample at (20, -30).
+    const GModel* tower = model(*level, 2, 3);
+    EXPECT_EQ(origin(level->player), tower->position + glm::vec3(0, 51, 0));
+    EXPECT_EQ(origin(level->player), glm::vec3(20, h + 24, -30));
+    EXPECT_FLOAT_EQ(level->player->getInvMass(), 1.0f / 60.0f);
+
+    // The box entity moved its body to (23, h + 28, -32); the pyramid sits at its place.
+    auto* box = dynamic_cast<EObject*>(level->entities.front());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(origin(box->body), glm::vec3(23, h + 28, -32));
+    EXPECT_EQ(box->model->triangleCount, 12);
+    auto* pyramid = dynamic_cast<EObject*>(level->entities.back());
+    ASSERT_NE(pyramid->body, nullptr);
+    EXPECT_EQ(origin(pyramid->body), glm::vec3(-100, level->heightAt(glm::vec2(-100, 0)) - 30, -150));
+
+    // Copies: x -220..220, z 10..220, an integer -10..50 from the sample under them.
+    ASSERT_EQ(level->towerPositions.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        const glm::vec3 p = level->towerPositions[static_cast<size_t>(k)];
+        EXPECT_EQ(model(*level, 2, 4 + k)->position, p);
+        EXPECT_EQ(model(*level, 2, 4 + k)->vbo, tower->vbo);
+        EXPECT_TRUE(p.x >= -220 && p.x <= 220 && p.z >= 10 && p.z <= 220) << p.x << " " << p.z;
+        const float offset = p.y - level->heightAt(glm::vec2(p.x, p.z));
+        EXPECT_NEAR(offset, std::round(offset), 1e-3f);
+        EXPECT_TRUE(offset >= -10 && offset <= 50) << offset;
+    }
+
+    // The win text: hidden, red, centred on its own width.
+    ASSERT_NE(level->winText, nullptr);
+    EXPECT_FALSE(level->winText->visible);
+    EXPECT_EQ(level->winText->getText(), "YOU WIN");
+    EXPECT_GT(level->winText->width, 0.0f);
+    EXPECT_FLOAT_EQ(level->winText->offsetX, -level->winText->width / 2);
+    EXPECT_EQ(level->elements[3].back(), level->winText);
+}
+
+TEST_F(Level, SkyFillsTheWindowAtAnySizeAndTheLevelDraws)
+{
+    std::unique_ptr<GamePlaying> level = build();
+    game.setState(level.get());
+    for (const glm::ivec2& size : {glm::ivec2(1000, 500), glm::ivec2(640, 480)}) {
+        gHandler.resize(size.x, size.y);
+        GElement* sky = level->elements[1].front();
+        EXPECT_EQ(sky->width, static_cast<float>(size.x));
+        EXPECT_EQ(sky->height, static_cast<float>(size.y));
+        EXPECT_EQ(sky->position, glm::vec3(0.0f));
+        EXPECT_FLOAT_EQ(level->winText->position.x, size.x / 2.0f - level->winText->width / 2.0f);
+    }
+    gHandler.resize(1000, 500);
+    frame();
+    int lit = 0;  // the scene in front of the sky is lit: some grey or yellow, no black
+    for (int y = 5; y < 500; y += 50)
+        for (int x = 5; x < 1000; x += 50) {
+            const Rgba p = readPixel(x, y);
+            lit += p != Rgba{0, 153, 255, 255} && (p[0] > 40 || p[1] > 40);
+            EXPECT_NE(p, (Rgba{0, 0, 0, 255})) << x << " " << y;
+        }
+    EXPECT_GT(lit, 0);
+    // Without the scene, the sky covers every corner of the window.
+    std::vector<GElement*> scene;
+    scene.swap(gHandler.layerElements[2]);
+    frame();
+    for (const glm::ivec2& p : {glm::ivec2(0, 0), glm::ivec2(999, 0), glm::ivec2(0, 499), glm::ivec2(999, 499)})
+        EXPECT_EQ(readPixel(p.x, p.y), (Rgba{0, 153, 255, 255}));
+    scene.swap(gHandler.layerElements[2]);
+    game.setState(nullptr);
+    game.update();
+}
+
+TEST_F(Level, StartBuildsExactlyOneLevelAndRetiresTheTitle)
+{
+    auto* title = new GameTitle;
+    game.setState(title);
+    auto it = title->elements[3].begin();
+    auto* start = dynamic_cast<GButton*>(*it);
+    testing::internal::CaptureStdout();
+    start->clicked(gHandler, false, true);
+    start->clicked(gHandler, false, true);  // a second press before the switch: nothing more
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count(log, "gen done\n"), 1u);
+    auto* level = dynamic_cast<GamePlaying*>(game.currentState());
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(game.retired.size(), 1u);
+    EXPECT_EQ(game.retired.front(), title);
+    game.update();  // the title goes, with its buttons
+    EXPECT_TRUE(game.retired.empty());
+    for (GElement* e : gHandler.layerElements[3])
+        EXPECT_EQ(dynamic_cast<GButton*>(e), nullptr);
+    EXPECT_TRUE(gHandler.cursorHidden);
+    game.setState(nullptr);
+    game.update();
+    delete level;
+    EXPECT_EQ(gPlayState, nullptr);
+    gHandler.setCursorVisible(true);
+}
+
+TEST_F(Level, OneSeedOneLevel)
+{
+    std::unique_ptr<GamePlaying> a = build();
+    std::unique_ptr<GamePlaying> b = build();
+    EXPECT_EQ(std::memcmp(a->heights, b->heights, sizeof a->heights), 0);
+    EXPECT_EQ(a->towerPositions, b->towerPositions);
+    setenv("QUORREL_SEED", "8", 1);
+    std::unique_ptr<GamePlaying> c = build();
+    EXPECT_NE(a->towerPositions, c->towerPositions);
+    EXPECT_EQ(c->seed, 8u);
+}
+
+TEST_F(Level, MissingModelsLeaveTheirObjectOut)
+{
+    const std::string data = std::filesystem::current_path().string();
+    for (const char* missing : {"tower.obj", "pyramid.obj"}) {
+        SCOPED_TRACE(missing);
+        const std::string dir = "/tmp/quorrel-level-" + std::string(missing);
+        std::filesystem::create_directories(dir);
+        for (const char* name : {"tower.obj", "pyramid.obj"})
+            if (std::string(name) != missing)
+                std::filesystem::copy_file(data + "/" + name, dir + "/" + name,
+                                           std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::unique_ptr<GamePlaying> level = build();
+        ASSERT_EQ(chdir(data.c_str()), 0);
+        EXPECT_EQ(count(err, "\n"), 1u) << err;
+        EXPECT_NE(err.find(std::string("\"") + missing + "\""), std::string::npos) << err;
+        EXPECT_EQ(level->world->getNumCollisionObjects(), 4);
+        // No shape in the world is empty.
+        for (int i = 0; i < level->world->getNumCollisionObjects(); ++i) {
+            const btCollisionShape* shape = level->world->getCollisionObjectArray()[i]->getCollisionShape();
+            if (auto* hull = dynamic_cast<const btConvexHullShape*>(shape)) {
+                EXPECT_GT(hull->getNumPoints(), 0);
+            }
+        }
+        // It still plays: the world steps and the level draws.
+        game.setState(level.get());
+        level->world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
+        frame();
+        game.setState(nullptr);
+        game.update();
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// Built and destroyed over and over, levels leave nothing behind (LeakSanitizer
+// checks the sanitizer build) and gPlayState never points at a destroyed one.
+TEST_F(Level, FiftyLevelsComeAndGo)
+{
+    for (int i = 0; i < 50; ++i) {
+        std::unique_ptr<GamePlaying> level = build();
+        game.setState(level.get());
+        if (i % 10 == 0)
+            frame();
+        game.setState(nullptr);
+        game.update();
+        level.reset();
+        ASSERT_EQ(gPlayState, nullptr);
+    }
+    for (auto& layer : gHandler.layerElements)
+        EXPECT_TRUE(layer.empty());
+}
+
+TEST_F(Level, EntitiesFollowTheirBodies)
+{
+    std::unique_ptr<GamePlaying> level = build();
+
+    // No body: the entity keeps its position and puts it on its model.
+    auto* loose = new EObject();
+    loose->position = glm::vec3(1, 2, 3);
+    loose->update(1.0f / 60.0f);
+    EXPECT_EQ(loose->position, glm::vec3(1, 2, 3));
+    EXPECT_EQ(loose->model->position, glm::vec3(1, 2, 3));
+    loose->setPosition(glm::vec3(4, 5, 6));
+    EXPECT_EQ(loose->model->position, glm::vec3(4, 5, 6));
+
+    // A spinning body: the model takes its rotation, the entity's own stays.
+    btBoxShape shape(btVector3(1, 1, 1));
+    btVector3 inertia;
+    shape.calculateLocalInertia(1.0f, inertia);
+    btRigidBody body(1.0f, nullptr, &shape, inertia);
+    btTransform start;
+    start.setIdentity();
+    start.setOrigin(btVector3(0, 500, 0));  // high above everything
+    body.setWorldTransform(start);
+    body.setAngularVelocity(btVector3(0, 3, 0));
+    level->world->addRigidBody(&body);
+    auto* spinner = new EObject();
+    spinner->body = &body;
+    level->world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
+    spinner->update(1.0f / 60.0f);
+    const btQuaternion r = body.getWorldTransform().getRotation();
+    EXPECT_NE(r.getAngle(), 0.0f);
+    EXPECT_EQ(spinner->model->orientation, toGlm(r));
+    EXPECT_EQ(spinner->orientation, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(spinner->position, toGlm(body.getWorldTransform().getOrigin()));
+
+    // setPosition keeps the rotation and moves the origin only.
+    spinner->setPosition(glm::vec3(7, 400, 9));
+    EXPECT_EQ(toGlm(body.getWorldTransform().getOrigin()), glm::vec3(7, 400, 9));
+    EXPECT_EQ(body.getWorldTransform().getRotation(), r);
+
+    // Kinds: 1 for every entity, 2 for EObjects only.
+    Entity plain;
+    for (int kind : {0, 1, 2, 3}) {
+        EXPECT_EQ(plain.isKind(kind), kind == 1) << kind;
+        EXPECT_EQ(spinner->isKind(kind), kind == 1 || kind == 2) << kind;
+    }
+
+    // Destroying an EObject leaves its model with the state and its body in the world.
+    GModel* kept = spinner->model;
+    const int bodiesBefore = level->world->getNumCollisionObjects();
+    delete spinner;
+    EXPECT_NE(std::find(level->elements[2].begin(), level->elements[2].end(), kept), level->elements[2].end());
+    EXPECT_EQ(level->world->getNumCollisionObjects(), bodiesBefore);
+    level->world->removeRigidBody(&body);
+    delete loose;
+}
