@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <glm/gtc/noise.hpp>
@@ -39,42 +42,64 @@ inline void erodeCell(float* h, int L, int M, float rate)
     }
 }
 
-// A visit of (L, M) reads and writes rows L - 1 to L + 1, columns M - 1 to M + 1.
-// Row L may therefore visit column M once row L - 1 has visited column M + 2
-// (its visits of M + 1 and M + 2 touch row L's cells at M..M + 3 before we
-// read them) and not before; row L + 1 waits for row L the same way, so the
-// order of every read and write on every cell is that of the plain scan.
-constexpr int kLag = 3;
-
-void erodePassWavefront(float* h, float rate, int threads)
+// Erosion on two threads, bit for bit the plain scan. A visit of row L reads
+// and writes rows L - 1 to L + 1, so the top half (rows 1 to 127) and the
+// bottom half (rows 128 to 254) only meet where rows 126, 127 touch 127, 128
+// and rows 128, 129 touch 127, 128. The top thread runs ahead by one pass:
+// while it erodes pass J + 1, the bottom thread erodes pass J. Two waits keep
+// every shared cell's order that of the plain scan:
+// - the bottom half of pass J starts once the top half of pass J is done;
+// - the top half of pass J + 1 visits row 126 only once the bottom half of
+//   pass J has visited rows 128 and 129.
+// The halves meet twice per pass, so the threads seldom share a cache line.
+void erodeTwoHalves(float* h)
 {
-    std::vector<std::atomic<int>> done(N);  // columns finished per row
-    for (auto& d : done)
-        d.store(N, std::memory_order_relaxed);
-    for (int L = 1; L <= N - 2; ++L)
-        done[L].store(0, std::memory_order_relaxed);
-    std::atomic<int> nextRow{1};
-    auto worker = [&] {
-        for (;;) {
-            const int L = nextRow.fetch_add(1);
-            if (L > N - 2)
-                return;
-            for (int M = 1; M <= N - 2; ++M) {
-                const int needed = std::min(M + kLag, N - 1);
-                while (done[L - 1].load(std::memory_order_acquire) < needed)
-                    std::this_thread::yield();
-                erodeCell(h, L, M, rate);
-                done[L].store(M + 1, std::memory_order_release);
-            }
-            done[L].store(N, std::memory_order_release);
-        }
+    constexpr int kTopLast = 127;
+    std::atomic<int> topPassesDone{0};     // top halves finished
+    std::atomic<int> bottomBoundaries{0};  // bottom halves past row 129
+    auto wait = [](const std::atomic<int>& counter, int atLeast) {
+        while (counter.load(std::memory_order_acquire) < atLeast)
+            std::this_thread::yield();
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& t : pool)
-        t.join();
+    std::thread bottom([&] {
+        for (int J = 0; J < kErosionPasses; ++J) {
+            const float rate = erosionRate(J);
+            wait(topPassesDone, J + 1);
+            for (int L = kTopLast + 1; L <= N - 2; ++L) {
+                for (int M = 1; M <= N - 2; ++M)
+                    erodeCell(h, L, M, rate);
+                if (L == kTopLast + 2)
+                    bottomBoundaries.store(J + 1, std::memory_order_release);
+            }
+        }
+    });
+    for (int J = 0; J < kErosionPasses; ++J) {
+        const float rate = erosionRate(J);
+        for (int L = 1; L <= kTopLast; ++L) {
+            if (L == kTopLast - 1)
+                wait(bottomBoundaries, J);
+            for (int M = 1; M <= N - 2; ++M)
+                erodeCell(h, L, M, rate);
+        }
+        topPassesDone.store(J + 1, std::memory_order_release);
+    }
+    bottom.join();
+}
+
+// 20 MB of fresh memory costs some 5,000 page faults at 4 KiB a page; asking
+// for huge pages (where the kernel allows them) turns that into a handful.
+void preferHugePages(void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // only advice: failure is fine
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -102,30 +127,40 @@ void erodeSequential(float heights[kTerrainSamples])
 
 void erode(float heights[kTerrainSamples])
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores < 2) {
+    if (std::thread::hardware_concurrency() < 2)
         erodeSequential(heights);
+    else
+        erodeTwoHalves(heights);
+}
+
+void fillNoise(float heights[kTerrainSamples])
+{
+    // The two offsets are drawn first, in their order; the rest draws nothing,
+    // so the rows can be computed on two threads.
+    const glm::vec2 o1 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+    const glm::vec2 o2 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+    auto rows = [heights, o1, o2](int first, int last) {
+        for (int i = first; i < last; ++i)
+            for (int j = 0; j < N; ++j) {
+                const glm::vec2 ij(i, j);
+                const float n1 = glm::simplex((ij + o1) / 128.0f);
+                const float s1 = glm::simplex((ij + o2) / 128.0f);
+                const float s2 = glm::simplex((ij + o2 * 0.5f) / 32.0f);
+                heights[i * N + j] = 50.0f * s1 * s1 + 50.0f * s2 * s2 * n1 - 15.0f;
+            }
+    };
+    if (std::thread::hardware_concurrency() < 2) {
+        rows(0, N);
         return;
     }
-    for (int J = 0; J < kErosionPasses; ++J)
-        erodePassWavefront(heights, erosionRate(J), static_cast<int>(std::min(cores, 4u)));
+    std::thread lower(rows, N / 2, N);
+    rows(0, N / 2);
+    lower.join();
 }
 
 void generateHeights(float heights[kTerrainSamples])
 {
-    const glm::vec2 o1 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
-    std::vector<float> n1(kTerrainSamples);
-    for (int i = 0; i < N; ++i)
-        for (int j = 0; j < N; ++j)
-            n1[i * N + j] = glm::simplex((glm::vec2(i, j) + o1) / 128.0f);
-    std::fill(heights, heights + kTerrainSamples, 0.0f);
-    const glm::vec2 o2 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
-    for (int i = 0; i < N; ++i)
-        for (int j = 0; j < N; ++j) {
-            const float s1 = glm::simplex((glm::vec2(i, j) + o2) / 128.0f);
-            const float s2 = glm::simplex((glm::vec2(i, j) + o2 * 0.5f) / 32.0f);
-            heights[i * N + j] = 50.0f * s1 * s1 + 50.0f * s2 * s2 * n1[i * N + j] - 15.0f;
-        }
+    fillNoise(heights);
     erode(heights);
     for (int k = 0; k < N; ++k) {
         heights[k] = heights[(N - 1) * N + k] = kWallHeight;
@@ -138,6 +173,7 @@ void buildTerrainTriangles(const float heights[kTerrainSamples], GModel& terrain
     const glm::vec3 offset(-255.0f, 0.0f, -255.0f);
     const glm::vec2 uv(-1.0f, -1.0f);
     terrain.triangles.reserve(terrain.triangles.size() + 2 * 253 * 253);
+    preferHugePages(terrain.triangles.data(), terrain.triangles.capacity() * sizeof(Triangle));
     for (int n = 1; n <= 253; ++n)
         for (int o = 1; o <= 253; ++o) {
             const float c = glm::linearRand(0.95f, 1.0f);

@@ -16,6 +16,8 @@ constexpr float kWallHeight = 200.0f;
 // Noise layers, erosion and walls, drawing from the C library generator
 // (through GLM's linearRand) exactly as a plain sequential version would.
 void generateHeights(float heights[kTerrainSamples]);
+// Its first stage: the two noise layers (two random draws), before erosion.
+void fillNoise(float heights[kTerrainSamples]);
 
 // The rate of erosion pass J: 1 up to pass 21, then 1 / (floor(J / 2) - 10).
 float erosionRate(int pass);
@@ -23,8 +25,9 @@ float erosionRate(int pass);
 // more than 0.1 * rate above its lowest neighbour gives it 0.6 * rate of the
 // drop (the drop limited to 2 * rate).
 void erodePass(float heights[kTerrainSamples], float rate);
-// All passes. Several threads work the rows as a wavefront, each row a few
-// cells behind the one above, which gives the sequential result bit for bit.
+// All passes. With two cores the top and bottom halves of the field are eroded
+// on two threads, the top one pass ahead, which gives the sequential result
+// bit for bit.
 void erode(float heights[kTerrainSamples]);
 // The same, one cell after the other: the reference for the fast path.
 void erodeSequential(float heights[kTerrainSamples]);

@@ -9,6 +9,8 @@
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <glm/gtc/noise.hpp>
+#include <glm/gtc/random.hpp>
 #include <gtest/gtest.h>
 
 #include "assets/model.h"
@@ -108,6 +110,30 @@ TEST(Terrain, WavefrontErosionEqualsThePlainScan)
         erodeSequential(a.data());
         erode(b.data());
         EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(float) * kTerrainSamples), 0) << seed;
+    }
+}
+
+TEST(Terrain, NoiseOnTwoThreadsEqualsThePlainLayers)
+{
+    for (unsigned seed : {2u, 99u}) {
+        std::srand(seed);
+        std::vector<float> fast(kTerrainSamples);
+        fillNoise(fast.data());
+        // The layers one cell after the other, drawing the offsets in the same order.
+        std::srand(seed);
+        const glm::vec2 o1 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+        std::vector<float> n1(kTerrainSamples), plain(kTerrainSamples, 0.0f);
+        for (int i = 0; i < 256; ++i)
+            for (int j = 0; j < 256; ++j)
+                n1[i * 256 + j] = glm::simplex((glm::vec2(i, j) + o1) / 128.0f);
+        const glm::vec2 o2 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+        for (int i = 0; i < 256; ++i)
+            for (int j = 0; j < 256; ++j) {
+                const float s1 = glm::simplex((glm::vec2(i, j) + o2) / 128.0f);
+                const float s2 = glm::simplex((glm::vec2(i, j) + o2 * 0.5f) / 32.0f);
+                plain[i * 256 + j] = 50.0f * s1 * s1 + 50.0f * s2 * s2 * n1[i * 256 + j] - 15.0f;
+            }
+        EXPECT_EQ(std::memcmp(fast.data(), plain.data(), sizeof(float) * kTerrainSamples), 0) << seed;
     }
 }
 
