@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <string>
+
+#include <SFML/Window/Keyboard.hpp>
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -34,6 +37,9 @@ unsigned levelSeed()
 
 GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
 {
+    keyHeld = [](int key) { return sf::Keyboard::isKeyPressed(static_cast<sf::Keyboard::Key>(key)); };
+    const char* traceSetting = std::getenv("QUORREL_TRACE");
+    trace = traceSetting && std::string(traceSetting) == "1";
     // 1. The state under construction; one seed for every draw of this level.
     gPlayState = this;
     seed = levelSeed();
@@ -127,12 +133,6 @@ GamePlaying::~GamePlaying()
         gPlayState = nullptr;
 }
 
-void GamePlaying::keyPressed(int) {}
-
-void GamePlaying::mouseButton(bool, bool) {}
-
-void GamePlaying::update(Game&) {}
-
 float GamePlaying::heightAt(const glm::vec2& p) const
 {
     return ::heightAt(heights, p);
@@ -199,6 +199,10 @@ void GamePlaying::buildPlayer()
     player->setFriction(1.0f);
     player->setSleepingThresholds(0.0f, 0.0f);
     player->setAngularFactor(btVector3(0, 0, 0));
+    // A fall from the walls' height moves the capsule more than its radius in
+    // one sub-step: swept collision keeps it from passing through the ground.
+    player->setCcdMotionThreshold(0.2f);
+    player->setCcdSweptSphereRadius(0.3f);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // The play state: one complete random level (physics world, terrain, box,
 // pyramid, seven towers, the player's capsule, sky, hidden win text), built in
 // one synchronous call by the constructor, and released with the state.
+#include <array>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -27,6 +29,9 @@ class btDiscreteDynamicsWorld;
 class btRigidBody;
 class btTriangleMesh;
 class btVector3;
+
+// Shown now and then, for one blink, in place of "YOU WIN".
+extern const std::array<const char*, 11> winMessages;
 
 // The seed of the next level: QUORREL_SEED when it holds a whole number, else the clock.
 unsigned levelSeed();
@@ -68,6 +73,12 @@ public:
     // The tower copies' placements, in the order they were drawn.
     std::vector<glm::vec3> towerPositions;
 
+    // Whether a key (W A S D) is held; the keyboard's state unless replaced
+    // (by a test, or by something that plays with a player's inputs).
+    std::function<bool(int key)> keyHeld;
+    // Prints "eye X Y Z" once per simulated second (QUORREL_TRACE=1).
+    bool trace = false;
+
 private:
     btRigidBody* addBody(float mass, btCollisionShape* shape, const btVector3& origin, bool inertia);
     void buildWorld();
@@ -76,6 +87,11 @@ private:
     void buildPyramid();
     void buildTowers();
     void buildWinText();
+    void mouseLook(const glm::vec2& delta);
+    void walk(bool focused);
+    void blink(Game& game);
+    void placeCamera();
+    void endStep();
 
     // Everything the level made for the world, released with it.
     btBroadphaseInterface* broadphase = nullptr;
@@ -87,6 +103,8 @@ private:
     btTriangleMesh* towerMesh = nullptr;
     GModel* boxTemplate = nullptr;
     std::unique_ptr<WeldedMesh> welder;  // of the mesh addMeshTriangles last filled
+    bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
+    long steps = 0;
 };
 
 // The level under construction, and then the level being played; null otherwise.

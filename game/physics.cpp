@@ -1,0 +1,45 @@
+#include "game/physics.h"
+
+#include <glm/glm.hpp>
+
+ClosestIgnoreRay::ClosestIgnoreRay(const btCollisionObject* ignored, const btVector3& from, const btVector3& to)
+    : btCollisionWorld::ClosestRayResultCallback(from, to), ignored(ignored)
+{
+}
+
+btScalar ClosestIgnoreRay::addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace)
+{
+    if (result.m_collisionObject == ignored)
+        return 0;
+    return btCollisionWorld::ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+}
+
+btScalar SimpleContactCallback::addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                                int, const btCollisionObjectWrapper* w1, int, int)
+{
+    if (w0->getCollisionObject() == self)
+        contacts.push_back({w1->getCollisionObject(), cp.m_positionWorldOnB});
+    else
+        contacts.push_back({w0->getCollisionObject(), cp.m_positionWorldOnA});
+    return 0;
+}
+
+bool groundProbe(btCollisionWorld* world, btRigidBody* body, int* rays)
+{
+    const btVector3 p = body->getWorldTransform().getOrigin();
+    SimpleContactCallback contacts(body);
+    world->contactTest(body, contacts);
+    for (const ContactRecord& r : contacts.contacts) {
+        btVector3 d = r.point - p;
+        if (d.length2() <= SIMD_EPSILON * SIMD_EPSILON)
+            continue;  // no direction to cast in: never a NaN ray
+        d += d.normalized() * 1.0f;
+        ClosestIgnoreRay ray(body, p, p + d);
+        world->rayTest(p, p + d, ray);
+        if (rays)
+            ++*rays;
+        if (ray.hasHit() && ray.m_hitNormalWorld.angle(btVector3(0, 1, 0)) < glm::radians(90.0f))
+            return true;
+    }
+    return false;
+}

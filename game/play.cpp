@@ -1,0 +1,171 @@
+// The running level: physics step, ground probe, mouse-look, walking and
+// jumping, the win and its blinking text, the camera, and Escape to the title.
+#include <cmath>
+#include <iostream>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/random.hpp>
+
+#include "game/convert.h"
+#include "game/entity.h"
+#include "game/game.h"
+#include "game/physics.h"
+#include "game/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+
+const std::array<const char*, 11> winMessages = {
+    "UOY NIW",      "FISSION MAILED", "BUY GOLD",      "HAIL SATAN",    "RETURN HOME",    "STOP PLAYING",
+    "666",          "THE GAME",       "DONT BLINK",    "EL PSY CONGROO", "HES BEHIND YOU",
+};
+
+namespace {
+
+constexpr int kKeyA = 0, kKeyD = 3, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57;
+constexpr float kSensitivity = 0.2f;  // degrees per pixel
+constexpr float kWalkSpeed = 4.0f;
+constexpr float kAirControl = 60.0f;
+constexpr float kJumpImpulse = 450.0f;
+constexpr float kWinHeight = 60.0f;
+constexpr float kEyeHeight = 0.5f;
+
+}  // namespace
+
+void GamePlaying::keyPressed(int key)
+{
+    if (key == kKeyEscape) {
+        quitRequested = true;
+    } else if (key == kKeySpace && grounded) {
+        player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
+        jumping = true;
+    }
+}
+
+void GamePlaying::mouseButton(bool, bool) {}
+
+void GamePlaying::update(Game& game)
+{
+    // 1. Mouse delta since the last re-centring. Without the focus the mouse
+    // is not ours; the first step, and the first after the focus returns,
+    // take none, so the view never jumps.
+    const bool focused = gHandler.windowHasFocus;
+    grounded = false;
+    const glm::vec2 m(gHandler.getMousePosition());
+    glm::vec2 delta = lastMouse - m;
+    if (!focused || freshView)
+        delta = glm::vec2(0.0f);
+    freshView = !focused;
+
+    // 2-4.
+    world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
+    grounded = groundProbe(world, player);
+    for (Entity* e : entities)
+        e->update(game.dt);
+
+    // 5-8.
+    mouseLook(delta);
+    walk(focused);
+
+    // 9-11.
+    eye = toGlm(player->getWorldTransform().getOrigin());
+    if (eye.y > kWinHeight && !won) {
+        winText->visible = true;
+        won = true;
+        winTimer = 0.0f;
+    }
+    if (won)
+        blink(game);
+
+    // 12. Removals.
+    for (Entity* p : removals) {
+        entities.remove(p);
+        delete p;
+    }
+    removals.clear();
+
+    // 13-14.
+    placeCamera();
+    ++steps;
+    if (trace && steps % 60 == 0)
+        std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
+    endStep();
+}
+
+void GamePlaying::mouseLook(const glm::vec2& delta)
+{
+    heading = heading * eulerToQuat(glm::vec3(0.0f, glm::radians(-kSensitivity) * delta.x, 0.0f));
+    pitch += glm::radians(kSensitivity) * delta.y;
+    pitch = glm::clamp(pitch, -glm::radians(90.0f), glm::radians(90.0f));
+}
+
+void GamePlaying::walk(bool focused)
+{
+    // A view-space direction times the heading is a world direction on the
+    // ground plane; the sum is not normalised.
+    glm::vec3 w(0.0f);
+    if (focused) {  // keys typed into another window are not the player's
+        if (keyHeld(kKeyW))
+            w += glm::vec3(0, 0, -1) * heading;
+        if (keyHeld(kKeyS))
+            w += glm::vec3(0, 0, 1) * heading;
+        if (keyHeld(kKeyA))
+            w += glm::vec3(-1, 0, 0) * heading;
+        if (keyHeld(kKeyD))
+            w += glm::vec3(1, 0, 0) * heading;
+    }
+    w *= kWalkSpeed;
+    if (grounded) {
+        w.y = player->getLinearVelocity().y();
+        player->setLinearVelocity(toBullet(w));
+        jumping = false;
+    } else {
+        player->applyCentralForce(toBullet(w * kAirControl));
+    }
+    // Upward motion survives only during a jump.
+    if (!jumping) {
+        btVector3 v = player->getLinearVelocity();
+        if (v.y() > 0)
+            v.setY(0);
+        player->setLinearVelocity(v);
+    }
+}
+
+void GamePlaying::blink(Game& game)
+{
+    winTimer += game.dt;
+    const float s = std::sin(2.0f * glm::pi<float>() * winTimer);
+    const float a = 1.0f - s * s;  // cos squared: fades out and in twice a second
+    if (a <= 0.01f) {
+        // Almost invisible: now and then a joke for one blink.
+        bool plain = glm::linearRand(0.0f, 1.0f) > 0.05f;
+        if (!plain)
+            plain = glm::linearRand(0.0f, 1.0f) > 0.07f && winTimer > 20.0f;
+        winText->setText(plain ? "YOU WIN" : winMessages[static_cast<size_t>(glm::linearRand(0, 10))]);
+        winText->layoutGlyphs(false);
+        winText->offsetX = -winText->width / 2.0f;
+        winText->notify(kNotifyLayout, &gHandler);
+    }
+    winText->color = glm::vec4(1.0f, 0.0f, 0.0f, a);
+}
+
+void GamePlaying::placeCamera()
+{
+    // Pitch after yaw: looking up or down never tilts the horizon.
+    const glm::vec3 e = eye + glm::vec3(0.0f, kEyeHeight, 0.0f);
+    const glm::quat q = eulerToQuat(glm::vec3(pitch, 0.0f, 0.0f)) * heading;
+    gHandler.layers[2].view = glm::mat4_cast(q) * glm::translate(glm::mat4(1.0f), -e);
+}
+
+void GamePlaying::endStep()
+{
+    if (quitRequested) {
+        auto* title = new GameTitle();
+        gGame->setState(title);
+        gGame->retired.push_back(this);
+        gHandler.setCursorVisible(true);
+        return;
+    }
+    gHandler.setMousePosition(glm::ivec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)));
+    lastMouse = glm::vec2(gHandler.getMousePosition());
+}

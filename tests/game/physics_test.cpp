@@ -1,0 +1,128 @@
+// The ground probe and its two callbacks in a real Bullet world: one table of
+// situations, each with the expected answer and the rays it may cast.
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include "game/physics.h"
+
+namespace {
+
+struct World {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::unique_ptr<btTriangleMesh> mesh;
+
+    ~World()
+    {
+        for (auto& b : bodies)
+            world.removeRigidBody(b.get());
+    }
+
+    btRigidBody* add(btCollisionShape* shape, const btVector3& at, float mass = 0.0f)
+    {
+        shapes.emplace_back(shape);
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(at);
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0)
+            shape->calculateLocalInertia(mass, inertia);
+        bodies.emplace_back(new btRigidBody(mass, nullptr, shape, inertia));
+        bodies.back()->setWorldTransform(t);
+        world.addRigidBody(bodies.back().get());
+        return bodies.back().get();
+    }
+
+    btRigidBody* player(const btVector3& at) { return add(new btCapsuleShape(0.4f, 2.0f), at, 60.0f); }
+};
+
+}  // namespace
+
+TEST(GroundProbe, Situations)
+{
+    struct Case {
+        const char* name;
+        void (*setUp)(World& w);
+        btVector3 player;
+        bool grounded;
+        int maxRays;  // -1: any
+        int minRays;
+    };
+    const Case cases[] = {
+        {"no contacts at all", [](World& w) { w.add(new btBoxShape(btVector3(5, 1, 5)), btVector3(0, -1, 0)); },
+         btVector3(0, 10, 0), false, 0, 0},
+        {"resting on flat ground: the first record decides",
+         [](World& w) { w.add(new btBoxShape(btVector3(5, 1, 5)), btVector3(0, -1, 0)); },
+         btVector3(0, 1.38f, 0), true, 1, 1},
+        {"touching only a vertical wall", [](World& w) { w.add(new btBoxShape(btVector3(1, 5, 5)), btVector3(1.38f, 3, 0)); },
+         btVector3(0, 3, 0), false, -1, 1},
+        {"a plate's edge grazed from the side: the ray runs in its plane",
+         [](World& w) {
+             w.mesh.reset(new btTriangleMesh());
+             w.mesh->addTriangle(btVector3(0.36f, 3, -2), btVector3(5, 3, 2), btVector3(5, 3, -2));
+             w.mesh->addTriangle(btVector3(0.36f, 3, -2), btVector3(0.36f, 3, 2), btVector3(5, 3, 2));
+             w.add(new btBvhTriangleMeshShape(w.mesh.get(), true), btVector3(0, 0, 0));
+         },
+         btVector3(0, 3, 0), false, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        c.setUp(w);
+        btRigidBody* player = w.player(c.player);
+        int rays = 0;
+        EXPECT_EQ(groundProbe(&w.world, player, &rays), c.grounded);
+        if (c.maxRays >= 0) {
+            EXPECT_LE(rays, c.maxRays);
+        }
+        EXPECT_GE(rays, c.minRays);
+    }
+}
+
+TEST(GroundProbe, ZeroDirectionContactIsSkipped)
+{
+    // A point-sized sphere at the capsule's centre: its contact has no direction.
+    World w;
+    w.add(new btSphereShape(0.0f), btVector3(0, 5, 0));
+    btRigidBody* player = w.player(btVector3(0, 5, 0));
+    SimpleContactCallback contacts(player);
+    w.world.contactTest(player, contacts);
+    int atCentre = 0;
+    for (const ContactRecord& r : contacts.contacts)
+        atCentre += (r.point - btVector3(0, 5, 0)).length2() == 0;
+    ASSERT_GE(atCentre, 1);
+    int rays = 0;
+    EXPECT_FALSE(groundProbe(&w.world, player, &rays));
+    EXPECT_EQ(rays, static_cast<int>(contacts.contacts.size()) - atCentre);  // no ray for it, so no NaN ray
+}
+
+TEST(GroundProbe, CallbacksRecordTheOtherObjectAndIgnoreTheirOwn)
+{
+    World w;
+    btRigidBody* ground = w.add(new btBoxShape(btVector3(5, 1, 5)), btVector3(0, -1, 0));
+    btRigidBody* player = w.player(btVector3(0, 1.38f, 0));
+    SimpleContactCallback contacts(player);
+    w.world.contactTest(player, contacts);
+    ASSERT_FALSE(contacts.contacts.empty());
+    for (const ContactRecord& r : contacts.contacts) {
+        EXPECT_EQ(r.object, ground);
+        EXPECT_NEAR(r.point.y(), 0.0f, 0.05f);  // on the ground's surface, not the capsule's
+    }
+
+    // A ray that would only hit the capsule itself reports nothing.
+    ClosestIgnoreRay self(player, btVector3(0, 1.38f, 0), btVector3(0, 3, 0));
+    w.world.rayTest(self.m_rayFromWorld, self.m_rayToWorld, self);
+    EXPECT_FALSE(self.hasHit());
+    ClosestIgnoreRay down(player, btVector3(0, 1.38f, 0), btVector3(0, -3, 0));
+    w.world.rayTest(down.m_rayFromWorld, down.m_rayToWorld, down);
+    ASSERT_TRUE(down.hasHit());
+    EXPECT_EQ(down.m_collisionObject, ground);
+}
