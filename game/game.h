@@ -32,6 +32,9 @@ class btVector3;
 
 // Shown now and then, for one blink, in place of "YOU WIN".
 extern const std::array<const char*, 11> winMessages;
+// The text of the next blink, drawn when the last one faded out: about one in
+// twenty a message from the list, after 20 s about one in three hundred.
+const char* rollWinText(float winTimer);
 
 // The seed of the next level: QUORREL_SEED when it holds a whole number, else the clock.
 unsigned levelSeed();
@@ -87,6 +90,7 @@ private:
     void buildPyramid();
     void buildTowers();
     void buildWinText();
+    void arriveGently();
     void mouseLook(const glm::vec2& delta);
     void walk(bool focused);
     void blink(Game& game);

@@ -24,6 +24,41 @@ btScalar SimpleContactCallback::addSingleResult(btManifoldPoint& cp, const btCol
     return 0;
 }
 
+namespace {
+
+// The first static object the swept shape meets, never the body itself.
+class StaticSweep : public btCollisionWorld::ClosestConvexResultCallback {
+public:
+    StaticSweep(const btCollisionObject* self, const btVector3& from, const btVector3& to)
+        : btCollisionWorld::ClosestConvexResultCallback(from, to), self(self)
+    {
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        if (result.m_hitCollisionObject == self || !result.m_hitCollisionObject->isStaticObject())
+            return m_closestHitFraction;
+        return btCollisionWorld::ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+
+private:
+    const btCollisionObject* self;
+};
+
+}  // namespace
+
+float freePathFraction(btCollisionWorld* world, btRigidBody* body, const btVector3& motion)
+{
+    const auto* shape = dynamic_cast<const btConvexShape*>(body->getCollisionShape());
+    if (!shape || motion.length2() == 0)
+        return 1.0f;
+    const btTransform from = body->getWorldTransform();
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + motion);
+    StaticSweep sweep(body, from.getOrigin(), to.getOrigin());
+    world->convexSweepTest(shape, from, to, sweep);
+    return sweep.hasHit() ? sweep.m_closestHitFraction : 1.0f;
+}
+
 bool groundProbe(btCollisionWorld* world, btRigidBody* body, int* rays)
 {
     const btVector3 p = body->getWorldTransform().getOrigin();

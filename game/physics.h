@@ -32,6 +32,10 @@ public:
     const btCollisionObject* self = nullptr;
 };
 
+// How far along `motion` the body's own shape can move before it touches a
+// static object: 1 when nothing is in the way.
+float freePathFraction(btCollisionWorld* world, btRigidBody* body, const btVector3& motion);
+
 // Whether the body stands on something: for each contact, a ray from the
 // body's centre through the contact point and one unit beyond must hit a
 // surface facing upwards (strictly less than 90 degrees from up). The first

@@ -1,5 +1,6 @@
 // The running level: physics step, ground probe, mouse-look, walking and
 // jumping, the win and its blinking text, the camera, and Escape to the title.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -29,8 +30,20 @@ constexpr float kAirControl = 60.0f;
 constexpr float kJumpImpulse = 450.0f;
 constexpr float kWinHeight = 60.0f;
 constexpr float kEyeHeight = 0.5f;
+// A step's motion beyond this is checked against what lies ahead (walking and
+// jumping stay far below it), and such a motion stops this short of a surface.
+constexpr float kFastMotion = 0.4f;
+constexpr float kSkin = 0.02f;
 
 }  // namespace
+
+const char* rollWinText(float winTimer)
+{
+    bool plain = glm::linearRand(0.0f, 1.0f) > 0.05f;
+    if (!plain)
+        plain = glm::linearRand(0.0f, 1.0f) > 0.07f && winTimer > 20.0f;
+    return plain ? "YOU WIN" : winMessages[static_cast<size_t>(glm::linearRand(0, 10))];
+}
 
 void GamePlaying::keyPressed(int key)
 {
@@ -58,6 +71,7 @@ void GamePlaying::update(Game& game)
     freshView = !focused;
 
     // 2-4.
+    arriveGently();
     world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
     grounded = groundProbe(world, player);
     for (Entity* e : entities)
@@ -90,6 +104,23 @@ void GamePlaying::update(Game& game)
     if (trace && steps % 60 == 0)
         std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
     endStep();
+}
+
+void GamePlaying::arriveGently()
+{
+    // A long fall moves the capsule further than its radius in one sub-step;
+    // the swept sphere of continuous collision sits at the capsule's centre and
+    // cannot stop the bottom from sinking through the ground. So a fast player
+    // about to meet a static surface within this step is slowed to arrive
+    // there, and the ordinary contacts take over from the next step.
+    const btVector3 v = player->getLinearVelocity();
+    const float dt = 1.0f / 60.0f;
+    const btVector3 motion = (v + world->getGravity() * dt) * dt;
+    if (motion.length() < kFastMotion)
+        return;
+    const float free = freePathFraction(world, player, motion);
+    if (free < 1.0f)
+        player->setLinearVelocity(v * std::max(0.0f, free - kSkin / motion.length()));
 }
 
 void GamePlaying::mouseLook(const glm::vec2& delta)
@@ -137,11 +168,7 @@ void GamePlaying::blink(Game& game)
     const float s = std::sin(2.0f * glm::pi<float>() * winTimer);
     const float a = 1.0f - s * s;  // cos squared: fades out and in twice a second
     if (a <= 0.01f) {
-        // Almost invisible: now and then a joke for one blink.
-        bool plain = glm::linearRand(0.0f, 1.0f) > 0.05f;
-        if (!plain)
-            plain = glm::linearRand(0.0f, 1.0f) > 0.07f && winTimer > 20.0f;
-        winText->setText(plain ? "YOU WIN" : winMessages[static_cast<size_t>(glm::linearRand(0, 10))]);
+        winText->setText(rollWinText(winTimer));
         winText->layoutGlyphs(false);
         winText->offsetX = -winText->width / 2.0f;
         winText->notify(kNotifyLayout, &gHandler);
