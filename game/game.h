@@ -79,7 +79,8 @@ public:
     // Whether a key (W A S D) is held; the keyboard's state unless replaced
     // (by a test, or by something that plays with a player's inputs).
     std::function<bool(int key)> keyHeld;
-    // Prints "eye X Y Z" once per simulated second (QUORREL_TRACE=1).
+    // Prints "eye X Y Z" once per simulated second, and "jump at X Y Z" for
+    // every jump (QUORREL_TRACE=1).
     bool trace = false;
 
 private:

@@ -52,6 +52,8 @@ void GamePlaying::keyPressed(int key)
     } else if (key == kKeySpace && grounded) {
         player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
         jumping = true;
+        if (trace)
+            std::cout << "jump at " << eye.x << " " << eye.y << " " << eye.z << std::endl;
     }
 }
 

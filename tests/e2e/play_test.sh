@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Playing with real X input: START, W walks, the mouse turns the view, Space
+# jumps, Escape brings the title back, EXIT ends the game.
+source "$(dirname "$0")/lib.sh"
+
+differs() {  # differs A.png B.png: more than 1000 pixels changed
+  local n; n=$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)
+  [ "${n%.*}" -gt 1000 ]
+}
+eye_lines() { grep -c '^eye ' "$WORK/run.out"; }
+wait_eye_after() {  # wait_eye_after N: until more than N eye lines were printed
+  for _ in $(seq 1 100); do [ "$(eye_lines)" -gt "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+export QUORREL_SEED=7 QUORREL_TRACE=1
+start_game "$WORK/run.out"
+win=$(wait_window) || { fail "window appears"; finish; }
+wait_for_line "$WORK/run.out" '^core:' || fail "started"
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool mousemove --window "$win" 500 137 click 1
+wait_for_line "$WORK/run.out" '^gen done$' || fail "START builds the level"
+wait_eye_after 1 || fail "the level runs"
+screenshot "$win" "$WORK/still.png"
+before=$(grep '^eye ' "$WORK/run.out" | tail -n 1)
+
+# Walk: hold W for two seconds.
+n=$(eye_lines)
+xdotool keydown w; sleep 2; xdotool keyup w
+wait_eye_after $((n + 1)) || fail "still running after walking"
+after=$(grep '^eye ' "$WORK/run.out" | tail -n 1)
+screenshot "$win" "$WORK/walked.png"
+check "W moves the player ($before -> $after)" test "$before" != "$after"
+check "W changes the view" differs "$WORK/still.png" "$WORK/walked.png"
+
+# Look: move the mouse to the right.
+xdotool mousemove_relative -- 150 0
+sleep 0.5
+screenshot "$win" "$WORK/turned.png"
+check "the mouse turns the view" differs "$WORK/walked.png" "$WORK/turned.png"
+
+# Jump: Space once the player stands.
+sleep 1
+xdotool key space
+wait_for_line "$WORK/run.out" '^jump at ' || true
+check "Space jumps" grep -q '^jump at ' "$WORK/run.out"
+
+# Escape: the title again, with its buttons' colours.
+xdotool key Escape
+settle "$win" "$WORK/title.png" 300 140 85,0,0 1
+check "Escape brings the title back (START highlight)" near "$(pixel "$WORK/title.png" 300 140)" 85,0,0 1
+check "and EXIT" near "$(pixel "$WORK/title.png" 300 240)" 0,85,0 1
+xdotool mousemove --window "$win" 500 240 click 1
+wait_exit
+check "EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
+finish
