@@ -1,0 +1,115 @@
+// A frame in play against the floor the software renderer sets: one plain draw
+// of the level's terrain triangles (its own buffer, the lighting program, one
+// call) and a display. Also a picking click in play against that plain redraw.
+// Needs a display (xvfb-run works): bench/play_frame [FRAMES]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <vector>
+
+#include <GL/glew.h>
+#include <SFML/Window.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unistd.h>
+
+#include "assets/model.h"
+#include "core/game.h"
+#include "game/game.h"
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+
+namespace {
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    if (chdir(QUORREL_DATA_DIR) != 0)
+        return 1;
+    sf::ContextSettings settings(24, 8, 4, 3, 3);
+    sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);
+    window.setVerticalSyncEnabled(false);
+    glewInit();
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    gHandler.window = &window;
+    std::streambuf* quiet = std::cout.rdbuf(nullptr);
+    gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
+    gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");
+    gHandler.init();
+    gHandler.loadTextureArray(0, "Font.png", 8, 8);
+    GText fontHolder(0);
+    fontHolder.loadFont("Font.txt");
+    gHandler.resize(1000, 500);
+    RenderLayer& scene = gHandler.layers[2];
+    scene.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
+    const GLint textureMap = scene.uniforms.textureMap;
+    GHandler::lookUpLocations(scene.program, scene.attribs, scene.uniforms);
+    scene.uniforms.textureMap = textureMap;
+
+    setenv("QUORREL_SEED", "7", 1);
+    Game game;
+    auto* level = new GamePlaying();
+    level->keyHeld = [](int) { return false; };
+    game.setState(level);
+    std::cout.rdbuf(quiet);
+    auto playFrame = [&] {
+        game.update();
+        glClear(GL_COLOR_BUFFER_BIT);
+        gHandler.drawFrame();
+        window.display();
+    };
+    playFrame();  // uploads
+
+    auto* terrain = dynamic_cast<GModel*>(level->elements[2].front());
+    auto plainDraw = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glUseProgram(scene.program);
+        const glm::mat4 projection = glm::perspectiveFov(glm::radians(45.0f), 1000.0f, 500.0f, 0.01f, 90000.0f);
+        const glm::mat4 identity(1.0f);
+        glUniformMatrix4fv(scene.uniforms.projMatrix, 1, GL_FALSE, glm::value_ptr(projection));
+        glUniformMatrix4fv(scene.uniforms.viewMatrix, 1, GL_FALSE, glm::value_ptr(scene.view));
+        glUniformMatrix4fv(scene.uniforms.transMatrix, 1, GL_FALSE, glm::value_ptr(identity));
+        glUniformMatrix4fv(scene.uniforms.rotMatrix, 1, GL_FALSE, glm::value_ptr(identity));
+        glUniform4f(scene.uniforms.mulCol, 0.9f, 0.9f, 0.3f, 1.0f);
+        glBindBuffer(GL_ARRAY_BUFFER, terrain->vbo);
+        gHandler.attribs = scene.attribs;
+        gHandler.pointAttributes();
+        glDrawArrays(GL_TRIANGLES, 0, 3 * terrain->triangleCount);
+        window.display();
+    };
+    auto click = [&] {
+        gHandler.mouseButtonEvent(500, 250, false, true);
+        glFinish();
+    };
+
+    const double plain = medianMs(runs, plainDraw);
+    const double play = medianMs(runs, playFrame);
+    const double pick = medianMs(runs, click);
+    std::printf("plain terrain draw and display: %.2f ms\n", plain);
+    std::printf("play frame (update, draw, display): %.2f ms = %.2fx\n", play, play / plain);
+    std::printf("picking click in play: %.2f ms = %.2fx of the plain draw\n", pick, pick / plain);
+    game.setState(nullptr);
+    game.update();
+    delete level;
+    return 0;
+}
