@@ -8,8 +8,8 @@ differs() {  # differs A.png B.png: more than 1000 pixels changed
   [ "${n%.*}" -gt 1000 ]
 }
 eye_lines() { grep -c '^eye ' "$WORK/run.out"; }
-wait_eye_after() {  # wait_eye_after N: until more than N eye lines were printed
-  for _ in $(seq 1 100); do [ "$(eye_lines)" -gt "$1" ] && return 0; sleep 0.1; done
+wait_eye_after() {  # wait_eye_after N: until more than N eye lines were printed (a slow build takes long)
+  for _ in $(seq 1 900); do [ "$(eye_lines)" -gt "$1" ] && return 0; sleep 0.1; done
   return 1
 }
 

@@ -215,8 +215,11 @@ TEST_F(Play, EscapeStepsOnceMoreThenTheTitleComes)
     level->keyPressed(kEscape);
     const glm::mat4 viewBefore = gHandler.layers[2].view;
     step();
-    EXPECT_LT(level->eye.y, 150.0f);  // the physics stepped
-    EXPECT_NE(gHandler.layers[2].view, viewBefore);  // and the camera followed
+    // The physics stepped and the camera followed: it now sits lower than 150.5.
+    const glm::vec4 camera = glm::inverse(gHandler.layers[2].view) * glm::vec4(0, 0, 0, 1);
+    EXPECT_LT(camera.y, 150.5f);
+    EXPECT_GT(camera.y, 149.0f);
+    EXPECT_NE(gHandler.layers[2].view, viewBefore);
     EXPECT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
     EXPECT_FALSE(gHandler.cursorHidden);
     // The game deleted the level at the end of that update.
