@@ -17,6 +17,7 @@
 #include "core/game.h"
 #include "assets/audio.h"
 #include "game/game.h"
+#include "game/settings.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
 {
     (void)argv;
     enterDataDirectory(defaultDataCandidates());
+    gSettings = loadSettings(settingsPath());
     const long frameLimit = frameLimitFromEnvironment();
 
     gHandler.windowHasFocus = true;

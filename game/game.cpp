@@ -17,6 +17,7 @@
 #include "core/diagnostics.h"
 #include "game/convert.h"
 #include "game/entity.h"
+#include "game/settings.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 
@@ -24,6 +25,7 @@ GamePlaying* gPlayState = nullptr;
 
 unsigned levelSeed()
 {
+    // The environment wins over the options screen's seed, which wins over the clock.
     if (const char* text = std::getenv("QUORREL_SEED")) {
         char* end = nullptr;
         const unsigned long long value = std::strtoull(text, &end, 10);
@@ -32,6 +34,8 @@ unsigned levelSeed()
         std::cout << "QUORREL_SEED \"" << text << "\" is not a whole number from 0 to 4294967295: ignored"
                   << std::endl;
     }
+    if (validSeed(gSettings.seed))
+        return static_cast<unsigned>(std::strtoul(gSettings.seed.c_str(), nullptr, 10));
     return static_cast<unsigned>(std::clock());
 }
 
@@ -48,6 +52,7 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     quitRequested = false;
 
     // 2. The 3D layer, with a first view until the camera takes over.
+    gHandler.fieldOfView = static_cast<float>(gSettings.fov);
     RenderLayer& scene = gHandler.layers[2];
     scene.depthTest = true;
     scene.perspective = true;
@@ -101,6 +106,7 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
 
     // 16-19.
     gAudio.play(0);
+    gAudio.setVolume(0, static_cast<float>(gSettings.volume));
     won = false;
     buildWinText();
     std::cout << player << std::endl;

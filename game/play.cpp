@@ -12,6 +12,7 @@
 #include "game/entity.h"
 #include "game/game.h"
 #include "game/physics.h"
+#include "game/settings.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -24,7 +25,6 @@ const std::array<const char*, 11> winMessages = {
 namespace {
 
 constexpr int kKeyA = 0, kKeyD = 3, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57;
-constexpr float kSensitivity = 0.2f;  // degrees per pixel
 constexpr float kWalkSpeed = 4.0f;
 constexpr float kAirControl = 60.0f;
 constexpr float kJumpImpulse = 450.0f;
@@ -127,8 +127,10 @@ void GamePlaying::arriveGently()
 
 void GamePlaying::mouseLook(const glm::vec2& delta)
 {
-    heading = heading * eulerToQuat(glm::vec3(0.0f, glm::radians(-kSensitivity) * delta.x, 0.0f));
-    pitch += glm::radians(kSensitivity) * delta.y;
+    const float sensitivity = gSettings.sensitivity;
+    const float vertical = gSettings.invertY ? -delta.y : delta.y;
+    heading = heading * eulerToQuat(glm::vec3(0.0f, glm::radians(-sensitivity) * delta.x, 0.0f));
+    pitch += glm::radians(sensitivity) * vertical;
     pitch = glm::clamp(pitch, -glm::radians(90.0f), glm::radians(90.0f));
 }
 

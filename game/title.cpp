@@ -2,6 +2,7 @@
 
 #include "assets/audio.h"
 #include "game/game.h"
+#include "game/options.h"
 #include "gui/widgets/button.h"
 
 GameTitle::GameTitle()
@@ -11,6 +12,11 @@ GameTitle::GameTitle()
     startButton->height = 25.0f;
     startButton->position.y = 350.0f;
     addElement(startButton, 3, true);
+    GButton* optionsButton =
+        makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "OPTIONS", 0, 0.5f, 1, this, kOptionsId);
+    optionsButton->height = 25.0f;
+    optionsButton->position.y = 300.0f;
+    addElement(optionsButton, 3, true);
     GButton* exitButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "EXIT", 0, 1, 0, this, kExitId);
     exitButton->height = 25.0f;
     exitButton->position.y = 250.0f;
@@ -29,12 +35,22 @@ void GameTitle::buttonPressed(int id, GButton*)
         quit();
     else if (id == kStartId)
         start();
+    else if (id == kOptionsId)
+        openOptions();
 }
 
 void GameTitle::quit()
 {
     gGame->running = false;
     gGame->setState(nullptr);
+    gGame->retired.push_back(this);
+}
+
+void GameTitle::openOptions()
+{
+    if (!active)
+        return;
+    gGame->setState(new GameOptions());
     gGame->retired.push_back(this);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The first screen: START above EXIT, centred; EXIT and Escape end the game.
+// The first screen: START, OPTIONS and EXIT, centred; EXIT and Escape end the game.
 #include "core/game.h"
 
 class GameTitle : public GameState {
 public:
     static constexpr int kStartId = 1;
     static constexpr int kExitId = 0;
+    static constexpr int kOptionsId = 2;
     static constexpr int kEscapeKey = 36;  // sf::Keyboard::Escape
 
     GameTitle();
@@ -16,4 +17,5 @@ public:
 private:
     void quit();
     void start();
+    void openOptions();
 };

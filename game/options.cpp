@@ -1,0 +1,127 @@
+#include "game/options.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "assets/audio.h"
+#include "game/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/dropdown.h"
+#include "gui/widgets/text.h"
+#include "gui/widgets/textfield.h"
+
+namespace {
+
+constexpr int kEscapeKey = 36;
+constexpr float kRow = 22.0f;
+constexpr float kCaptionX = 200.0f, kWidgetX = 560.0f, kWidgetWidth = 200.0f;
+
+std::string number(float v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
+    return text;
+}
+
+GText* caption(const std::string& text, float x, float y, float scale, const glm::vec4& colour)
+{
+    auto* t = new GText(0);
+    t->setText(text);
+    t->scale = scale;
+    t->position = glm::vec3(x, y, 0.0f);
+    t->color = colour;
+    return t;
+}
+
+}  // namespace
+
+GameOptions::GameOptions()
+{
+    const Settings& s = gSettings;
+    addElement(caption("OPTIONS", 400.0f, 440.0f, 4.0f, glm::vec4(1, 1, 1, 1)), 3, true);
+
+    // Lowest first: an unfolded list then draws over, and is picked before,
+    // the choices below it.
+    seed = new GTextField();
+    seed->position = glm::vec3(kWidgetX, 200.0f, 0.0f);
+    seed->width = kWidgetWidth;
+    seed->height = kRow;
+    seed->color = glm::vec4(0.15f, 0.15f, 0.15f, 1.0f);
+    seed->label.position = glm::vec3(4.0f, 7.0f, 0.0f);
+    seed->label.setText(s.seed);
+    seed->changed = [](GTextField& field) {
+        // Digits only, at most ten: what a seed can be.
+        std::string digits;
+        for (char c : field.label.getText())
+            if (c >= '0' && c <= '9' && digits.size() < 10)
+                digits.push_back(c);
+        field.label.setText(digits);
+    };
+    addElement(seed, 3, true);
+    addElement(caption("LEVEL SEED (EMPTY: RANDOM)", kCaptionX, 206.0f, 2.0f, glm::vec4(1)), 3, true);
+
+    volume = addChoice("MUSIC VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
+    fov = addChoice("FIELD OF VIEW", 300.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
+    invertY = addChoice("INVERT MOUSE Y", 350.0f, {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
+    sensitivity = addChoice("MOUSE SENSITIVITY", 400.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
+
+    GButton* backButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "BACK", 1, 1, 0, this, kBackId);
+    backButton->height = 25.0f;
+    backButton->position.y = 100.0f;
+    addElement(backButton, 3, true);
+}
+
+GDropDown* GameOptions::addChoice(const char* text, float y, std::initializer_list<const char*> options,
+                                  const std::string& selected)
+{
+    addElement(caption(text, kCaptionX, y + 6.0f, 2.0f, glm::vec4(1)), 3, true);
+    auto* choice = new GDropDown();
+    choice->position = glm::vec3(kWidgetX, y, 0.0f);
+    choice->width = kWidgetWidth;
+    choice->height = kRow;
+    choice->color = glm::vec4(0.2f, 0.25f, 0.45f, 1.0f);
+    for (const char* o : options)
+        choice->addOption(o);
+    choice->selected = selected;
+    addElement(choice, 3, true);
+    return choice;
+}
+
+Settings GameOptions::chosen() const
+{
+    Settings s;
+    s.sensitivity = std::strtof(sensitivity->getSelected().c_str(), nullptr);
+    s.invertY = invertY->getSelected() == "ON";
+    s.fov = std::atoi(fov->getSelected().c_str());
+    s.volume = std::atoi(volume->getSelected().c_str());
+    s.seed = seed->label.getText();
+    if (!validSeed(s.seed))
+        s.seed.clear();
+    return s;
+}
+
+void GameOptions::keyPressed(int key)
+{
+    if (key == kEscapeKey && active)
+        back();
+}
+
+void GameOptions::buttonPressed(int id, GButton*)
+{
+    if (id == kBackId && active)
+        back();
+}
+
+void GameOptions::back()
+{
+    const Settings s = chosen();
+    if (s != gSettings) {  // the file is written only when something changed
+        gSettings = s;
+        saveSettings(settingsPath(), gSettings);
+    }
+    if (gHandler.getFocusedTextField() == seed)
+        gHandler.setFocusedTextField(nullptr);
+    gGame->setState(new GameTitle());
+    gGame->retired.push_back(this);
+}

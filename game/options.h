@@ -1,0 +1,33 @@
+#pragma once
+// The OPTIONS screen: mouse sensitivity, inverted mouse Y, field of view,
+// music volume (drop-downs), the level seed (a text field that takes digits,
+// with paste and copy), and BACK (or Escape), which keeps what changed.
+#include "core/game.h"
+#include "game/settings.h"
+
+class GDropDown;
+class GTextField;
+
+class GameOptions : public GameState {
+public:
+    static constexpr int kBackId = 0;
+
+    GameOptions();
+
+    void keyPressed(int key) override;
+    void buttonPressed(int id, GButton* sender) override;
+
+    // The settings as the widgets show them now.
+    Settings chosen() const;
+
+    GDropDown* sensitivity = nullptr;
+    GDropDown* invertY = nullptr;
+    GDropDown* fov = nullptr;
+    GDropDown* volume = nullptr;
+    GTextField* seed = nullptr;
+
+private:
+    void back();
+    GDropDown* addChoice(const char* caption, float y, std::initializer_list<const char*> options,
+                         const std::string& selected);
+};
