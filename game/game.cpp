@@ -17,6 +17,8 @@
 #include "core/diagnostics.h"
 #include "game/convert.h"
 #include "game/entity.h"
+#include "game/levelmap.h"
+#include "game/seedcaption.h"
 #include "game/settings.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -104,6 +106,12 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     buildPyramid();
     buildTowers();
 
+    // The map, hidden until M, and the seed's caption for the first seconds.
+    map = new GLevelMap(*this);
+    map->visible = false;
+    addElement(map, 3, true);
+    seedCaption = new SeedCaption(this, "LEVEL " + std::to_string(seed));
+
     // 16-19.
     gAudio.play(0);
     gAudio.setVolume(0, static_cast<float>(gSettings.volume));
@@ -112,8 +120,32 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     std::cout << player << std::endl;
 }
 
+void GamePlaying::enter()
+{
+    GameState::enter();
+    if (seedCaption)
+        gHandler.layerElements[3].push_back(seedCaption);
+}
+
+void GamePlaying::leave()
+{
+    dropSeedCaption();
+    GameState::leave();
+}
+
+void GamePlaying::dropSeedCaption()
+{
+    if (!seedCaption)
+        return;
+    SeedCaption* caption = seedCaption;
+    seedCaption = nullptr;
+    caption->owner = nullptr;
+    delete caption;  // leaves the handler's layer on the way
+}
+
 GamePlaying::~GamePlaying()
 {
+    dropSeedCaption();
     // Bodies leave the world before anything they use goes.
     for (btRigidBody* body : bodies) {
         world->removeRigidBody(body);

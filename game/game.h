@@ -18,7 +18,9 @@
 #include "game/weldedmesh.h"
 
 class Entity;
+class GLevelMap;
 class GModel;
+class SeedCaption;
 class GText;
 class btBroadphaseInterface;
 class btCollisionConfiguration;
@@ -47,6 +49,8 @@ public:
     void keyPressed(int key) override;
     void mouseButton(bool pressed, bool right) override;
     void update(Game& game) override;
+    void enter() override;
+    void leave() override;
 
     float heightAt(const glm::vec2& p) const;
     // Adds the model's triangles (or source's), rotated by the model's
@@ -79,6 +83,10 @@ public:
     // Whether a key (W A S D) is held; the keyboard's state unless replaced
     // (by a test, or by something that plays with a player's inputs).
     std::function<bool(int key)> keyHeld;
+    // The map (M shows and hides it), and the seed's caption while it fades out.
+    GLevelMap* map = nullptr;
+    SeedCaption* seedCaption = nullptr;
+
     // Prints "eye X Y Z" once per simulated second, and "jump at X Y Z" for
     // every jump (QUORREL_TRACE=1).
     bool trace = false;
@@ -97,6 +105,7 @@ private:
     void blink(Game& game);
     void placeCamera();
     void endStep();
+    void dropSeedCaption();
 
     // Everything the level made for the world, released with it.
     btBroadphaseInterface* broadphase = nullptr;

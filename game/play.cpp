@@ -11,6 +11,7 @@
 #include "game/convert.h"
 #include "game/entity.h"
 #include "game/game.h"
+#include "game/levelmap.h"
 #include "game/physics.h"
 #include "game/settings.h"
 #include "game/title.h"
@@ -24,7 +25,7 @@ const std::array<const char*, 11> winMessages = {
 
 namespace {
 
-constexpr int kKeyA = 0, kKeyD = 3, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57;
+constexpr int kKeyA = 0, kKeyD = 3, kKeyM = 12, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57;
 constexpr float kWalkSpeed = 4.0f;
 constexpr float kAirControl = 60.0f;
 constexpr float kJumpImpulse = 450.0f;
@@ -49,6 +50,10 @@ void GamePlaying::keyPressed(int key)
 {
     if (key == kKeyEscape) {
         quitRequested = true;
+    } else if (key == kKeyM) {
+        map->visible = !map->visible;
+        if (map->visible)
+            map->refresh();
     } else if (key == kKeySpace && grounded) {
         player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
         jumping = true;
@@ -102,6 +107,7 @@ void GamePlaying::update(Game& game)
 
     // 13-14.
     placeCamera();
+    map->step();
     ++steps;
     if (trace && steps % 60 == 0)
         std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;

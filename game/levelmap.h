@@ -1,0 +1,33 @@
+#pragma once
+// The level seen from above, in the overlay: the height field shaded by
+// height, the towers, the pyramid, the box, and the player as a dot with a
+// line for its heading. North (-z) is up.
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "gui/widgets/block.h"
+
+class GamePlaying;
+
+class GLevelMap : public GBlock {
+public:
+    static constexpr int kSize = 256;
+    static constexpr int kRefreshSteps = 15;  // four pictures a second
+
+    explicit GLevelMap(const GamePlaying& level);
+    // Redraws the picture every kRefreshSteps calls while visible.
+    void step();
+    void refresh();
+
+    // The pixel of a world position (x, z); outside the field when off the map.
+    static glm::ivec2 pixelOf(const glm::vec3& world);
+
+private:
+    void mark(const glm::vec3& world, int half, const glm::u8vec4& colour);
+
+    const GamePlaying& level;
+    std::vector<uint8_t> ground;  // the shaded height field, drawn once
+    int stepsToRefresh = 0;
+};
