@@ -25,8 +25,8 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
     Game game;
     auto* title = new GameTitle;
     game.setState(title);
-    ASSERT_EQ(title->elements[3].size(), 2u);
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(title->elements[3].size(), 3u);
+    for (int i : {0, 2}) {
         GButton* b = buttonAt(*title, i);
         ASSERT_NE(b, nullptr);
         EXPECT_FLOAT_EQ(b->position.x, 250);
@@ -45,23 +45,30 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
         EXPECT_EQ(b->id, i == 0 ? 1 : 0);
     }
     EXPECT_EQ(buttonAt(*title, 0)->color, glm::vec4(1 / 1.5f, 0, 0, 1));
-    EXPECT_EQ(buttonAt(*title, 1)->color, glm::vec4(0, 1 / 1.5f, 0, 1));
+    EXPECT_EQ(buttonAt(*title, 2)->color, glm::vec4(0, 1 / 1.5f, 0, 1));
+    // OPTIONS between them, y 300 to 325, the same width, its own colour.
+    GButton* options = buttonAt(*title, 1);
+    EXPECT_FLOAT_EQ(options->position.y, 300);
+    EXPECT_FLOAT_EQ(options->height, 25);
+    EXPECT_FLOAT_EQ(options->width, 500);
+    EXPECT_EQ(options->id, GameTitle::kOptionsId);
+    EXPECT_EQ(options->color, glm::vec4(0, 0.5f / 1.5f, 1 / 1.5f, 1));
 
     // Resizing lays them out again at half the width, y unchanged.
     gHandler.width = 1600;
     gHandler.height = 900;
     gHandler.broadcast(kNotifyLayout);
     EXPECT_FLOAT_EQ(buttonAt(*title, 0)->width, 800);
-    EXPECT_FLOAT_EQ(buttonAt(*title, 1)->position.x, 400);
-    EXPECT_FLOAT_EQ(buttonAt(*title, 1)->position.y, 250);
+    EXPECT_FLOAT_EQ(buttonAt(*title, 2)->position.x, 400);
+    EXPECT_FLOAT_EQ(buttonAt(*title, 2)->position.y, 250);
     gHandler.width = 1000;
     gHandler.height = 500;
 
     // A right press or a release does nothing; a left press on EXIT quits.
-    buttonAt(*title, 1)->clicked(gHandler, true, true);
-    buttonAt(*title, 1)->clicked(gHandler, false, false);
+    buttonAt(*title, 2)->clicked(gHandler, true, true);
+    buttonAt(*title, 2)->clicked(gHandler, false, false);
     EXPECT_TRUE(game.running);
-    buttonAt(*title, 1)->clicked(gHandler, false, true);
+    buttonAt(*title, 2)->clicked(gHandler, false, true);
     EXPECT_FALSE(game.running);
     EXPECT_EQ(game.currentState(), nullptr);
     game.update();  // destroys the title with its buttons

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# OPTIONS with real X input: a field of view and a seed chosen, BACK, START
+# builds that seed with the wider view, the settings file keeps both, and the
+# next start of the game reads them back.
+source "$(dirname "$0")/lib.sh"
+
+settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
+# y from the top of the 500-high window: OPTIONS 175-200, field of view header
+# 178-200, its "90" row 266-288, seed field 278-300, BACK 375-400, START 125-150.
+start_game "$WORK/run.out"
+win=$(wait_window) || { fail "window appears"; finish; }
+wait_for_line "$WORK/run.out" '^core:' || fail "started"
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool mousemove --window "$win" 500 187 click 1
+settle "$win" "$WORK/options.png" 300 387 85,85,0 1 || fail "the options screen shows its BACK button"
+check "OPTIONS opens the options screen" near "$(pixel "$WORK/options.png" 300 387)" 85,85,0 1
+xdotool mousemove --window "$win" 650 189 click 1
+sleep 0.5
+xdotool mousemove --window "$win" 650 277 click 1
+sleep 0.5
+xdotool mousemove --window "$win" 650 289 click 1
+sleep 0.3
+xdotool type --delay 100 4242
+sleep 0.5
+screenshot "$win" "$WORK/chosen.png"
+xdotool mousemove --window "$win" 500 387 click 1
+wait_for_line "$XDG_CONFIG_HOME/quorrel/settings.ini" '^seed = 4242$' || fail "BACK writes the settings"
+check "the settings file holds the field of view" grep -qx 'fov = 90' "$settings"
+check "and the seed" grep -qx 'seed = 4242' "$settings"
+settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "BACK shows the title"
+xdotool mousemove --window "$win" 500 137 click 1
+wait_for_line "$WORK/run.out" '^level seed 4242$' || fail "START builds the level of the chosen seed"
+check "the level has the chosen seed" grep -qx 'level seed 4242' "$WORK/run.out"
+sleep 2
+screenshot "$win" "$WORK/wide.png"
+xdotool key Escape
+settle "$win" "$WORK/title2.png" 300 140 85,0,0 1 || fail "Escape shows the title"
+xdotool mousemove --window "$win" 500 237 click 1
+wait_exit
+check "EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
+
+# The next start reads them back: the same seed, and the same wide view as
+# against the designed 45 degrees.
+(cd "$SRC" && QUORREL_START=1 QUORREL_FRAMES=30 timeout 120 "${RUN[@]}" "$QUORREL") >"$WORK/again.out" 2>&1
+check "a second start uses the kept seed" grep -qx 'level seed 4242' "$WORK/again.out"
+narrow="$WORK/narrow-config"
+mkdir -p "$narrow/quorrel"
+printf 'seed = 4242\n' > "$narrow/quorrel/settings.ini"
+start_game_with() {  # a game started on the given config folder, screenshot after 3 s of play
+  (cd "$SRC" && XDG_CONFIG_HOME="$1" QUORREL_START=1 exec "${RUN[@]}" "$QUORREL") >"$2.out" 2>&1 &
+  GAME_PID=$!
+  local w; w=$(wait_window) || { fail "window for $2"; return; }
+  wait_for_line "$2.out" '^gen done$' || fail "level for $2"
+  sleep 3
+  screenshot "$w" "$2.png"
+  "$X11_CLOSE" "$w"
+  wait_exit
+}
+start_game_with "$narrow" "$WORK/narrow"
+start_game_with "$XDG_CONFIG_HOME" "$WORK/wide2"
+sky() { convert "$1" -crop 1000x500+0+0 +repage -fill black +opaque "rgb(0,153,255)" -fill white -opaque "rgb(0,153,255)" -format '%[fx:int(mean*w*h+0.5)]' info:; }
+narrow_sky=$(sky "$WORK/narrow.png"); wide_sky=$(sky "$WORK/wide2.png")
+check "90 degrees shows a different, wider picture than 45 (sky $narrow_sky vs $wide_sky pixels)" test "$narrow_sky" != "$wide_sky"
+
+# A config folder that cannot be written: the game runs on and says so once.
+blocked="$WORK/blocked"
+mkdir -p "$blocked"
+: > "$blocked/quorrel"
+(cd "$SRC" && XDG_CONFIG_HOME="$blocked" exec "${RUN[@]}" "$QUORREL") >"$WORK/blocked.out" 2>&1 &
+GAME_PID=$!
+win=$(wait_window) || fail "window with a blocked config folder"
+wait_for_line "$WORK/blocked.out" '^core:' || fail "started with a blocked config folder"
+sleep 0.5
+xdotool mousemove --window "$win" 500 187 click 1
+sleep 1
+xdotool mousemove --window "$win" 650 289 click 1
+sleep 0.3
+xdotool type 5
+xdotool mousemove --window "$win" 500 387 click 1
+wait_for_line "$WORK/blocked.out" '^Settings not saved' || true
+check "one line says the settings were not saved" test "$(grep -c '^Settings not saved' "$WORK/blocked.out")" = 1
+settle "$win" "$WORK/blocked.png" 300 140 85,0,0 1
+check "and the title comes back" near "$(pixel "$WORK/blocked.png" 300 140)" 85,0,0 1
+"$X11_CLOSE" "$win"
+wait_exit
+check "that game ends with status 0 (got $STATUS)" test "$STATUS" = 0
+finish
