@@ -15,6 +15,7 @@
 #include "assets/audio.h"
 #include "assets/model.h"
 #include "core/diagnostics.h"
+#include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/entity.h"
 #include "game/levelmap.h"
@@ -46,6 +47,8 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     keyHeld = [](int key) { return sf::Keyboard::isKeyPressed(static_cast<sf::Keyboard::Key>(key)); };
     const char* traceSetting = std::getenv("QUORREL_TRACE");
     trace = traceSetting && std::string(traceSetting) == "1";
+    const char* pilotSetting = std::getenv("QUORREL_AUTOPILOT");
+    const bool piloted = pilotSetting && std::string(pilotSetting) == "1";
     // 1. The state under construction; one seed for every draw of this level.
     gPlayState = this;
     seed = levelSeed();
@@ -118,6 +121,8 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     won = false;
     buildWinText();
     std::cout << player << std::endl;
+    if (piloted)
+        autopilot = std::make_unique<Autopilot>(*this);
 }
 
 void GamePlaying::enter()

@@ -17,6 +17,7 @@
 #include "game/terrain.h"
 #include "game/weldedmesh.h"
 
+class Autopilot;
 class Entity;
 class GLevelMap;
 class GModel;
@@ -87,6 +88,14 @@ public:
     GLevelMap* map = nullptr;
     SeedCaption* seedCaption = nullptr;
 
+    // Mouse motion in pixels (x right, y up) that arrives as a mouse would,
+    // read by the next step's mouse-look.
+    void moveMouse(const glm::vec2& pixels) { mouseMotion += pixels; }
+    // Plays the level with a player's inputs (QUORREL_AUTOPILOT=1).
+    std::unique_ptr<Autopilot> autopilot;
+    // Simulation steps since the level started.
+    long steps = 0;
+
     // Prints "eye X Y Z" once per simulated second, and "jump at X Y Z" for
     // every jump (QUORREL_TRACE=1).
     bool trace = false;
@@ -118,7 +127,7 @@ private:
     GModel* boxTemplate = nullptr;
     std::unique_ptr<WeldedMesh> welder;  // of the mesh addMeshTriangles last filled
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
-    long steps = 0;
+    glm::vec2 mouseMotion{0.0f};
 };
 
 // The level under construction, and then the level being played; null otherwise.

@@ -2,12 +2,14 @@
 // jumping, the win and its blinking text, the camera, and Escape to the title.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/random.hpp>
 
+#include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/entity.h"
 #include "game/game.h"
@@ -69,6 +71,8 @@ void GamePlaying::update(Game& game)
     // 1. Mouse delta since the last re-centring. Without the focus the mouse
     // is not ours; the first step, and the first after the focus returns,
     // take none, so the view never jumps.
+    if (autopilot)
+        autopilot->step();  // its inputs arrive as a person's would, before the step
     const bool focused = gHandler.windowHasFocus;
     grounded = false;
     const glm::vec2 m(gHandler.getMousePosition());
@@ -76,6 +80,9 @@ void GamePlaying::update(Game& game)
     if (!focused || freshView)
         delta = glm::vec2(0.0f);
     freshView = !focused;
+    if (focused)
+        delta -= mouseMotion;  // moved by (x, y): the cursor now lies that far off
+    mouseMotion = glm::vec2(0.0f);
 
     // 2-4.
     arriveGently();
@@ -94,6 +101,9 @@ void GamePlaying::update(Game& game)
         winText->visible = true;
         won = true;
         winTimer = 0.0f;
+        char line[48];
+        std::snprintf(line, sizeof line, "won after %.1f s", static_cast<double>(steps + 1) / 60.0);
+        std::cout << line << std::endl;
     }
     if (won)
         blink(game);

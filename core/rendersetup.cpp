@@ -1,0 +1,22 @@
+#include "core/rendersetup.h"
+
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+
+void setUpRenderer()
+{
+    gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
+    gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");
+    gHandler.init();
+    gHandler.loadTextureArray(0, "Font.png", 8, 8);
+    gHandler.markSlotTaken(0);
+    gHandler.markSlotTaken(1);
+    GText fontHolder(0);
+    fontHolder.loadFont("Font.txt");
+    RenderLayer& world = gHandler.layers[2];
+    world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
+    const GLint textureMap = world.uniforms.textureMap;  // the 3D layer keeps the main program's
+    GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
+    world.uniforms.textureMap = textureMap;
+    gHandler.resize(1000, 500);
+}
