@@ -10,12 +10,12 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: show that the game runs, under a virtual X server, with a screenshot.
-echo "No display found (DISPLAY is unset): running Quorrel for a few seconds under a virtual X server."
+echo "No display found (DISPLAY is unset): running Quorrel for a few seconds under a virtual X server, playing itself."
 shot="$PWD/$dir/quorrel-screenshot.png"
 export QUORREL_SCREENSHOT="$shot"
-# START pressed by itself, then about five seconds of frames; the game then ends
-# by itself, as a closed window would.
-QUORREL_START=1 QUORREL_FRAMES=300 xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+# START pressed by itself and the autopilot playing, then about five seconds of
+# frames; the game then ends by itself, as a closed window would.
+QUORREL_START=1 QUORREL_AUTOPILOT=1 QUORREL_FRAMES=300 xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
   "$0" "$@" > "$QUORREL_SCREENSHOT.log" 2>&1 & pid=$!
   sleep 3
   import -window root -crop 1010x510+0+0 "$QUORREL_SCREENSHOT"

@@ -202,6 +202,11 @@ void Autopilot::step()
         lastProgressStep = steps;
     }
     const long stuck = steps - lastProgressStep;
+    // Slow going (uphill terrain drags a walker): hopping keeps the pace.
+    if (steps % 30 == 0) {
+        slow = approachFrom - distance < 0.6f;
+        approachFrom = distance;
+    }
     if (stuck > 20 * 60) {
         nextRoute("stuck");
         return;
@@ -214,7 +219,7 @@ void Autopilot::step()
         --jumpCooldown;
     // Jump onto the next stair, when stuck, and at the summit (the jump's height counts).
     const bool wantJump = (stair && target.y > feet + 0.3f && distance < 3.5f) || stuck > 90 ||
-                          (last && distance < 3.0f);
+                          (last && distance < 3.0f) || (slow && !stair && distance > 3.0f);
     if (detour > 0) {
         --detour;
         press(detourKey);
@@ -231,4 +236,12 @@ void Autopilot::step()
 bool Autopilot::gaveUp() const
 {
     return done && !level.won;
+}
+
+bool Autopilot::keepOnly(const std::string& name)
+{
+    routes.erase(std::remove_if(routes.begin(), routes.end(), [&name](const Route& r) { return r.name != name; }),
+                 routes.end());
+    route = waypoint = 0;
+    return !routes.empty();
 }

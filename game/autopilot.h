@@ -28,6 +28,9 @@ public:
 
     static constexpr float kGiveUpSeconds = 175.0f;
 
+    // Tries only the named target (for tests and diagnostics); false if there is none.
+    bool keepOnly(const std::string& name);
+
 private:
     struct Route {
         std::string name;
@@ -54,6 +57,8 @@ private:
     int detour = 0;  // steps left of the current sidestep
     int detourKey = 0;
     int jumpCooldown = 0;
+    float approachFrom = 1e9f;  // the distance half a second ago
+    bool slow = false;
     bool done = false;
     std::string why;
 };

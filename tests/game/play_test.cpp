@@ -2,6 +2,7 @@
 // through keyHeld, the mouse through the handler, no real time.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,8 +11,10 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/game.h"
+#include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/game.h"
 #include "game/title.h"
@@ -303,4 +306,38 @@ TEST_F(Play, HundredStartEscapeCycles)
     game.update();
     delete last;
     EXPECT_EQ(gPlayState, nullptr);
+}
+
+// A trap the autopilot found on seed 57 climbing tower 5's stair: at its
+// corner the capsule comes to rest on a step's edge where the ground probe's
+// ray misses, so the player is neither grounded (no walking, no jump) nor
+// falling, and the air force cannot beat the friction. The controller as
+// designed keeps it; this replays the same inputs to where it happens, so a
+// change to the controller shows here.
+TEST_F(Play, AutopilotOnTower5OfSeed57HangsOnAStairEdge)
+{
+    // A level without the pyramid, so the autopilot takes the towers.
+    const std::string data = std::filesystem::current_path().string();
+    const std::string dir = "/tmp/quorrel-no-pyramid";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(data + "/tower.obj", dir + "/tower.obj",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    setenv("QUORREL_SEED", "57", 1);
+    testing::internal::CaptureStderr();
+    start();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    std::filesystem::remove_all(dir);
+    level->autopilot = std::make_unique<Autopilot>(*level);
+    ASSERT_TRUE(level->autopilot->keepOnly("tower 5"));
+    while (level->steps < 80 * 60 && !level->won)
+        step();
+    const glm::vec3 hung = level->eye;
+    step(5 * 60);
+    EXPECT_FALSE(level->won);
+    EXPECT_FALSE(level->grounded);
+    EXPECT_LT(glm::distance(hung, level->eye), 0.01f) << hung.x << " " << hung.y << " " << hung.z;
+    EXPECT_NEAR(hung.x, -114.2f, 1.0f);
+    EXPECT_NEAR(hung.z, 98.1f, 1.0f);
 }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The autopilot over a fixed list of seeds: every level of it must be won but
+# for at most two. The lines say which seeds were won, and where a lost one stopped.
+# $1 = quorrel_playtest
+set -uo pipefail
+out=$("$1" 1-20 2>/dev/null)
+status=$?
+echo "$out"
+[ "$status" = 0 ] || { echo "FAIL: the playtest tool ended with status $status"; exit 1; }
+won=$(sed -n 's/^won \([0-9]*\) of 20$/\1/p' <<<"$out")
+[ -n "$won" ] || { echo "FAIL: no summary line"; exit 1; }
+[ "$won" -ge 18 ] || { echo "FAIL: only $won of 20 levels won"; exit 1; }
+echo "ok: $won of 20 levels won"
