@@ -18,6 +18,7 @@
 
 #include "assets/model.h"
 #include "core/game.h"
+#include "core/rendersetup.h"
 #include "game/game.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -52,18 +53,8 @@ int main(int argc, char** argv)
     glBindVertexArray(vao);
     gHandler.window = &window;
     std::streambuf* quiet = std::cout.rdbuf(nullptr);
-    gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
-    gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");
-    gHandler.init();
-    gHandler.loadTextureArray(0, "Font.png", 8, 8);
-    GText fontHolder(0);
-    fontHolder.loadFont("Font.txt");
-    gHandler.resize(1000, 500);
+    setUpRenderer();
     RenderLayer& scene = gHandler.layers[2];
-    scene.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
-    const GLint textureMap = scene.uniforms.textureMap;
-    GHandler::lookUpLocations(scene.program, scene.attribs, scene.uniforms);
-    scene.uniforms.textureMap = textureMap;
 
     setenv("QUORREL_SEED", "7", 1);
     Game game;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/diagnostics.h"
+#include "core/rendersetup.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 
@@ -52,19 +53,7 @@ void initRenderer()
 {
     testWindow();
     if (!rendererReady) {
-        gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
-        gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");
-        gHandler.init();
-        gHandler.loadTextureArray(0, "Font.png", 8, 8);
-        gHandler.markSlotTaken(0);
-        gHandler.markSlotTaken(1);
-        GText fontHolder(0);
-        fontHolder.loadFont("Font.txt");
-        RenderLayer& world = gHandler.layers[2];
-        world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
-        const GLint textureMap = world.uniforms.textureMap;
-        GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
-        world.uniforms.textureMap = textureMap;
+        setUpRenderer();
         for (int i = 0; i < GHandler::kLayerCount; ++i)
             defaultLayers[i] = gHandler.layers[i];
         rendererReady = true;
