@@ -28,6 +28,7 @@ start_game() {
   local out=$1; shift
   (cd "$SRC" && exec "${RUN[@]}" "$QUORREL" "$@") >"$out" 2>"$out.err" &
   GAME_PID=$!
+  GAME_ERR="$out.err"
 }
 
 # wait_window: prints the id of the game's window once it is mapped.
@@ -36,10 +37,16 @@ wait_window() {
   for _ in $(seq 1 200); do
     id=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$GAME_PID" 2>/dev/null || return 1
+    kill -0 "$GAME_PID" 2>/dev/null || { game_died; return 1; }
     sleep 0.1
   done
   return 1
+}
+
+# game_died: what the game said before it ended without a window (to standard output, for the log).
+game_died() {
+  echo "the game ended before its window appeared; the end of its standard error:"
+  [ -n "${GAME_ERR:-}" ] && tail -n 15 "$GAME_ERR"
 }
 
 # wait_exit: waits for the game to end and sets STATUS (124 if it would not).

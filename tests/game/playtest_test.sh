@@ -3,7 +3,9 @@
 # for at most two. The lines say which seeds were won, and where a lost one stopped.
 # $1 = quorrel_playtest
 set -uo pipefail
-out=$("$1" 1-20 2>/dev/null)
+# QUORREL_GAME_PRELOAD (set by test.sh for the sanitizer run) keeps the GL
+# driver loaded to the end, so its own leaks stay suppressible.
+out=$(env ${QUORREL_GAME_PRELOAD:+LD_PRELOAD=$QUORREL_GAME_PRELOAD} "$1" 1-20 2>/dev/null)
 status=$?
 echo "$out"
 [ "$status" = 0 ] || { echo "FAIL: the playtest tool ended with status $status"; exit 1; }
