@@ -17,6 +17,8 @@
 #include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/game.h"
+#include "game/levelmap.h"
+#include "game/seedcaption.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -340,4 +342,33 @@ TEST_F(Play, AutopilotOnTower5OfSeed57HangsOnAStairEdge)
     EXPECT_LT(glm::distance(hung, level->eye), 0.01f) << hung.x << " " << hung.y << " " << hung.z;
     EXPECT_NEAR(hung.x, -114.2f, 1.0f);
     EXPECT_NEAR(hung.z, 98.1f, 1.0f);
+}
+
+// M shows the map over the scene and hides it again; the seed's caption shows
+// for its frames and then is gone.
+TEST_F(Play, MapOnMAndTheSeedCaptionFades)
+{
+    start();
+    step();
+    ASSERT_NE(level->map, nullptr);
+    ASSERT_NE(level->seedCaption, nullptr);
+    EXPECT_EQ(level->seedCaption->caption->getText(), "LEVEL 7");
+    EXPECT_FALSE(level->map->visible);
+    level->keyPressed(12);  // M
+    EXPECT_TRUE(level->map->visible);
+    frame();
+    // The map's corner region (top right, 10 pixels in) shows the map's picture:
+    // the player's red dot where the map puts it.
+    const glm::ivec2 dot = GLevelMap::pixelOf(level->eye);
+    const Rgba p = readPixel(1000 - 266 + dot.x, 500 - 266 + dot.y);
+    EXPECT_EQ(p, (Rgba{255, 0, 0, 255}));
+    level->keyPressed(12);
+    EXPECT_FALSE(level->map->visible);
+    EXPECT_EQ(level->seedCaption->framesLeft, SeedCaption::kFrames - 1);  // one frame drawn
+    level->seedCaption->framesLeft = 2;  // the rest of its frames, shortened
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(level->seedCaption, nullptr) << i;
+        frame();
+    }
+    EXPECT_EQ(level->seedCaption, nullptr);
 }
