@@ -104,6 +104,12 @@ Settings GameOptions::chosen() const
 void GameOptions::keyPressed(int key)
 {
     if (key == kEscapeKey && active)
+        backRequested = true;
+}
+
+void GameOptions::update(Game&)
+{
+    if (backRequested && active)
         back();
 }
 

@@ -16,6 +16,7 @@ public:
 
     void keyPressed(int key) override;
     void buttonPressed(int id, GButton* sender) override;
+    void update(Game& game) override;
 
     // The settings as the widgets show them now.
     Settings chosen() const;
@@ -28,6 +29,9 @@ public:
 
 private:
     void back();
+    // Escape takes effect in the next update: a title made during the key's
+    // walk over the hooks would hear the same Escape and quit the game.
+    bool backRequested = false;
     GDropDown* addChoice(const char* caption, float y, std::initializer_list<const char*> options,
                          const std::string& selected);
 };

@@ -41,7 +41,7 @@ wait_exit
 check "EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
 
 # The next start reads them back: the same seed, and the same wide view as
-# against the designed 45 degrees.
+# against the default 45 degrees.
 (cd "$SRC" && QUORREL_START=1 QUORREL_FRAMES=30 timeout 120 "${RUN[@]}" "$QUORREL") >"$WORK/again.out" 2>&1
 check "a second start uses the kept seed" grep -qx 'level seed 4242' "$WORK/again.out"
 narrow="$WORK/narrow-config"

@@ -20,6 +20,7 @@
 #include "game/convert.h"
 #include "game/entity.h"
 #include "game/game.h"
+#include "game/options.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
@@ -310,4 +311,26 @@ TEST_F(Level, EntitiesFollowTheirBodies)
     EXPECT_EQ(level->world->getNumCollisionObjects(), bodiesBefore);
     level->world->removeRigidBody(&body);
     delete loose;
+}
+
+// Escape on the options screen goes back to the title and no further: the
+// title made by it must not take the same key as its own Escape.
+TEST_F(Level, EscapeOnOptionsReturnsToTheTitleWithoutQuitting)
+{
+    setenv("XDG_CONFIG_HOME", "/tmp/quorrel-options-test", 1);
+    auto* title = new GameTitle;
+    game.setState(title);
+    title->buttonPressed(GameTitle::kOptionsId, nullptr);
+    game.update();
+    ASSERT_NE(dynamic_cast<GameOptions*>(game.currentState()), nullptr);
+    gHandler.keyEvent(36, true);
+    game.update();
+    EXPECT_TRUE(game.running);
+    EXPECT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    game.update();
+    GameState* last = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete last;
+    unsetenv("XDG_CONFIG_HOME");
 }
