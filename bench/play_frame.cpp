@@ -93,9 +93,43 @@ int main(int argc, char** argv)
         glFinish();
     };
 
-    const double plain = medianMs(runs, plainDraw);
-    const double play = medianMs(runs, playFrame);
-    const double pick = medianMs(runs, click);
+    // The floor for START to the first level frame: building a level, then one
+    // plain upload of its terrain triangles and one plain draw and display.
+    double build = 0.0, upload = 0.0;
+    {
+        const auto start = std::chrono::steady_clock::now();
+        std::streambuf* out = std::cout.rdbuf(nullptr);
+        auto* another = new GamePlaying();
+        std::cout.rdbuf(out);
+        build = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        auto* fresh = dynamic_cast<GModel*>(another->elements[2].front());
+        GLuint buffer = 0;
+        glGenBuffers(1, &buffer);
+        const auto uploadStart = std::chrono::steady_clock::now();
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fresh->triangles.size() * sizeof(Triangle)),
+                     fresh->triangles.data(), GL_STATIC_DRAW);
+        glFinish();
+        upload = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - uploadStart).count();
+        glDeleteBuffers(1, &buffer);
+        delete another;
+        gPlayState = level;
+    }
+    // Taken in turns, so that whatever else the machine does weighs on all three alike.
+    std::vector<double> plainMs, playMs, pickMs;
+    for (int i = 0; i < runs; ++i) {
+        plainMs.push_back(medianMs(1, plainDraw));
+        playMs.push_back(medianMs(1, playFrame));
+        pickMs.push_back(medianMs(1, click));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double plain = median(plainMs), play = median(playMs), pick = median(pickMs);
+    std::printf("level construction %.1f ms + plain upload %.1f ms + plain draw %.1f ms = %.1f ms "
+                "(compare the game's \"level X ms\": bench/level.sh)\n",
+                build, upload, plain, build + upload + plain);
     std::printf("plain terrain draw and display: %.2f ms\n", plain);
     std::printf("play frame (update, draw, display): %.2f ms = %.2fx\n", play, play / plain);
     std::printf("picking click in play: %.2f ms = %.2fx of the plain draw\n", pick, pick / plain);
