@@ -3,10 +3,6 @@
 # lit scene below, the title gone; the level is built once and its seed printed.
 source "$(dirname "$0")/lib.sh"
 
-count_colour() {  # count_colour FILE X Y W H R,G,B: pixels of exactly that colour in the box
-  convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "rgb($6)" -fill white -opaque "rgb($6)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 count_lit() {  # count_lit FILE X Y W H: pixels brighter than a dark grey
   convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace gray -threshold 8% -format '%[fx:int(mean*w*h+0.5)]' info:
 }

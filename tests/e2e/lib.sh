@@ -80,6 +80,11 @@ pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
+count_colour() {  # count_colour FILE X Y W H R,G,B: pixels of exactly that colour in the box
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "rgb($6)" -fill white -opaque "rgb($6)" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
 # near "R,G,B" "R,G,B" TOLERANCE: each channel within the tolerance.
 near() {
   local IFS=,; local a=($1) b=($2)

@@ -59,8 +59,8 @@ start_game_with() {  # a game started on the given config folder, screenshot aft
 }
 start_game_with "$narrow" "$WORK/narrow"
 start_game_with "$XDG_CONFIG_HOME" "$WORK/wide2"
-sky() { convert "$1" -crop 1000x500+0+0 +repage -fill black +opaque "rgb(0,153,255)" -fill white -opaque "rgb(0,153,255)" -format '%[fx:int(mean*w*h+0.5)]' info:; }
-narrow_sky=$(sky "$WORK/narrow.png"); wide_sky=$(sky "$WORK/wide2.png")
+narrow_sky=$(count_colour "$WORK/narrow.png" 0 0 1000 500 0,153,255)
+wide_sky=$(count_colour "$WORK/wide2.png" 0 0 1000 500 0,153,255)
 check "90 degrees shows a different, wider picture than 45 (sky $narrow_sky vs $wide_sky pixels)" test "$narrow_sky" != "$wide_sky"
 
 # A config folder that cannot be written: the game runs on and says so once.

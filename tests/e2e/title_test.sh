@@ -15,10 +15,6 @@ check "EXIT highlight (1/3 green)" near "$(pixel "$WORK/title.png" 300 240)" 0,8
 check "EXIT frame (2/3 green)" near "$(pixel "$WORK/title.png" 749 237)" 0,170,0 1
 check "left of the buttons is background" near "$(pixel "$WORK/title.png" 248 140)" 0,0,0 0
 check "right of the buttons is background" near "$(pixel "$WORK/title.png" 751 240)" 0,0,0 0
-count_colour() {  # count_colour FILE X Y W H R,G,B: pixels of exactly that colour in the box
-  convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "rgb($6)" -fill white -opaque "rgb($6)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 check "red START caption" test "$(count_colour "$WORK/title.png" 440 125 120 25 255,0,0)" -gt 40
 check "green EXIT caption" test "$(count_colour "$WORK/title.png" 440 225 120 25 0,255,0)" -gt 30
 
