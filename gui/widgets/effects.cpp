@@ -5,7 +5,7 @@
 void GFade::draw(GHandler& h)
 {
     GElement::draw(h);
-    if (--framesLeft < 0 && framesLeft == -1)  // queued once, however often drawn after
+    if (--framesLeft == -1)  // queued once, however often drawn after
         h.deleteAfterFrame(this);
 }
 
