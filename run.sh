@@ -15,7 +15,7 @@ shot="$PWD/$dir/quorrel-screenshot.png"
 export QUORREL_SCREENSHOT="$shot"
 # START pressed by itself and the autopilot playing, then about five seconds of
 # frames; the game then ends by itself, as a closed window would.
-QUORREL_START=1 QUORREL_AUTOPILOT=1 QUORREL_FRAMES=300 xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+QUORREL_START=1 QUORREL_AUTOPILOT=1 QUORREL_FRAMES=300 xvfb-run -a -s "-screen 0 1280x720x24 -noreset" bash -c '
   "$0" "$@" > "$QUORREL_SCREENSHOT.log" 2>&1 & pid=$!
   sleep 3
   import -window root -crop 1010x510+0+0 "$QUORREL_SCREENSHOT"

@@ -21,6 +21,8 @@ ctest=(ctest --test-dir "$dir" --output-on-failure -j 2 "$@")
 if [ -n "${DISPLAY:-}" ]; then
   "${ctest[@]}"
 else
-  # The GL and end-to-end tests need an X server: bring our own.
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${ctest[@]}"
+  # The GL and end-to-end tests need an X server: bring our own. -noreset: by
+  # default the server resets when its last client leaves, and a game started
+  # during that reset cannot connect (the end-to-end scripts start one after another).
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "${ctest[@]}"
 fi

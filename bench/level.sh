@@ -8,7 +8,7 @@ build=${1:-build}
 runs=${2:-9}
 seed=${3:-7}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" bash "$0" "$@"
 fi
 times=()
 for _ in $(seq "$runs"); do

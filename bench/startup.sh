@@ -31,7 +31,7 @@ measure() {  # measure NAME COMMAND...: median seconds and the peak line of the 
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x720x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" bash "$0" "$@"
 fi
 measure "bare window" "$build/bench/bare_window"
 measure "game, first title frame" env QUORREL_FRAMES=1 "$game"

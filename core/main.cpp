@@ -11,6 +11,7 @@
 
 #include "core/datadir.h"
 #include "core/diagnostics.h"
+#include "core/display.h"
 #include "core/events.h"
 #include "core/frameloop.h"
 #include "core/framestats.h"
@@ -89,6 +90,8 @@ void printContext(const sf::ContextSettings& s)
 int main(int argc, char** argv)
 {
     (void)argv;
+    if (!displayReachable())
+        return 1;
     enterDataDirectory(defaultDataCandidates());
     gSettings = loadSettings(settingsPath());
     const long frameLimit = frameLimitFromEnvironment();

@@ -13,6 +13,7 @@
 #include <SFML/Window.hpp>
 
 #include "core/datadir.h"
+#include "core/display.h"
 #include "core/game.h"
 #include "core/rendersetup.h"
 #include "game/autopilot.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: quorrel_playtest FIRST-LAST | SEED... [--seconds S]" << std::endl;
         return 2;
     }
+    if (!displayReachable())
+        return 1;
     enterDataDirectory(defaultDataCandidates());
     sf::ContextSettings settings(24, 8, 0, 3, 3);
     sf::Window window(sf::VideoMode(64, 64, 32), "Quorrel playtest", sf::Style::None, settings);

@@ -3,10 +3,10 @@
 # Usage: tools/deps.sh [run|test]   (test adds the test and benchmark tools)
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsfml-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
+packages=(cmake g++ make pkg-config libsfml-dev libx11-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
           libgl1-mesa-dri xvfb xauth imagemagick x11-utils procps)
 if [ "${1:-run}" = test ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev xdotool libx11-dev)
+  packages+=(googletest libgtest-dev libbenchmark-dev xdotool)
 fi
 
 missing=()

@@ -43,10 +43,13 @@ wait_window() {
   return 1
 }
 
-# game_died: what the game said before it ended without a window (to standard output, for the log).
+# game_died: what the game said before it ended without a window. To standard
+# error: wait_window runs in a command substitution, which keeps its standard output.
 game_died() {
-  echo "the game ended before its window appeared; the end of its standard error:"
-  [ -n "${GAME_ERR:-}" ] && tail -n 15 "$GAME_ERR"
+  {
+    echo "the game ended before its window appeared; the end of its standard error:"
+    [ -n "${GAME_ERR:-}" ] && tail -n 15 "$GAME_ERR"
+  } >&2
 }
 
 # wait_exit: waits for the game to end and sets STATUS (124 if it would not).

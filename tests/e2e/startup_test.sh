@@ -58,6 +58,16 @@ rm -rf "$broken"
 check "runs from a folder without data files" test $? = 0
 check "and creates no file there" test -z "$(ls -A "$WORK" | grep -v '\.out')"
 
+# Without a reachable display: one line saying so and status 1, not the window
+# library's abort and core dump.
+for display in "" ":$((RANDOM + 30000))"; do
+  (cd "$SRC" && DISPLAY="$display" timeout 60 "${RUN[@]}" "$QUORREL") >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err"
+  status=$?
+  check "display '$display' unreachable: status 1 (got $status)" test "$status" = 1
+  check "display '$display' unreachable: one line on standard error" \
+    test "$(grep -c 'X display' "$WORK/nodisplay.err")" = 1 -a "$(wc -l <"$WORK/nodisplay.err")" = 1
+done
+
 # An installed game uses its installed data: prove it by breaking that copy.
 build_dir=$(dirname "$QUORREL")
 if cmake --install "$build_dir" --prefix "$WORK/prefix" >/dev/null; then
