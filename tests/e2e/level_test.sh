@@ -8,9 +8,7 @@ count_lit() {  # count_lit FILE X Y W H: pixels brighter than a dark grey
 }
 
 export QUORREL_SEED=7
-start_game "$WORK/run.out"
-win=$(wait_window) || { fail "window appears"; finish; }
-wait_for_line "$WORK/run.out" '^core:' || fail "started"
+open_game "$WORK/run.out"
 sleep 0.5
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^gen done$' || fail "the level is built"

@@ -43,6 +43,16 @@ wait_window() {
   return 1
 }
 
+# open_game OUTFILE [LABEL [args...]]: starts the game, waits until its window is
+# mapped (sets win to its id; ends the script when none appears) and its context
+# lines are printed. LABEL tells the checks of repeated starts apart ("again").
+open_game() {
+  local out=$1 label=${2:+ $2}; shift; [ $# -gt 0 ] && shift
+  start_game "$out" "$@"
+  win=$(wait_window) || { fail "window appears$label"; finish; }
+  wait_for_line "$out" '^core:' || fail "started$label"
+}
+
 # game_died: what the game said before it ended without a window. To standard
 # error: wait_window runs in a command substitution, which keeps its standard output.
 game_died() {

@@ -7,9 +7,7 @@ source "$(dirname "$0")/lib.sh"
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
 # 178-200, its "90" row 266-288, seed field 278-300, BACK 375-400, START 125-150.
-start_game "$WORK/run.out"
-win=$(wait_window) || { fail "window appears"; finish; }
-wait_for_line "$WORK/run.out" '^core:' || fail "started"
+open_game "$WORK/run.out"
 sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1

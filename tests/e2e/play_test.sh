@@ -14,9 +14,7 @@ wait_eye_after() {  # wait_eye_after N: until more than N eye lines were printed
 }
 
 export QUORREL_SEED=7 QUORREL_TRACE=1
-start_game "$WORK/run.out"
-win=$(wait_window) || { fail "window appears"; finish; }
-wait_for_line "$WORK/run.out" '^core:' || fail "started"
+open_game "$WORK/run.out"
 sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 137 click 1

@@ -3,9 +3,7 @@
 # cleanly when closed by the window manager or by QUORREL_FRAMES.
 source "$(dirname "$0")/lib.sh"
 
-start_game "$WORK/run1.out"
-win=$(wait_window) || { fail "window appears"; finish; }
-wait_for_line "$WORK/run1.out" '^core:' || fail "context lines printed"  # printed after the move
+open_game "$WORK/run1.out"  # the context lines are printed after the move
 check "window is titled Quorrel" test "$(xdotool getwindowname "$win")" = Quorrel
 geometry=$(xwininfo -id "$win")
 check "client area is 1000 x 500" grep -qE 'Width: 1000' <<<"$geometry"

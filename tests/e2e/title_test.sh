@@ -3,9 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 
 # --- Looks, hover and EXIT ---
-start_game "$WORK/run.out"
-win=$(wait_window) || { fail "window appears"; finish; }
-wait_for_line "$WORK/run.out" '^core:' || fail "started"
+open_game "$WORK/run.out"
 xdotool mousemove --window "$win" 900 480
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1
 # y from the top: START spans rows 125-149, EXIT rows 225-249.
@@ -28,9 +26,7 @@ wait_exit
 check "a left click on EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
 
 # --- Escape ---
-start_game "$WORK/escape.out"
-win=$(wait_window) || { fail "window appears again"; finish; }
-wait_for_line "$WORK/escape.out" '^core:' || fail "started again"
+open_game "$WORK/escape.out" again
 sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 450 key Escape
@@ -38,9 +34,7 @@ wait_exit
 check "Escape ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
 
 # --- Resize ---
-start_game "$WORK/resize.out"
-win=$(wait_window) || { fail "window appears a third time"; finish; }
-wait_for_line "$WORK/resize.out" '^core:' || fail "started a third time"
+open_game "$WORK/resize.out" "a third time"
 xdotool windowsize --sync "$win" 1200 600
 wait_for_line "$WORK/resize.out" '^1200 600$' || fail "resize reached the game"
 settle "$win" "$WORK/resized.png" 300 237 170,0,0 1
