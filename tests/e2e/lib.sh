@@ -106,12 +106,26 @@ near() {
   done
 }
 
-# settle WINDOW FILE X Y R,G,B TOLERANCE: screenshots until that pixel shows the
-# colour (a slow build needs a few frames to catch up), at most 10 s.
+# looks FILE X Y R,G,B TOLERANCE: that pixel shows the colour; says what it showed when not.
+looks() {
+  local got; got=$(pixel "$1" "$2" "$3")
+  near "$got" "$4" "$5" || { echo "  ($1 at $2,$3: got $got, expected $4 +-$5)"; return 1; }
+}
+
+# settle WINDOW FILE X Y R,G,B TOLERANCE [X Y R,G,B TOLERANCE ...]: screenshots
+# until every listed pixel shows its colour (a slow build needs a few frames to
+# catch up), at most 10 s. List every pixel the checks after it rely on: one that
+# already looked right before the input may be a frame ahead of the others.
 settle() {
+  local win=$1 file=$2; shift 2
   for _ in $(seq 1 50); do
-    screenshot "$1" "$2"
-    near "$(pixel "$2" "$3" "$4")" "$5" "$6" && return 0
+    screenshot "$win" "$file"
+    local args=("$@") ok=1
+    while [ ${#args[@]} -ge 4 ]; do
+      near "$(pixel "$file" "${args[0]}" "${args[1]}")" "${args[2]}" "${args[3]}" || { ok=0; break; }
+      args=("${args[@]:4}")
+    done
+    [ $ok = 1 ] && return 0
     sleep 0.2
   done
   return 1

@@ -12,7 +12,7 @@ sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1
 settle "$win" "$WORK/options.png" 300 387 85,85,0 1 || fail "the options screen shows its BACK button"
-check "OPTIONS opens the options screen" near "$(pixel "$WORK/options.png" 300 387)" 85,85,0 1
+check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 387 85,85,0 1
 xdotool mousemove --window "$win" 650 189 click 1
 sleep 0.5
 xdotool mousemove --window "$win" 650 277 click 1
@@ -79,7 +79,7 @@ xdotool mousemove --window "$win" 500 387 click 1
 wait_for_line "$WORK/blocked.out" '^Settings not saved' || true
 check "one line says the settings were not saved" test "$(grep -c '^Settings not saved' "$WORK/blocked.out")" = 1
 settle "$win" "$WORK/blocked.png" 300 140 85,0,0 1
-check "and the title comes back" near "$(pixel "$WORK/blocked.png" 300 140)" 85,0,0 1
+check "and the title comes back" looks "$WORK/blocked.png" 300 140 85,0,0 1
 "$X11_CLOSE" "$win"
 wait_exit
 check "that game ends with status 0 (got $STATUS)" test "$STATUS" = 0

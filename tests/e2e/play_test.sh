@@ -33,8 +33,10 @@ check "W moves the player ($before -> $after)" test "$before" != "$after"
 check "W changes the view" differs "$WORK/still.png" "$WORK/walked.png"
 
 # Look: move the mouse to the right.
+n=$(eye_lines)
 xdotool mousemove_relative -- 150 0
-sleep 0.5
+# Two more eye lines: at least one whole second of steps (and their frames) after the move.
+wait_eye_after $((n + 1)) || fail "still running after the mouse moved"
 screenshot "$win" "$WORK/turned.png"
 check "the mouse turns the view" differs "$WORK/walked.png" "$WORK/turned.png"
 
@@ -46,9 +48,9 @@ check "Space jumps" grep -q '^jump at ' "$WORK/run.out"
 
 # Escape: the title again, with its buttons' colours.
 xdotool key Escape
-settle "$win" "$WORK/title.png" 300 140 85,0,0 1
-check "Escape brings the title back (START highlight)" near "$(pixel "$WORK/title.png" 300 140)" 85,0,0 1
-check "and EXIT" near "$(pixel "$WORK/title.png" 300 240)" 0,85,0 1
+settle "$win" "$WORK/title.png" 300 140 85,0,0 1 300 240 0,85,0 1
+check "Escape brings the title back (START highlight)" looks "$WORK/title.png" 300 140 85,0,0 1
+check "and EXIT" looks "$WORK/title.png" 300 240 0,85,0 1
 xdotool mousemove --window "$win" 500 240 click 1
 wait_exit
 check "EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0

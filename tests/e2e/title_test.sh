@@ -5,21 +5,21 @@ source "$(dirname "$0")/lib.sh"
 # --- Looks, hover and EXIT ---
 open_game "$WORK/run.out"
 xdotool mousemove --window "$win" 900 480
-settle "$win" "$WORK/title.png" 300 140 85,0,0 1
+settle "$win" "$WORK/title.png" 300 140 85,0,0 1 300 240 0,85,0 1
 # y from the top: START spans rows 125-149, EXIT rows 225-249.
-check "START highlight (1/3 red)" near "$(pixel "$WORK/title.png" 300 140)" 85,0,0 1
-check "START frame (2/3 red)" near "$(pixel "$WORK/title.png" 250 137)" 170,0,0 1
-check "EXIT highlight (1/3 green)" near "$(pixel "$WORK/title.png" 300 240)" 0,85,0 1
-check "EXIT frame (2/3 green)" near "$(pixel "$WORK/title.png" 749 237)" 0,170,0 1
-check "left of the buttons is background" near "$(pixel "$WORK/title.png" 248 140)" 0,0,0 0
-check "right of the buttons is background" near "$(pixel "$WORK/title.png" 751 240)" 0,0,0 0
+check "START highlight (1/3 red)" looks "$WORK/title.png" 300 140 85,0,0 1
+check "START frame (2/3 red)" looks "$WORK/title.png" 250 137 170,0,0 1
+check "EXIT highlight (1/3 green)" looks "$WORK/title.png" 300 240 0,85,0 1
+check "EXIT frame (2/3 green)" looks "$WORK/title.png" 749 237 0,170,0 1
+check "left of the buttons is background" looks "$WORK/title.png" 248 140 0,0,0 0
+check "right of the buttons is background" looks "$WORK/title.png" 751 240 0,0,0 0
 check "red START caption" test "$(count_colour "$WORK/title.png" 440 125 120 25 255,0,0)" -gt 40
 check "green EXIT caption" test "$(count_colour "$WORK/title.png" 440 225 120 25 0,255,0)" -gt 30
 
 xdotool mousemove --window "$win" 400 130
 settle "$win" "$WORK/hover.png" 300 140 127,0,0 1
-check "pointer over START: highlight (0.5, 0, 0)" near "$(pixel "$WORK/hover.png" 300 140)" 127,0,0 1
-check "EXIT unchanged" near "$(pixel "$WORK/hover.png" 300 240)" 0,85,0 1
+check "pointer over START: highlight (0.5, 0, 0)" looks "$WORK/hover.png" 300 140 127,0,0 1
+check "EXIT unchanged" looks "$WORK/hover.png" 300 240 0,85,0 1
 
 xdotool mousemove --window "$win" 500 240 click 1
 wait_exit
@@ -39,11 +39,11 @@ xdotool windowsize --sync "$win" 1200 600
 wait_for_line "$WORK/resize.out" '^1200 600$' || fail "resize reached the game"
 settle "$win" "$WORK/resized.png" 300 237 170,0,0 1
 # Half of 1200 from x 300; START at y 350-375 and EXIT at 250-275 from the bottom of 600.
-check "resized START starts at x 300" near "$(pixel "$WORK/resized.png" 300 237)" 170,0,0 1
-check "resized START ends at x 899" near "$(pixel "$WORK/resized.png" 899 237)" 170,0,0 1
-check "nothing left of x 300" near "$(pixel "$WORK/resized.png" 298 237)" 0,0,0 0
-check "resized EXIT at 250-275 up" near "$(pixel "$WORK/resized.png" 600 335)" 0,85,0 1
-check "nothing above START" near "$(pixel "$WORK/resized.png" 600 222)" 0,0,0 0
+check "resized START starts at x 300" looks "$WORK/resized.png" 300 237 170,0,0 1
+check "resized START ends at x 899" looks "$WORK/resized.png" 899 237 170,0,0 1
+check "nothing left of x 300" looks "$WORK/resized.png" 298 237 0,0,0 0
+check "resized EXIT at 250-275 up" looks "$WORK/resized.png" 600 335 0,85,0 1
+check "nothing above START" looks "$WORK/resized.png" 600 222 0,0,0 0
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed after the resize with status 0" test "$STATUS" = 0
