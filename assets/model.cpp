@@ -1,5 +1,9 @@
 #include "assets/model.h"
 
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "assets/filebuffer.h"
@@ -46,6 +50,15 @@ void GModel::drawShape(GHandler& h)
 
 bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)
 {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > kMaxModelBytes) {
+        std::cerr << "Cannot load model \"" << path << "\": larger than " << (kMaxModelBytes >> 20) << " MiB"
+                  << std::endl;
+        TriangleList().swap(triangles);
+        uploaded = false;
+        return false;
+    }
     FileBuffer file;
     file.open(path);
     const std::string text = file.toString();

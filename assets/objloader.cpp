@@ -148,6 +148,8 @@ private:
                 v.color = glm::vec4(1.0f);
                 v.texCoord = textureOf(*corners[i]);
             }
+            if (out.size() >= kMaxModelTriangles)
+                throw ObjError{"more than " + std::to_string(kMaxModelTriangles) + " triangles"};
             out.push_back(t);
         }
     }

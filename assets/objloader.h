@@ -10,5 +10,10 @@
 // numbers that are not finite, is rejected with one line on standard error
 // naming name and the line, and leaves no triangles. No NaN or infinity ever
 // reaches a triangle.
+// Beyond these a model is rejected like a malformed one: the scenery needs a
+// few thousand triangles, and a huge file would stall a level's start for minutes.
+constexpr size_t kMaxModelTriangles = 1000000;
+constexpr unsigned long long kMaxModelBytes = 64ull * 1024 * 1024;
+
 bool parseOBJ(const std::string& text, const std::string& name, float scale, bool flatNormals,
               TriangleList& triangles);

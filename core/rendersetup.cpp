@@ -13,6 +13,7 @@ void setUpRenderer()
     gHandler.markSlotTaken(1);
     GText fontHolder(0);
     fontHolder.loadFont("Font.txt");
+    fontHolder.requireGlyphTiles("Font.png", 0);
     RenderLayer& world = gHandler.layers[2];
     world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
     const GLint textureMap = world.uniforms.textureMap;  // the 3D layer keeps the main program's

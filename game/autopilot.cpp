@@ -57,7 +57,7 @@ Autopilot::Route Autopilot::pyramidRoute() const
 {
     Route r;
     r.name = "pyramid";
-    const auto* pyramid = dynamic_cast<const EObject*>(level.entities.back());
+    const EObject* pyramid = level.pyramid;
     if (!pyramid || !pyramid->body)
         return r;
     const glm::vec3 apex = pyramid->position + glm::vec3(0.0f, kPyramidApex, 0.0f);

@@ -1,6 +1,9 @@
 #include "game/game.h"
 
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <ctime>
 #include <iostream>
 #include <string>
@@ -49,27 +52,27 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     trace = traceSetting && std::string(traceSetting) == "1";
     const char* pilotSetting = std::getenv("QUORREL_AUTOPILOT");
     const bool piloted = pilotSetting && std::string(pilotSetting) == "1";
-    // 1. The state under construction; one seed for every draw of this level.
+    // The state under construction; one seed for every draw of this level.
     gPlayState = this;
     seed = levelSeed();
     std::srand(seed);
     std::cout << "level seed " << seed << std::endl;
     quitRequested = false;
 
-    // 2. The 3D layer, with a first view until the camera takes over.
+    // The 3D layer, with a first view until the camera takes over.
     gHandler.fieldOfView = static_cast<float>(gSettings.fov);
     RenderLayer& scene = gHandler.layers[2];
     scene.depthTest = true;
     scene.perspective = true;
     scene.view = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -1.0f, -4.0f));
 
-    // 3. The box template: only lends its buffer to the box entity.
+    // The box template: only lends its buffer to the box entity.
     boxTemplate = new GModel();
     appendBox(boxTemplate->triangles, glm::vec4(1.0f), glm::vec3(-0.8f), glm::vec3(0.8f), false, 1.0f);
     boxTemplate->triangleCount = static_cast<int>(boxTemplate->triangles.size());
     boxTemplate->drawShape(gHandler);
 
-    // 4. The sky over the whole window.
+    // The sky over the whole window.
     auto* sky = new GForm();
     sky->color = glm::vec4(0.0f, 0.6f, 1.0f, 1.0f);
     sky->relWidth = sky->relHeight = 1.0f;
@@ -77,17 +80,19 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     addElement(sky, 1, true);
     sky->notify(kNotifyLayout, &gHandler);
 
-    // 5.
     checkGLError("400 game");
 
-    // 6-7.
+    // The physics world, then the height field everything stands on.
     buildWorld();
     generateHeights(heights);
 
-    // 8-10. The terrain: drawn mesh, collision shape, static body.
-    auto* terrain = new GModel();
+    // The terrain: drawn mesh, collision shape, static body. Nothing reads the
+    // 20 MB of drawn triangles once they are in their buffer (the map and the
+    // autopilot read the heights), so the copy goes after the upload.
+    terrain = new GModel();
     terrain->position = glm::vec3(0.0f);
     terrain->uploaded = false;
+    terrain->releaseAfterUpload = true;
     terrain->color = glm::vec4(0.9f, 0.9f, 0.3f, 1.0f);
     addElement(terrain, 2, true);
     std::cout << "gen done" << std::endl;
@@ -95,7 +100,8 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     buildTerrainTriangles(heights, *terrain);
     addBody(0.0f, ground, btVector3(0, 0, 0), false)->setFriction(1.0f);
 
-    // 11-13.
+    // The loose box, then the player at the start above the first tower, the
+    // view straight ahead and the cursor captured in the middle.
     buildBox();
     eye = glm::vec3(0.0f, 10.0f, 4.0f);
     heading = eulerToQuat(glm::vec3(0.0f));
@@ -105,7 +111,6 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     gHandler.setCursorVisible(false);
     buildPlayer();
 
-    // 14-15.
     buildPyramid();
     buildTowers();
 
@@ -115,7 +120,7 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     addElement(map, 3, true);
     seedCaption = new SeedCaption(this, "LEVEL " + std::to_string(seed));
 
-    // 16-19.
+    // Music, the hidden win text, and the player's address for diagnostics.
     gAudio.play(0);
     gAudio.setVolume(0, static_cast<float>(gSettings.volume));
     won = false;
@@ -151,6 +156,11 @@ void GamePlaying::dropSeedCaption()
 GamePlaying::~GamePlaying()
 {
     dropSeedCaption();
+    // The buffers this level generated (the tower copies and the box draw
+    // shared ones); the models themselves go with the layer lists.
+    const GLuint buffers[] = {terrain ? terrain->vbo : 0u, boxTemplate ? boxTemplate->vbo : 0u,
+                              pyramid ? pyramid->model->vbo : 0u, tower ? tower->vbo : 0u};
+    glDeleteBuffers(4, buffers);  // name 0 is ignored
     // Bodies leave the world before anything they use goes.
     for (btRigidBody* body : bodies) {
         world->removeRigidBody(body);
@@ -174,6 +184,11 @@ GamePlaying::~GamePlaying()
     delete boxTemplate;
     if (gPlayState == this)
         gPlayState = nullptr;
+#ifdef __GLIBC__
+    // A level frees tens of megabytes in pieces the allocator would keep for
+    // itself; hand them back, so the process shrinks on the title screen.
+    malloc_trim(0);
+#endif
 }
 
 float GamePlaying::heightAt(const glm::vec2& p) const
@@ -227,7 +242,7 @@ void GamePlaying::buildBox()
     const float h = heightAt(glm::vec2(20.0f, -30.0f));
     btRigidBody* body = addBody(30.0f, new btBoxShape(btVector3(0.8f, 0.8f, 0.8f)), btVector3(23, h + 22, -30), true);
     body->setFriction(1.0f);
-    auto* box = new EObject(boxTemplate->vbo);
+    box = new EObject(boxTemplate->vbo);
     box->model->triangleCount = boxTemplate->triangleCount;
     box->body = body;
     box->model->color = glm::vec4(0.6f, 0.6f, 0.6f, 1.0f);
@@ -263,7 +278,7 @@ bool loadModel(GModel& model, const char* path, float scale)
 
 void GamePlaying::buildPyramid()
 {
-    auto* pyramid = new EObject();
+    pyramid = new EObject();
     pyramid->model->color = glm::vec4(0.9f, 0.9f, 0.3f, 1.0f);
     if (loadModel(*pyramid->model, "pyramid.obj", 130.0f)) {
         auto* hull = new btConvexHullShape(nullptr, 0, 16);
@@ -283,7 +298,7 @@ void GamePlaying::buildPyramid()
 
 void GamePlaying::buildTowers()
 {
-    auto* tower = new GModel();
+    tower = new GModel();
     const bool loaded = loadModel(*tower, "tower.obj", 8.0f);
     const int n = static_cast<int>(tower->triangles.size());
     towerMesh = new btTriangleMesh(true, true);
@@ -299,6 +314,7 @@ void GamePlaying::buildTowers()
         const float y = heightAt(xz) + static_cast<float>(glm::linearRand(-10, 50));
         copy->position = glm::vec3(xz.x, y, xz.y);
         towerPositions.push_back(copy->position);
+        towerCopies.push_back(copy);
         const float g = glm::linearRand(0.7f, 0.8f);
         copy->color = glm::vec4(g, g, g, 1.0f);
         const glm::vec3 angles = glm::linearRand(

@@ -18,6 +18,7 @@
 #include "game/weldedmesh.h"
 
 class Autopilot;
+class EObject;
 class Entity;
 class GLevelMap;
 class GModel;
@@ -80,6 +81,14 @@ public:
     std::chrono::steady_clock::time_point constructionStart;
     // The tower copies' placements, in the order they were drawn.
     std::vector<glm::vec3> towerPositions;
+    // What the level made, for those who read it (map, autopilot, tests); the
+    // models belong to the layer lists, the entities to `entities`. The pyramid
+    // is null-bodied when its file could not be used.
+    GModel* terrain = nullptr;
+    GModel* tower = nullptr;               // the one under the start; its copies share its buffer
+    std::vector<GModel*> towerCopies;
+    EObject* pyramid = nullptr;
+    EObject* box = nullptr;
 
     // Whether a key (W A S D) is held; the keyboard's state unless replaced
     // (by a test, or by something that plays with a player's inputs).
@@ -95,6 +104,15 @@ public:
     std::unique_ptr<Autopilot> autopilot;
     // Simulation steps since the level started.
     long steps = 0;
+    // What the player did in the last step, as it reached the level: the keys
+    // W A S D held (bits by key code), Space presses, mouse motion fed in.
+    // Replaying these alone plays the level again exactly.
+    struct StepInputs {
+        unsigned keys = 0;
+        int spacePresses = 0;
+        glm::vec2 motion{0.0f};
+    };
+    StepInputs lastInputs;
 
     // Prints "eye X Y Z" once per simulated second, and "jump at X Y Z" for
     // every jump (QUORREL_TRACE=1).
@@ -128,6 +146,7 @@ private:
     std::unique_ptr<WeldedMesh> welder;  // of the mesh addMeshTriangles last filled
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
     glm::vec2 mouseMotion{0.0f};
+    StepInputs inputs;  // gathered during the step under way
 };
 
 // The level under construction, and then the level being played; null otherwise.

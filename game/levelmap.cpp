@@ -59,14 +59,14 @@ void GLevelMap::refresh()
     std::memcpy(pixels.get(), ground.data(), ground.size());
     dirty = true;
     // The towers (the first under the start, then its copies), the pyramid, the box.
-    auto it = level.elements[2].begin();
-    for (int i = 0; i < 3 && it != level.elements[2].end(); ++i)
-        ++it;  // terrain, box, pyramid
-    for (; it != level.elements[2].end(); ++it)
-        mark((*it)->position, 3, glm::u8vec4(200, 200, 200, 255));
-    for (Entity* e : level.entities)
-        if (auto* o = dynamic_cast<EObject*>(e))
-            mark(o->position, 2, o == level.entities.front() ? glm::u8vec4(90, 90, 90, 255) : glm::u8vec4(255, 160, 0, 255));
+    if (level.tower)
+        mark(level.tower->position, 3, glm::u8vec4(200, 200, 200, 255));
+    for (const GModel* copy : level.towerCopies)
+        mark(copy->position, 3, glm::u8vec4(200, 200, 200, 255));
+    if (level.box)
+        mark(level.box->position, 2, glm::u8vec4(90, 90, 90, 255));
+    if (level.pyramid)
+        mark(level.pyramid->position, 2, glm::u8vec4(255, 160, 0, 255));
     // The player, with a short line towards where it looks.
     mark(level.eye, 1, glm::u8vec4(255, 0, 0, 255));
     const glm::vec3 forward = glm::vec3(0, 0, -1) * level.heading;

@@ -16,6 +16,8 @@ namespace {
 constexpr int kEscapeKey = 36;
 constexpr float kRow = 22.0f;
 constexpr float kCaptionX = 200.0f, kWidgetX = 560.0f, kWidgetWidth = 200.0f;
+const glm::vec4 kFieldColour(0.15f, 0.15f, 0.15f, 1.0f);
+const glm::vec4 kRefusedColour(0.6f, 0.1f, 0.1f, 1.0f);
 
 std::string number(float v)
 {
@@ -47,16 +49,22 @@ GameOptions::GameOptions()
     seed->position = glm::vec3(kWidgetX, 200.0f, 0.0f);
     seed->width = kWidgetWidth;
     seed->height = kRow;
-    seed->color = glm::vec4(0.15f, 0.15f, 0.15f, 1.0f);
+    seed->color = kFieldColour;
     seed->label.position = glm::vec3(4.0f, 7.0f, 0.0f);
     seed->label.setText(s.seed);
-    seed->changed = [](GTextField& field) {
-        // Digits only, at most ten: what a seed can be.
+    seed->changed = [accepted = s.seed](GTextField& field) mutable {
+        // Digits only, and no number a seed cannot be: an edit that would go
+        // beyond 4294967295 is refused, and the field flashes red until the
+        // next edit it takes.
         std::string digits;
         for (char c : field.label.getText())
             if (c >= '0' && c <= '9' && digits.size() < 10)
                 digits.push_back(c);
-        field.label.setText(digits);
+        const bool refused = !digits.empty() && !validSeed(digits);
+        if (!refused)
+            accepted = digits;
+        field.label.setText(accepted);
+        field.color = refused ? kRefusedColour : kFieldColour;
     };
     addElement(seed, 3, true);
     addElement(caption("LEVEL SEED (EMPTY: RANDOM)", kCaptionX, 206.0f, 2.0f, glm::vec4(1)), 3, true);
@@ -124,7 +132,7 @@ void GameOptions::back()
     const Settings s = chosen();
     if (s != gSettings) {  // the file is written only when something changed
         gSettings = s;
-        saveSettings(settingsPath(), gSettings);
+        saveUserSettings();
     }
     if (gHandler.getFocusedTextField() == seed)
         gHandler.setFocusedTextField(nullptr);

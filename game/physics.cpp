@@ -17,10 +17,11 @@ btScalar ClosestIgnoreRay::addSingleResult(btCollisionWorld::LocalRayResult& res
 btScalar SimpleContactCallback::addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
                                                 int, const btCollisionObjectWrapper* w1, int, int)
 {
+    // The manifold's normal points from B towards A.
     if (w0->getCollisionObject() == self)
-        contacts.push_back({w1->getCollisionObject(), cp.m_positionWorldOnB});
+        contacts.push_back({w1->getCollisionObject(), cp.m_positionWorldOnB, cp.m_normalWorldOnB});
     else
-        contacts.push_back({w0->getCollisionObject(), cp.m_positionWorldOnA});
+        contacts.push_back({w0->getCollisionObject(), cp.m_positionWorldOnA, -cp.m_normalWorldOnB});
     return 0;
 }
 
@@ -36,6 +37,16 @@ public:
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
         if (result.m_hitCollisionObject == self || !result.m_hitCollisionObject->isStaticObject())
+            return m_closestHitFraction;
+        const btVector3 normal = normalInWorldSpace
+                                     ? result.m_hitNormalLocal
+                                     : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                           result.m_hitNormalLocal;
+        // A surface the motion does not run into: beside the path or behind
+        // it, or one the body already overlaps where it starts (a wall it
+        // falls along: the sweep reports those at fraction 0 with a normal of
+        // no use). The contacts keep the body out of what it overlaps.
+        if (normal.dot(m_convexToWorld - m_convexFromWorld) >= 0 || result.m_hitFraction <= 0)
             return m_closestHitFraction;
         return btCollisionWorld::ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
     }
@@ -76,5 +87,10 @@ bool groundProbe(btCollisionWorld* world, btRigidBody* body, int* rays)
         if (ray.hasHit() && ray.m_hitNormalWorld.angle(btVector3(0, 1, 0)) < glm::radians(90.0f))
             return true;
     }
+    if (body->getLinearVelocity().y() > kRisingSpeed)
+        return false;
+    for (const ContactRecord& r : contacts.contacts)
+        if (r.normal.y() > kStandingNormalY)
+            return true;
     return false;
 }

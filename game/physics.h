@@ -18,6 +18,7 @@ public:
 struct ContactRecord {
     const btCollisionObject* object;  // the other object of the contact
     btVector3 point;                  // on the other object's surface, world space
+    btVector3 normal;                 // the contact's normal, pointing from the other object towards self
 };
 
 // Every current contact of `self`, as (other object, point on it).
@@ -33,7 +34,9 @@ public:
 };
 
 // How far along `motion` the body's own shape can move before it touches a
-// static object: 1 when nothing is in the way.
+// static object: 1 when nothing is in the way. Only surfaces the motion runs
+// into count: one beside the path or behind it (a wall the body slides along,
+// even slightly overlapped) does not stop it.
 float freePathFraction(btCollisionWorld* world, btRigidBody* body, const btVector3& motion);
 
 // Whether the body stands on something: for each contact, a ray from the
@@ -41,4 +44,10 @@ float freePathFraction(btCollisionWorld* world, btRigidBody* body, const btVecto
 // surface facing upwards (strictly less than 90 degrees from up). The first
 // such contact decides. A contact at the centre itself has no direction and
 // is skipped. rays, when given, counts the rays cast.
+// When no ray finds ground, a contact that holds the body up counts too (its
+// normal towards the body more than 60 degrees above horizontal): resting on
+// a step's edge, the ray can pass the edge and meet the riser. Not while the
+// body rises faster than kRisingSpeed, so a jump is not cut short.
+constexpr float kStandingNormalY = 0.5f;
+constexpr float kRisingSpeed = 1.0f;
 bool groundProbe(btCollisionWorld* world, btRigidBody* body, int* rays = nullptr);

@@ -56,9 +56,13 @@ void GamePlaying::keyPressed(int key)
         map->visible = !map->visible;
         if (map->visible)
             map->refresh();
-    } else if (key == kKeySpace && grounded) {
+    } else if (key == kKeySpace) {
+        ++inputs.spacePresses;
+    }
+    if (key == kKeySpace && grounded) {
         player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
         jumping = true;
+        grounded = false;  // one jump per take-off, however many presses arrive before the next step
         if (trace)
             std::cout << "jump at " << eye.x << " " << eye.y << " " << eye.z << std::endl;
     }
@@ -82,6 +86,7 @@ void GamePlaying::update(Game& game)
     freshView = !focused;
     if (focused)
         delta -= mouseMotion;  // moved by (x, y): the cursor now lies that far off
+    inputs.motion = mouseMotion;
     mouseMotion = glm::vec2(0.0f);
 
     // 2-4.
@@ -119,6 +124,8 @@ void GamePlaying::update(Game& game)
     placeCamera();
     map->step();
     ++steps;
+    lastInputs = inputs;
+    inputs = StepInputs();
     if (trace && steps % 60 == 0)
         std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
     endStep();
@@ -145,7 +152,9 @@ void GamePlaying::mouseLook(const glm::vec2& delta)
 {
     const float sensitivity = gSettings.sensitivity;
     const float vertical = gSettings.invertY ? -delta.y : delta.y;
-    heading = heading * eulerToQuat(glm::vec3(0.0f, glm::radians(-sensitivity) * delta.x, 0.0f));
+    // Normalised after every turn: rounding would otherwise shrink it over
+    // hours of play, and the view and the walking speed with it.
+    heading = glm::normalize(heading * eulerToQuat(glm::vec3(0.0f, glm::radians(-sensitivity) * delta.x, 0.0f)));
     pitch += glm::radians(sensitivity) * vertical;
     pitch = glm::clamp(pitch, -glm::radians(90.0f), glm::radians(90.0f));
 }
@@ -156,14 +165,13 @@ void GamePlaying::walk(bool focused)
     // ground plane; the sum is not normalised.
     glm::vec3 w(0.0f);
     if (focused) {  // keys typed into another window are not the player's
-        if (keyHeld(kKeyW))
-            w += glm::vec3(0, 0, -1) * heading;
-        if (keyHeld(kKeyS))
-            w += glm::vec3(0, 0, 1) * heading;
-        if (keyHeld(kKeyA))
-            w += glm::vec3(-1, 0, 0) * heading;
-        if (keyHeld(kKeyD))
-            w += glm::vec3(1, 0, 0) * heading;
+        const std::pair<int, glm::vec3> keys[] = {
+            {kKeyW, {0, 0, -1}}, {kKeyS, {0, 0, 1}}, {kKeyA, {-1, 0, 0}}, {kKeyD, {1, 0, 0}}};
+        for (const auto& [key, direction] : keys)
+            if (keyHeld(key)) {
+                w += direction * heading;
+                inputs.keys |= 1u << key;
+            }
     }
     w *= kWalkSpeed;
     if (grounded) {

@@ -21,13 +21,27 @@ struct Settings {
 // The settings in use; the game loads them at start-up.
 extern Settings gSettings;
 
+// The file's path, or empty when neither XDG_CONFIG_HOME nor HOME says where
+// the player's configuration lives.
 std::string settingsPath();
 // Reads the file: a missing file gives the defaults silently; a line that
-// cannot be used is named in one line on standard output and leaves that
-// setting at its default. Never fails.
-Settings loadSettings(const std::string& path);
-// Writes all settings through a temporary file renamed over the old one.
-// Returns false (after one line saying so) when that was not possible.
+// cannot be used is named on standard output (the first kMaxNamedLines of
+// them, then how many more) with the value really used. Only a regular file
+// of at most kMaxSettingsBytes is read; anything else there (a folder, a
+// device, a pipe, a file it may not read) is said in one line, gives the
+// defaults and sets *readable to false: such a file must never be written over.
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
+constexpr int kMaxNamedLines = 10;
+Settings loadSettings(const std::string& path, bool* readable = nullptr);
+// Writes all settings to a temporary file, flushed to the disk and closed,
+// then renamed over the old one. Returns false (after one line saying so)
+// when that was not possible.
 bool saveSettings(const std::string& path, const Settings& s);
+
+// The player's settings at start-up and when they change: where no file can
+// be kept (no configuration folder known) or the file there could not be
+// read, this is said once and nothing is ever written.
+void loadUserSettings();
+void saveUserSettings();
 // Whether a seed text is a usable level seed (digits, at most 4294967295).
 bool validSeed(const std::string& text);

@@ -55,6 +55,9 @@ public:
     // Whether the picking pass draws this element: pickable 1 always,
     // -1 while visible, anything else never.
     bool takesPartInPicking() const { return pickable == 1 || (pickable == -1 && visible); }
+    // Whether a click on it does anything (clicked or clickedAt overridden to
+    // act): with no such element on screen a click needs no picking pass.
+    virtual bool takesClicks() const { return false; }
 
     bool visible = true;
     signed char pickable = -1;

@@ -55,6 +55,9 @@ void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
     mousePosition = glm::ivec2(x, static_cast<int>(height - static_cast<float>(y)));
     walkHooks(mouseHooks, [pressed, right](InputHook* h) { h->mouseButton(pressed, right); });
 
+    // The pass redraws the whole scene: not worth it when no click could land.
+    if (!anythingClickable())
+        return;
     pickingPass();
     int id = readPickedId(x, y);
     if (id == 0)
@@ -69,6 +72,15 @@ void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
         }
         k -= layerElements[i].size();
     }
+}
+
+bool GHandler::anythingClickable() const
+{
+    for (const auto& layer : layerElements)
+        for (const GElement* e : layer)
+            if (e->takesClicks() && e->takesPartInPicking())
+                return true;
+    return false;
 }
 
 void GHandler::mouseWheel(int x, int y, int delta)

@@ -93,6 +93,8 @@ public:
 
     int allocateTextureSlot();
     void markSlotTaken(int slot) { slotFree[slot] = false; }
+    // The layers of the texture array in a slot (0 until something is loaded there).
+    int layerCount(int slot) const { return slotLayers[slot]; }
     void loadTextureArray(int slot, const std::string& path, int tileWidth, int tileHeight);
     void createTextureArray(int slot, int width, int height, int layers);
     void updateTextureArray(int slot, const glm::vec2& from, const glm::vec2& to, int layer,
@@ -114,6 +116,7 @@ public:
     UniformLocations uniforms;  // of the current layer
     GLuint textures[kTextureSlots] = {};
     bool slotFree[kTextureSlots];
+    int slotLayers[kTextureSlots] = {};
     int currentSlot = -1;
     GLuint vertexBuffer = 0;
     GLuint frameBuffer = 0, colorTexture = 0, depthTexture = 0;
@@ -133,8 +136,10 @@ public:
     float time = 0.0f;
     float fieldOfView = 45.0f;  // degrees
     std::list<GElement*> deleteList;
+    long pickingPasses = 0;  // picking passes run so far (a click costs a whole redraw)
 
 private:
+    bool anythingClickable() const;
     glm::ivec2 mousePosition{0, 0};
     GTextField* focusedTextField = nullptr;
     bool picking = false;  // the shaders output the exact id colour while set

@@ -7,6 +7,7 @@
 
 void GHandler::pickingPass()
 {
+    ++pickingPasses;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // Single-sampled and cleared: a boundary pixel must not blend two ids into a
     // third, and empty space must decode to 0.

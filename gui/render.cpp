@@ -398,8 +398,15 @@ void GHandler::loadTextureArray(int slot, const std::string& path, int tileWidth
         image.flipVertically();
         glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, w, h, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      image.getPixelsPtr());
+        slotLayers[slot] = 1;
     } else {
         const int columns = w / tileWidth, rows = h / tileHeight;
+        if (columns == 0 || rows == 0) {
+            std::cerr << "Image \"" << path << "\" is smaller than one " << tileWidth << "x" << tileHeight
+                      << " tile" << std::endl;
+            std::exit(67);
+        }
+        slotLayers[slot] = columns * rows;
         std::cout << "A=" << columns << " B=" << rows << std::endl;
         std::vector<uint8_t> layersData(static_cast<size_t>(columns) * rows * tileWidth * tileHeight * 4);
         uint8_t* out = layersData.data();
@@ -430,6 +437,7 @@ void GHandler::createTextureArray(int slot, int w, int h, int layerCount)
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures[slot]);
     glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, w, h, layerCount, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  white.data());
+    slotLayers[slot] = layerCount;
     // Without mipmaps the default minification filter would leave the texture incomplete.
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

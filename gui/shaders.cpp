@@ -57,7 +57,11 @@ GLuint GHandler::compileShader(GLenum type, const std::string& path)
     if (status == GL_FALSE) {
         const std::string log = infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         std::fprintf(stderr, "Compile failure in %s shader:\n%s\n", shaderKind(type), log.c_str());
+        // A game drawn without its shader shows a black or broken window: as
+        // fatal as a missing file.
+        std::fprintf(stderr, "Shader file \"%s\" does not compile\n", path.c_str());
         std::fflush(stderr);
+        std::exit(310);
     }
     return shader;
 }
@@ -76,8 +80,11 @@ GLuint GHandler::loadProgram(const std::string& vertexPath, const std::string& f
 
     GLint status = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status == GL_FALSE)
+    if (status == GL_FALSE) {
         std::cout << infoLog(program, glGetProgramiv, glGetProgramInfoLog) << std::endl;
+        std::cerr << "Shader files \"" << vertexPath << "\" and \"" << fragmentPath << "\" do not link" << std::endl;
+        std::exit(310);
+    }
     glDetachShader(program, vertexShader);
     glDetachShader(program, fragmentShader);
     checkGLError("During shader load");

@@ -15,6 +15,7 @@ public:
     void drawShape(GHandler& h) override;
     // Fires hook->buttonPressed(id, this) on a left-button press only.
     void clicked(GHandler& h, bool right, bool pressed) override;
+    bool takesClicks() const override { return true; }
     void notify(int code, GElement* sender) override;
 
     // Takes ownership of a child it lists: destroyed with the button.

@@ -15,6 +15,7 @@ public:
     void draw(GHandler& h) override;
     void drawShape(GHandler& h) override;
     void clickedAt(GHandler& h, bool right, bool pressed, int x, int y) override;
+    bool takesClicks() const override { return true; }
 
     void addOption(std::string option) { options.push_back(std::move(option)); }
     std::string getSelected() const { return selected; }

@@ -5,8 +5,10 @@
 void GFade::draw(GHandler& h)
 {
     GElement::draw(h);
-    if (--framesLeft == -1)  // queued once, however often drawn after
+    if (--framesLeft < 0 && !deleteQueued) {  // queued once, however often drawn after
+        deleteQueued = true;
         h.deleteAfterFrame(this);
+    }
 }
 
 void GVelocity::draw(GHandler& h)

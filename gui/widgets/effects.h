@@ -7,7 +7,10 @@
 class GFade : public GElement {
 public:
     void draw(GHandler& h) override;
-    int framesLeft = 0;  // drawn framesLeft + 1 times
+    int framesLeft = 0;  // drawn framesLeft + 1 times (once when negative)
+
+private:
+    bool deleteQueued = false;
 };
 
 class GVelocity : public GElement {

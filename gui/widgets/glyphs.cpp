@@ -1,5 +1,7 @@
 #include "gui/widgets/glyphs.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -60,4 +62,12 @@ void loadGlyphMetrics(std::istream& in, const std::string& source, int font)
         g.reserved2 = values[2];
         g.glyphWidth = values[3];
     }
+}
+
+int glyphLayersNeeded(int font)
+{
+    float highest = 0.0f;
+    for (const Glyph& g : glyphTable[font])
+        highest = std::max(highest, g.layer);
+    return static_cast<int>(highest) + 1;
 }

@@ -26,3 +26,7 @@ const Glyph& glyphFor(int font, char c);
 // numbers are not finite or out of range is skipped with one line naming
 // source and record; characters without a slot are skipped silently.
 void loadGlyphMetrics(std::istream& in, const std::string& source, int font);
+
+// The number of texture-array layers the font's glyphs draw from (the highest
+// layer any glyph names, plus one).
+int glyphLayersNeeded(int font);

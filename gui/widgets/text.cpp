@@ -1,6 +1,8 @@
 #include "gui/widgets/text.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <limits>
 
 #include "assets/filebuffer.h"
@@ -13,6 +15,17 @@ void GText::loadFont(const std::string& path)
     std::ifstream in(path);
     if (in)
         loadGlyphMetrics(in, path, font);
+}
+
+void GText::requireGlyphTiles(const std::string& imagePath, int slot) const
+{
+    const int needed = glyphLayersNeeded(font);
+    const int held = gHandler.layerCount(slot);
+    if (held >= needed)
+        return;
+    std::cerr << "Image \"" << imagePath << "\" holds " << held << " glyph tiles; the font needs " << needed
+              << std::endl;
+    std::exit(67);
 }
 
 void GText::setText(const std::string& text)

@@ -18,6 +18,10 @@ public:
     // Reads five-line records (character, layer, two reserved numbers, width)
     // into row `font` of the glyph table. A missing file changes nothing.
     void loadFont(const std::string& path);
+    // Ends the game (status 67, one line) when the image in the handler's
+    // texture slot holds fewer tiles than the loaded font's glyphs draw from:
+    // every text would draw as blank boxes.
+    void requireGlyphTiles(const std::string& imagePath, int slot) const;
     void setText(const std::string& text);  // words split at spaces
     std::string getText() const;
     int textLength() const;

@@ -20,6 +20,7 @@ public:
     void draw(GHandler& h) override;
     void drawShape(GHandler& h) override;
     void clicked(GHandler& h, bool right, bool pressed) override;
+    bool takesClicks() const override { return true; }
 
     GText label;
     // Whether a modifier (left Control 37, left Shift 38) is held; the

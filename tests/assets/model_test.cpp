@@ -93,6 +93,7 @@ TEST_F(Models, EmptyModelDrawsNothing)
 TEST_F(Models, PickingHitsModelsInEveryLayer)
 {
     struct Clickable : GModel {
+        bool takesClicks() const override { return true; }
         void clicked(GHandler&, bool, bool pressed) override { presses += pressed ? 1 : 0; }
         int presses = 0;
     };

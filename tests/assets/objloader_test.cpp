@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "assets/model.h"
+#include "assets/objloader.h"
 
 namespace {
 
@@ -190,4 +192,38 @@ TEST(ObjLoader, MissingFileIsEmptyAndQuiet)
     EXPECT_TRUE(model.triangles.empty());
     std::ifstream probe("/tmp/quorrel-no-such-model.obj");
     EXPECT_FALSE(probe.good());
+}
+
+// A model beyond the limits is rejected with the usual one line, before it can
+// stall a level's start: a fan of one triangle too many, and a file larger
+// than the byte limit (sparse, so the test writes nothing much).
+TEST(ObjLoader, ModelsBeyondTheLimitsAreRejected)
+{
+    // A fan of k corners is k - 2 triangles.
+    const auto fan = [](size_t triangles) {
+        std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1";
+        for (size_t i = 0; i < triangles + 1; ++i)
+            text += i % 2 ? " 3//1" : " 2//1";
+        return text + "\n";
+    };
+    const Loaded atLimit = load(fan(kMaxModelTriangles), true);
+    EXPECT_TRUE(atLimit.accepted) << atLimit.error;
+    EXPECT_EQ(atLimit.triangles.size(), kMaxModelTriangles);
+    const Loaded over = load(fan(kMaxModelTriangles + 1), true);
+    EXPECT_FALSE(over.accepted);
+    EXPECT_TRUE(over.triangles.empty());
+    EXPECT_NE(over.error.find("more than 1000000 triangles"), std::string::npos) << over.error;
+
+    const std::string path = "/tmp/quorrel-huge-model.obj";
+    std::ofstream(path) << kSquare;
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxModelBytes + 1)), 0);
+    CpuModel model;
+    model.triangles.resize(3);
+    std::ostringstream err;
+    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    EXPECT_FALSE(model.loadOBJ(path, 1.0f, true));
+    std::cerr.rdbuf(old);
+    unlink(path.c_str());
+    EXPECT_TRUE(model.triangles.empty());
+    EXPECT_EQ(err.str(), "Cannot load model \"" + path + "\": larger than 64 MiB\n");
 }

@@ -33,12 +33,13 @@ for args in "one" "one two"; do
   fi
 done
 
-# Checks really follow the argument count: a fragment shader that does not compile
-# leaves a program that every frame's glUseProgram refuses. Only with checks on
-# are the frames' errors reported (start-up errors come before the decision).
+# Checks really follow the argument count: a fragment shader whose pick-mode
+# uniform is a float compiles and links, but every frame's glUniform1i on it is
+# refused. Only with checks on are the frames' errors reported (start-up errors
+# come before the decision).
 broken="$WORK/broken-shader"
 cp -r "$SRC/data" "$broken"
-printf '#version 330 compatibility\nvoid main( {\n' > "$broken/Frag.shader"
+sed -i 's/uniform int pickMode;/uniform float pickMode;/; s/pickMode != 0/pickMode != 0.0/' "$broken/Frag.shader"
 for args in "one" "one two"; do
   out="$WORK/gl-errors-${args// /-}.out"
   (cd "$broken" && QUORREL_FRAMES=5 timeout 60 "${RUN[@]}" "$QUORREL" $args) >"$out" 2>/dev/null

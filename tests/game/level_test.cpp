@@ -12,6 +12,7 @@
 #include <string>
 
 #include <btBulletDynamicsCommon.h>
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/text.h"
+#include "gui/widgets/textfield.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -112,12 +114,18 @@ TEST_F(Level, ConstructionPlacesEverything)
     ASSERT_NE(pyramid->body, nullptr);
     EXPECT_EQ(origin(pyramid->body), glm::vec3(-100, level->heightAt(glm::vec2(-100, 0)) - 30, -150));
 
-    // Copies: x -220..220, z 10..220, an integer -10..50 from the sample under them.
+    // Copies as drawn: x -220..220, z 10..220, an integer -10..50 from the
+    // sample under them, all distinct, drawing the first tower's buffer.
     ASSERT_EQ(level->towerPositions.size(), 6u);
+    EXPECT_EQ(level->tower, tower);
     for (int k = 0; k < 6; ++k) {
-        const glm::vec3 p = level->towerPositions[static_cast<size_t>(k)];
-        EXPECT_EQ(model(*level, 2, 4 + k)->position, p);
-        EXPECT_EQ(model(*level, 2, 4 + k)->vbo, tower->vbo);
+        const GModel* copy = model(*level, 2, 4 + k);
+        const glm::vec3 p = copy->position;
+        EXPECT_EQ(copy, level->towerCopies[static_cast<size_t>(k)]);
+        EXPECT_EQ(copy->vbo, tower->vbo);
+        EXPECT_EQ(copy->triangleCount, static_cast<int>(tower->triangles.size()));
+        for (int j = 0; j < k; ++j)
+            EXPECT_NE(model(*level, 2, 4 + j)->position, p);
         EXPECT_TRUE(p.x >= -220 && p.x <= 220 && p.z >= 10 && p.z <= 220) << p.x << " " << p.z;
         const float offset = p.y - level->heightAt(glm::vec2(p.x, p.z));
         EXPECT_NEAR(offset, std::round(offset), 1e-3f);
@@ -239,6 +247,30 @@ TEST_F(Level, MissingModelsLeaveTheirObjectOut)
     }
 }
 
+// A level deletes the buffers it generated once it is released (its tower
+// copies and its box draw shared ones), and drops the CPU copy of the terrain
+// once it is uploaded.
+TEST_F(Level, ADrawnLevelReleasesItsBuffers)
+{
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<GamePlaying> level = build();
+        game.setState(level.get());
+        frame();
+        EXPECT_TRUE(level->terrain->triangles.empty());
+        EXPECT_EQ(level->terrain->triangles.capacity(), 0u);
+        EXPECT_EQ(level->terrain->triangleCount, 128018);
+        const GLuint buffers[] = {level->terrain->vbo, level->tower->vbo, level->pyramid->model->vbo,
+                                  level->box->model->vbo};
+        for (GLuint b : buffers)
+            EXPECT_TRUE(glIsBuffer(b)) << b;
+        game.setState(nullptr);
+        game.update();
+        level.reset();
+        for (GLuint b : buffers)
+            EXPECT_FALSE(glIsBuffer(b)) << b;
+    }
+}
+
 // Built and destroyed over and over, levels leave nothing behind (LeakSanitizer
 // checks the sanitizer build) and gPlayState never points at a destroyed one.
 TEST_F(Level, FiftyLevelsComeAndGo)
@@ -246,8 +278,7 @@ TEST_F(Level, FiftyLevelsComeAndGo)
     for (int i = 0; i < 50; ++i) {
         std::unique_ptr<GamePlaying> level = build();
         game.setState(level.get());
-        if (i % 10 == 0)
-            frame();
+        frame();
         game.setState(nullptr);
         game.update();
         level.reset();
@@ -333,4 +364,33 @@ TEST_F(Level, EscapeOnOptionsReturnsToTheTitleWithoutQuitting)
     game.update();
     delete last;
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// The seed field takes digits only and no number beyond 4294967295: such an
+// edit is refused and the field turns red until the next edit it takes.
+TEST_F(Level, TheSeedFieldRefusesNumbersNoSeedCanBe)
+{
+    auto* options = new GameOptions;
+    game.setState(options);
+    GTextField& field = *options->seed;
+    field.modifierHeld = [](int) { return false; };
+    field.clicked(gHandler, false, true);
+    const glm::vec4 normal = field.color;
+    for (int key : {30, 28, 35, 30, 35, 32, 33, 28, 35, 31})  // 4294967295: digit keys are 26 + d
+        gHandler.keyEvent(key, true);
+    EXPECT_EQ(field.label.getText(), "4294967295");
+    EXPECT_EQ(field.color, normal);
+    gHandler.keyEvent(26, true);  // an eleventh digit: no seed
+    EXPECT_EQ(field.label.getText(), "4294967295");
+    gHandler.keyEvent(59, true);  // Backspace
+    gHandler.keyEvent(32, true);  // 4294967296: one too many
+    EXPECT_EQ(field.label.getText(), "429496729");
+    EXPECT_NE(field.color, normal);
+    gHandler.keyEvent(31, true);  // 4294967295 again: taken
+    EXPECT_EQ(field.label.getText(), "4294967295");
+    EXPECT_EQ(field.color, normal);
+    gHandler.setFocusedTextField(nullptr);
+    game.setState(nullptr);
+    game.update();
+    delete options;
 }

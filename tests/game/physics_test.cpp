@@ -117,12 +117,53 @@ TEST(GroundProbe, CallbacksRecordTheOtherObjectAndIgnoreTheirOwn)
         EXPECT_NEAR(r.point.y(), 0.0f, 0.05f);  // on the ground's surface, not the capsule's
     }
 
-    // A ray that would only hit the capsule itself reports nothing.
-    ClosestIgnoreRay self(player, btVector3(0, 1.38f, 0), btVector3(0, 3, 0));
+    // Rays from above, through the capsule (its top at 2.78): they would stop
+    // there but for the ignore.
+    ClosestIgnoreRay self(player, btVector3(0, 5, 0), btVector3(0, 2, 0));
     w.world.rayTest(self.m_rayFromWorld, self.m_rayToWorld, self);
     EXPECT_FALSE(self.hasHit());
-    ClosestIgnoreRay down(player, btVector3(0, 1.38f, 0), btVector3(0, -3, 0));
+    ClosestIgnoreRay down(player, btVector3(0, 5, 0), btVector3(0, -3, 0));
     w.world.rayTest(down.m_rayFromWorld, down.m_rayToWorld, down);
     ASSERT_TRUE(down.hasHit());
     EXPECT_EQ(down.m_collisionObject, ground);
+    EXPECT_NEAR(down.m_hitPointWorld.y(), 0.0f, 1e-3f);
+    btCollisionWorld::ClosestRayResultCallback plain(btVector3(0, 5, 0), btVector3(0, -3, 0));
+    w.world.rayTest(plain.m_rayFromWorld, plain.m_rayToWorld, plain);
+    EXPECT_EQ(plain.m_collisionObject, player);  // the fixture: what the ignore must refuse
+}
+
+// Contacts hold the normal towards the player; one that holds it up counts as
+// ground when no ray found any, but not while the player rises from a jump.
+TEST(GroundProbe, ContactNormalsAndTheRisingPlayer)
+{
+    World w;
+    w.add(new btBoxShape(btVector3(5, 1, 5)), btVector3(0, -1, 0));
+    btRigidBody* player = w.player(btVector3(0, 1.38f, 0));
+    SimpleContactCallback contacts(player);
+    w.world.contactTest(player, contacts);
+    ASSERT_FALSE(contacts.contacts.empty());
+    for (const ContactRecord& r : contacts.contacts)
+        EXPECT_NEAR(r.normal.y(), 1.0f, 1e-3f);
+    player->setLinearVelocity(btVector3(0, 7.5f, 0));
+    EXPECT_TRUE(groundProbe(&w.world, player));  // the ray still finds the ground
+}
+
+// A fast fall beside a wall, touching or slightly overlapping it, runs free;
+// the ground ahead still stops it.
+TEST(FreePath, FallingAlongAWallIsNotStopped)
+{
+    for (const float overlap : {-0.05f, 0.0f, 0.005f, 0.01f, 0.02f, 0.03f, 0.05f}) {
+        SCOPED_TRACE(overlap);
+        World w;
+        w.add(new btBoxShape(btVector3(1, 50, 5)), btVector3(1.4f - overlap, 50, 0));  // face at x = 0.4 - overlap
+        w.add(new btBoxShape(btVector3(20, 1, 20)), btVector3(0, -1, 0));
+        btRigidBody* player = w.player(btVector3(0, 40, 0));
+        EXPECT_EQ(freePathFraction(&w.world, player, btVector3(0, -0.5f, 0)), 1.0f);
+        // Close above the ground: stopped where the capsule's bottom meets it.
+        btTransform t = player->getWorldTransform();
+        t.setOrigin(btVector3(0, 1.6f, 0));
+        player->setWorldTransform(t);
+        const float free = freePathFraction(&w.world, player, btVector3(0, -0.5f, 0));
+        EXPECT_NEAR(free, 0.4f, 0.05f);
+    }
 }

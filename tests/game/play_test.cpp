@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -18,6 +20,7 @@
 #include "game/convert.h"
 #include "game/game.h"
 #include "game/levelmap.h"
+#include "game/physics.h"
 #include "game/seedcaption.h"
 #include "game/title.h"
 #include "gui/handler.h"
@@ -25,6 +28,14 @@
 #include "support/gl_context.h"
 
 namespace {
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 constexpr int kW = 22, kA = 0, kS = 18, kD = 3, kSpace = 57, kEscape = 36;
 
@@ -98,7 +109,10 @@ TEST_F(Play, JumpOnlyFromTheGroundOnePressOneImpulse)
     start();
     land();
     const float before = velocity().y;
-    level->keyPressed(kSpace);
+    // Ten presses before the next step (a burst, or key repeat in a slow
+    // frame): one take-off, one impulse.
+    for (int i = 0; i < 10; ++i)
+        level->keyPressed(kSpace);
     EXPECT_NEAR(velocity().y - before, 7.5f, 1e-4f);  // 450 on mass 60
     EXPECT_TRUE(level->jumping);
     step();
@@ -186,10 +200,13 @@ TEST_F(Play, WinBlinksAndStays)
     EXPECT_TRUE(level->winText->visible);
     EXPECT_FLOAT_EQ(level->winTimer, 1.0f / 60.0f);  // started at 0 and advanced in the same step
     place(glm::vec3(20, 10, -30));  // far below 60: nothing changes
-    step(14);
+    step(13);
+    level->winText->setText("STALE");  // whatever shows now is replaced in the dark moment
+    step();
     EXPECT_TRUE(level->won);
     EXPECT_NEAR(level->winTimer, 0.25f, 1e-4f);
     EXPECT_LE(level->winText->color.a, 0.01f);  // fully faded at 0.25 s: re-rolled now
+    EXPECT_NE(level->winText->getText(), "STALE");
     EXPECT_FLOAT_EQ(level->winText->offsetX, -level->winText->width / 2);
     step(15);
     EXPECT_NEAR(level->winTimer, 0.5f, 1e-4f);
@@ -245,6 +262,7 @@ TEST_F(Play, WithoutFocusKeysAndMouseAreNotThePlayers)
     held = {kW, kD};
     const glm::ivec2 mouse = gHandler.getMousePosition();
     gHandler.setMousePosition(mouse + glm::ivec2(300, 100));  // ignored without the focus
+    level->moveMouse(glm::vec2(300, 100));  // motion as it reaches the step
     step(5);
     EXPECT_EQ(velocity().x, 0.0f);
     EXPECT_EQ(velocity().z, 0.0f);
@@ -257,6 +275,46 @@ TEST_F(Play, WithoutFocusKeysAndMouseAreNotThePlayers)
     step();
     EXPECT_EQ(level->heading, glm::quat(1, 0, 0, 0));
     EXPECT_EQ(level->pitch, 0.0f);
+    // With the focus, the same motion turns the view: the seam is live.
+    level->moveMouse(glm::vec2(300, 100));
+    step();
+    EXPECT_NE(level->heading, glm::quat(1, 0, 0, 0));
+    EXPECT_NE(level->pitch, 0.0f);
+}
+
+// Rounding in the heading after hours of mouse motion must not shrink the
+// view or the walking speed: every turn leaves a unit quaternion.
+TEST_F(Play, TheHeadingStaysAUnitQuaternion)
+{
+    start();
+    land();
+    level->heading = glm::quat(0.9f, 0.0f, 0.0f, 0.0f);  // as if it had drifted
+    level->moveMouse(glm::vec2(3, 0));
+    held = {kW};
+    step();
+    EXPECT_NEAR(glm::length(level->heading), 1.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(glm::vec2(velocity().x, velocity().z)), 4.0f, 1e-4f);
+}
+
+// Nothing in play takes a click, so a click runs no picking pass (a whole
+// redraw); the mouse hooks still hear it. The title's buttons still pick.
+TEST_F(Play, ClicksInPlayRunNoPickingPass)
+{
+    start();
+    step();
+    const long before = gHandler.pickingPasses;
+    gHandler.mouseButtonEvent(500, 250, false, true);
+    EXPECT_EQ(gHandler.pickingPasses, before);
+    level->keyPressed(kEscape);
+    step();
+    level = nullptr;
+    ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    gHandler.mouseButtonEvent(10, 10, false, true);
+    EXPECT_EQ(gHandler.pickingPasses, before + 1);
+    GameState* title = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete title;
 }
 
 TEST_F(Play, DroppedFromTheWallsHeightThePlayerLandsOnTheSurface)
@@ -271,11 +329,18 @@ TEST_F(Play, DroppedFromTheWallsHeightThePlayerLandsOnTheSurface)
             place(glm::vec3(xz.x, 190, xz.y));
             step(420);  // 6 s of fall, then some rest
             const glm::vec3 p = level->eye;
-            float lowest = 1e9f;  // the samples around the centre
-            for (float dx : {-2.0f, 0.0f, 2.0f})
-                for (float dz : {-2.0f, 0.0f, 2.0f})
-                    lowest = std::min(lowest, level->heightAt(glm::vec2(p.x + dx, p.z + dz)));
-            EXPECT_GT(p.y, lowest) << "seed " << seed << " at " << xz.x << ", " << xz.y << " ended at " << p.y;
+            // The capsule's bottom (1.4 below its centre) on the surface under
+            // it, found by a ray that ignores the player.
+            const btVector3 from(p.x, 300, p.z), to(p.x, -300, p.z);
+            ClosestIgnoreRay down(level->player, from, to);
+            level->world->rayTest(from, to, down);
+            ASSERT_TRUE(down.hasHit()) << "fell out of the world at " << p.x << ", " << p.z;
+            const float bottom = p.y - 1.4f, surface = down.m_hitPointWorld.y();
+            // Not sunk in (a hard landing may leave it a little in: the rule that
+            // removes upward motion also takes the solver's push-out); resting
+            // on it (a slope lifts the bottom a little).
+            EXPECT_GT(bottom, surface - 0.25f) << "seed " << seed << " at " << xz.x << ", " << xz.y;
+            EXPECT_LT(bottom, surface + 0.5f) << "seed " << seed << " at " << xz.x << ", " << xz.y;
             EXPECT_LT(std::fabs(velocity().y), 5.0f) << "still falling";
         }
         game.setState(nullptr);
@@ -285,13 +350,18 @@ TEST_F(Play, DroppedFromTheWallsHeightThePlayerLandsOnTheSurface)
     }
 }
 
-// START then Escape, a hundred times in one process (LeakSanitizer checks the
-// sanitizer build).
+// START, a drawn frame, then Escape, a hundred times in one process. A level
+// holds about 19 MiB of buffers and 20 MiB of terrain triangles: were either
+// kept, 95 more cycles would add gigabytes. What still grows (about a third
+// of a MiB a cycle) is inside the software GL driver, below its draw calls.
+// (LeakSanitizer checks the sanitizer build, whose allocator holds freed
+// memory back on purpose.)
 TEST_F(Play, HundredStartEscapeCycles)
 {
     auto* title = new GameTitle;
     game.setState(title);
     testing::internal::CaptureStdout();
+    double afterFifth = 0.0;
     for (int i = 0; i < 100; ++i) {
         auto* current = dynamic_cast<GameTitle*>(game.currentState());
         ASSERT_NE(current, nullptr);
@@ -299,10 +369,16 @@ TEST_F(Play, HundredStartEscapeCycles)
         game.update();  // the title goes; the level's first step
         auto* playing = dynamic_cast<GamePlaying*>(game.currentState());
         ASSERT_NE(playing, nullptr);
+        frame();  // uploads the level's buffers
         playing->keyPressed(kEscape);
         game.update();  // the level goes
+        if (i == 4)
+            afterFifth = residentMiB();
     }
     testing::internal::GetCapturedStdout();
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(residentMiB(), afterFifth + 80.0) << "after the fifth cycle " << afterFifth << " MiB";
+#endif
     GameState* last = game.currentState();
     game.setState(nullptr);
     game.update();
@@ -311,14 +387,14 @@ TEST_F(Play, HundredStartEscapeCycles)
 }
 
 // A trap the autopilot found on seed 57 climbing tower 5's stair: at its
-// corner the capsule comes to rest on a step's edge where the ground probe's
-// ray misses, so the player is neither grounded (no walking, no jump) nor
-// falling, and the air force cannot beat the friction. The controller as
-// designed keeps it; this replays the same inputs to where it happens, so a
-// change to the controller shows here.
-TEST_F(Play, AutopilotOnTower5OfSeed57HangsOnAStairEdge)
+// corner the capsule came to rest on a step's edge. Its only contact was the
+// edge (normal towards the player about 36 degrees from up) and the probe's
+// ray met the riser, so the player was neither grounded (no walking, no
+// jump) nor falling, and hung there for ever (from 80 s on, at -114, 28, 98).
+// The same climb replayed: the player never hangs in the air at rest.
+TEST_F(Play, TheStairEdgeOfTower5OnSeed57HoldsNoOne)
 {
-    // A level without the pyramid, so the autopilot takes the towers.
+    // The level without the pyramid, so the autopilot takes the towers.
     const std::string data = std::filesystem::current_path().string();
     const std::string dir = "/tmp/quorrel-no-pyramid";
     std::filesystem::create_directories(dir);
@@ -333,15 +409,59 @@ TEST_F(Play, AutopilotOnTower5OfSeed57HangsOnAStairEdge)
     std::filesystem::remove_all(dir);
     level->autopilot = std::make_unique<Autopilot>(*level);
     ASSERT_TRUE(level->autopilot->keepOnly("tower 5"));
-    while (level->steps < 80 * 60 && !level->won)
+    int hanging = 0, longest = 0;
+    glm::vec3 where(0.0f);
+    while (level->steps < 90 * 60 && !level->won && !level->autopilot->gaveUp()) {
         step();
-    const glm::vec3 hung = level->eye;
-    step(5 * 60);
-    EXPECT_FALSE(level->won);
-    EXPECT_FALSE(level->grounded);
-    EXPECT_LT(glm::distance(hung, level->eye), 0.01f) << hung.x << " " << hung.y << " " << hung.z;
-    EXPECT_NEAR(hung.x, -114.2f, 1.0f);
-    EXPECT_NEAR(hung.z, 98.1f, 1.0f);
+        const bool atRest = glm::length(velocity()) < 0.05f;
+        hanging = !level->grounded && atRest ? hanging + 1 : 0;
+        if (hanging > longest) {
+            longest = hanging;
+            where = level->eye;
+        }
+    }
+    EXPECT_LT(longest, 60) << "hung in the air at rest at " << where.x << " " << where.y << " " << where.z;
+}
+
+// The autopilot plays with a player's inputs only: the inputs it gave, step
+// by step, replayed alone on the same level reach the same positions, bit for bit.
+TEST_F(Play, RecordedInputsAloneReplayTheAutopilotsRun)
+{
+    struct Step {
+        GamePlaying::StepInputs inputs;
+        glm::vec3 eye;
+        glm::quat heading;
+    };
+    std::vector<Step> run;
+    setenv("QUORREL_SEED", "3", 1);  // seed 7 starts above the winning height
+    start();
+    level->autopilot = std::make_unique<Autopilot>(*level);
+    while (level->steps < 120 * 60 && !level->won) {  // to its winning jump at the summit
+        step();
+        run.push_back({level->lastInputs, level->eye, level->heading});
+    }
+    ASSERT_TRUE(level->won);
+    int jumps = 0;
+    for (const Step& s : run)
+        jumps += s.inputs.spacePresses;
+    ASSERT_GT(jumps, 0);  // the run has jumps, walking and turning to replay
+    game.setState(nullptr);
+    game.update();
+    delete level;
+
+    start();
+    unsigned keys = 0;
+    level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Step& s = run[i];
+        keys = s.inputs.keys;
+        for (int k = 0; k < s.inputs.spacePresses; ++k)
+            level->keyPressed(kSpace);
+        level->moveMouse(s.inputs.motion);
+        step();
+        ASSERT_EQ(level->eye, s.eye) << "step " << i;
+        ASSERT_EQ(level->heading, s.heading) << "step " << i;
+    }
 }
 
 // M shows the map over the scene and hides it again; the seed's caption shows

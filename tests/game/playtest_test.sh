@@ -3,6 +3,16 @@
 # for at most two. The lines say which seeds were won, and where a lost one stopped.
 # $1 = quorrel_playtest
 set -uo pipefail
+
+# Arguments it cannot use: one line on standard error and status 2, no level played.
+for args in "--seconds inf" "--seconds 1e30" "--seconds nan" "--seconds 0" "--seconds" \
+            "4294967297" "4294967296" "-1" "5-3" "1-x" "12a"; do
+  err=$("$1" 1 $args 2>&1 >/dev/null)
+  status=$?
+  [ "$status" = 2 ] || { echo "FAIL: '1 $args' ended with status $status, not 2"; exit 1; }
+  [ "$(wc -l <<<"$err")" = 1 ] || { echo "FAIL: '1 $args' said more than one line: $err"; exit 1; }
+done
+echo "ok: unusable arguments refused"
 # QUORREL_GAME_PRELOAD (set by test.sh for the sanitizer run) keeps the GL
 # driver loaded to the end, so its own leaks stay suppressible.
 out=$(env ${QUORREL_GAME_PRELOAD:+LD_PRELOAD=$QUORREL_GAME_PRELOAD} "$1" 1-20 2>/dev/null)

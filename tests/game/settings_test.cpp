@@ -1,5 +1,7 @@
 // The settings file: round trip, a missing file, bad lines, an unwritable folder.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,7 +86,107 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
     for (int line : {2, 3, 4, 7, 8, 10})
         EXPECT_NE(out.find("\", line " + std::to_string(line) + ":"), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6);
+    // Each says what is really used.
+    EXPECT_NE(out.find("line 2: not a value sensitivity can take; \"sensitivity = 0.2\" is used"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 3: not a known setting; ignored"), std::string::npos) << out;
     EXPECT_EQ(read(), text);  // reading never rewrites the file
+}
+
+TEST_F(SettingsFile, TheValueReallyUsedIsNamedAndFloodsAreCut)
+{
+    std::filesystem::create_directories(dir / "quorrel");
+    // A repeated key whose second value is bad keeps the first; a value with
+    // bytes after a NUL is not that value.
+    std::ofstream(path) << "fov = 60\nfov = 999\nvolume = 50\nvolume = 25\n"
+                        << std::string("invert_y = 1\0garbage\n", 22);
+    testing::internal::CaptureStdout();
+    Settings s = loadSettings(path);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s.fov, 60);
+    EXPECT_EQ(s.volume, 25);
+    EXPECT_FALSE(s.invertY);
+    EXPECT_NE(out.find("line 2: not a value fov can take; \"fov = 60\" is used"), std::string::npos) << out;
+    EXPECT_NE(out.find("line 5: not a value invert_y can take; \"invert_y = 0\" is used"), std::string::npos)
+        << out;
+
+    // Thousands of bad lines: the first few named, then how many more.
+    std::string flood;
+    for (int i = 0; i < 5000; ++i)
+        flood += "nonsense\n";
+    std::ofstream(path, std::ios::trunc) << flood;
+    testing::internal::CaptureStdout();
+    bool readable = false;
+    s = loadSettings(path, &readable);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(readable);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kMaxNamedLines + 1);
+    EXPECT_NE(out.find(": 4990 more lines that cannot be used, ignored\n"), std::string::npos) << out;
+}
+
+// Whatever stands at the settings path that the game cannot read as a small
+// regular file: one line, the defaults, and the file is never written over.
+TEST_F(SettingsFile, WhatCannotBeReadIsNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is not a regular file"},
+        {"a link to /dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "is not a regular file"},
+        {"a pipe", [](const std::string& p) { mkfifo(p.c_str(), 0644); }, "is not a regular file"},
+        {"too large",
+         [](const std::string& p) { std::ofstream(p) << std::string(kMaxSettingsBytes + 1, '#') << "\nfov = 90\n"; },
+         "is larger than 64 KiB"},
+        {"a link to itself", [](const std::string& p) { std::filesystem::create_symlink(p, p); }, "cannot be read"},
+    };
+    const std::string config = dir.string();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "quorrel");
+        c.make(path);
+        const auto before = std::filesystem::symlink_status(path).type();
+        testing::internal::CaptureStdout();
+        bool readable = true;
+        EXPECT_EQ(loadSettings(path, &readable), Settings());
+        EXPECT_FALSE(readable);
+        loadUserSettings();
+        gSettings.fov = 90;
+        saveUserSettings();  // refused: the file was not read
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;  // once per load
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    gSettings = Settings();
+}
+
+// With neither XDG_CONFIG_HOME nor HOME there is no folder of the player's:
+// said once, and nothing is written anywhere (not in a shared /tmp).
+TEST_F(SettingsFile, WithoutAHomeNothingIsKept)
+{
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(settingsPath(), "");
+    const bool tmpHadOne = std::filesystem::exists("/tmp/quorrel/settings.ini");
+    testing::internal::CaptureStdout();
+    loadUserSettings();
+    gSettings.fov = 75;
+    saveUserSettings();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (home)
+        setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(out, "Settings are not kept: neither XDG_CONFIG_HOME nor HOME names a folder for them\n");
+    EXPECT_EQ(std::filesystem::exists("/tmp/quorrel/settings.ini"), tmpHadOne);
+    gSettings = Settings();
 }
 
 TEST_F(SettingsFile, UnwritableFolderIsReportedAndKeepsNothingHalfWritten)

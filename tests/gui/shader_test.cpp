@@ -8,16 +8,20 @@
 #include "gui/handler.h"
 #include "support/gl_context.h"
 
-TEST(Shaders, OneByteFileIsCompiledAndItsFailureReported)
+// A shader that does not compile is as fatal as a missing one: the
+// compiler's log, one line naming the file, and the shader exit status.
+TEST(ShadersDeathTest, AShaderThatDoesNotCompileEndsTheGame)
 {
-    testWindow();
     const std::string path = "/tmp/quorrel-one-byte.shader";
     std::ofstream(path) << "x";
-    testing::internal::CaptureStderr();
-    const GLuint shader = gHandler.compileShader(GL_VERTEX_SHADER, path);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shader, 0u);
-    EXPECT_EQ(err.rfind("Compile failure in vertex shader:\n", 0), 0u) << err;
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            testWindow();
+            gHandler.compileShader(GL_VERTEX_SHADER, path);
+        },
+        testing::ExitedWithCode(310 & 0xff),
+        "Compile failure in vertex shader:\n(.|\n)*Shader file \"/tmp/quorrel-one-byte.shader\" does not compile\n$");
 }
 
 TEST(Shaders, ProgramsReportSourcesAndShaderNamesWithChecksOff)

@@ -40,6 +40,7 @@ struct TestQuad : GElement {
         }
     }
 
+    bool takesClicks() const override { return true; }
     void clickedAt(GHandler&, bool right, bool pressed, int x, int y) override
     {
         clicks.push_back({right, pressed, x, y});

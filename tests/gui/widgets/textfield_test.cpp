@@ -111,14 +111,27 @@ TEST_F(TextField, ClipboardRoundTripAndHostilePastes)
     gClipboard.setClipboardText(huge);
     type({kV}, {kLControl});
     EXPECT_LE(field.label.getText().size(), GTextField::kMaxLength);
-    std::string binary;
-    for (int i = 1; i < 256; ++i)
+    // Every byte but the line ends, then the same with a line end inside: what
+    // the font draws is kept in order, the rest dropped, and the paste stops
+    // at the line end.
+    std::string binary, drawn;
+    for (int i = 1; i < 256; ++i) {
+        if (i == '\n' || i == '\r')
+            continue;
         binary.push_back(static_cast<char>(i));
-    type({kBackSpace});
-    while (!field.label.getText().empty())
-        type({kBackSpace});
+        if (i >= 33 && i <= 126)  // a space is a word break, gone at the start
+            drawn.push_back(static_cast<char>(i));
+    }
+    const auto clear = [this] {
+        while (!field.label.getText().empty())
+            type({kBackSpace});
+    };
+    clear();
     gClipboard.setClipboardText(binary);
     type({kV}, {kLControl});
-    for (char c : field.label.getText())
-        EXPECT_TRUE(c >= 32 && c <= 126) << static_cast<int>(static_cast<unsigned char>(c));
+    EXPECT_EQ(field.label.getText(), drawn);
+    clear();
+    gClipboard.setClipboardText("\x01" "ab\x7f" "c\nd");
+    type({kV}, {kLControl});
+    EXPECT_EQ(field.label.getText(), "abc");
 }

@@ -164,6 +164,17 @@ TEST_F(Widgets, FadeLivesItsFramesAndVelocityMovesPerFrame)
     EXPECT_TRUE(gHandler.layerElements[3].empty());
     EXPECT_EQ(child.parent, nullptr);  // its child is not destroyed with it
 
+    // A count already below zero: drawn once, destroyed once.
+    for (const int count : {-1, -5}) {
+        gone = false;
+        fade = new Watched(&gone);
+        fade->framesLeft = count;
+        gHandler.layerElements[3] = {fade};
+        frame();
+        EXPECT_TRUE(gone) << count;
+        EXPECT_TRUE(gHandler.layerElements[3].empty()) << count;
+    }
+
     GVelocity mover;
     mover.velocity = glm::vec3(1, 0, 0);
     TestQuad passenger(0, 0, 4, 4, glm::vec4(0, 1, 0, 1));

@@ -2,6 +2,8 @@
 // context for the models, no frame drawn, no pacing, each level stepped with
 // the real play update up to a limit of game time.
 // Usage: quorrel_playtest 1-20 | quorrel_playtest 3 7 11 [--seconds S]
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,31 +24,56 @@
 
 namespace {
 
-bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seconds)
+constexpr unsigned long kMaxSeed = 0xffffffffUL;
+constexpr float kMaxSeconds = 24.0f * 3600.0f;  // a day of game time is already far past any level
+
+// A whole number of at most kMaxSeed, digits only (no sign, no wrap-around).
+bool parseSeed(std::istream& in, unsigned long& out)
+{
+    std::string digits;
+    while (std::isdigit(in.peek()))
+        digits.push_back(static_cast<char>(in.get()));
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    out = std::stoul(digits);
+    return out <= kMaxSeed;
+}
+
+// Seeds and the game-time limit from the command line, or the reason they
+// cannot be used.
+bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seconds, std::string& why)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc) {
-            seconds = std::strtof(argv[++i], nullptr);
+        if (arg == "--seconds") {
+            char* end = nullptr;
+            const char* text = i + 1 < argc ? argv[++i] : "";
+            const double value = std::strtod(text, &end);
+            if (!*text || *end || !std::isfinite(value) || value <= 0.0 || value > kMaxSeconds) {
+                why = "--seconds takes a number of game seconds above 0 and at most 86400";
+                return false;
+            }
+            seconds = static_cast<float>(value);
             continue;
         }
         unsigned long a = 0, b = 0;
-        char dash = 0;
         std::istringstream in(arg);
-        if (!(in >> a))
-            return false;
+        bool ok = parseSeed(in, a);
         b = a;
-        if (in >> dash) {
-            if (dash != '-' || !(in >> b) || b < a || b - a > 100000)
-                return false;
+        if (ok && in.peek() == '-') {
+            in.get();
+            ok = parseSeed(in, b) && b >= a && b - a <= 100000;
         }
-        std::string rest;
-        if (in >> rest)
+        if (!ok || in.peek() != std::char_traits<char>::eof()) {
+            why = "\"" + arg + "\" is not a seed (0 to 4294967295) or a range FIRST-LAST of at most 100001 seeds";
             return false;
+        }
         for (unsigned long s = a; s <= b; ++s)
             seeds.push_back(static_cast<unsigned>(s));
     }
-    return !seeds.empty() && seconds > 0.0f;
+    if (seeds.empty())
+        why = "no seed given";
+    return !seeds.empty();
 }
 
 }  // namespace
@@ -55,8 +82,10 @@ int main(int argc, char** argv)
 {
     std::vector<unsigned> seeds;
     float seconds = 180.0f;
-    if (!parseSeeds(argc, argv, seeds, seconds)) {
-        std::cerr << "usage: quorrel_playtest FIRST-LAST | SEED... [--seconds S]" << std::endl;
+    std::string why;
+    if (!parseSeeds(argc, argv, seeds, seconds, why)) {
+        std::cerr << "quorrel_playtest: " << why << "; usage: quorrel_playtest FIRST-LAST | SEED... [--seconds S]"
+                  << std::endl;
         return 2;
     }
     if (!displayReachable())

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     if (!displayReachable())
         return 1;
     enterDataDirectory(defaultDataCandidates());
-    gSettings = loadSettings(settingsPath());
+    loadUserSettings();
     const long frameLimit = frameLimitFromEnvironment();
 
     gHandler.windowHasFocus = true;
@@ -133,6 +133,7 @@ int main(int argc, char** argv)
     Game game;
     game.setState(new GameTitle());
     fontHolder.loadFont("Font.txt");
+    fontHolder.requireGlyphTiles("Font.png", 0);
 
     setDebugChecks(argc > 2);
     if (argc > 2)
