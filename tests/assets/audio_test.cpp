@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "assets/audio.h"
+#include "game/title.h"
 
 namespace {
 
@@ -150,6 +151,25 @@ TEST(AudioBank, MusicSoundsWhilePlayingAndStopsOnStop)
 }
 
 // The wave writer is chosen before the audio library starts.
+// Escape from a level makes a new title screen, and the title stops the
+// music the level started: what was loud falls silent.
+TEST(AudioBank, TheTitleStopsTheLevelsMusic)
+{
+    {
+        ASSERT_EQ(gAudio.loadMusic("music.ogg"), 0);
+        ASSERT_TRUE(gAudio.play(0));  // as a level starts it
+        sf::sleep(sf::seconds(1.5f));
+        delete new GameTitle();
+        sf::sleep(sf::seconds(1.0f));
+        gAudio.clear();  // the device closes and the capture is complete
+    }
+    const std::vector<double> levels = windowLevels(kCapture, 0.25);
+    ASSERT_GE(levels.size(), 6u);
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end() - 4), 0.01) << "the music was silent";
+    EXPECT_LT(levels.back(), 1e-4);
+    EXPECT_LT(levels[levels.size() - 2], 1e-4);
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

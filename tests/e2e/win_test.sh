@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The game playing itself in a real window: the autopilot takes over after
+# START, walks to the pyramid of seed 44 and climbs it (50 s of game time, a
+# minute or two on a software renderer), and once the player is above the
+# winning height the red "YOU WIN" blinks in the middle of the screen.
+source "$(dirname "$0")/lib.sh"
+
+if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
+  # Several times slower there: the climb would outlast the test's time.
+  echo "skipped under the sanitizers: the playtest and the play tests cover the climb there"
+  exit 0
+fi
+export QUORREL_SEED=44 QUORREL_START=1 QUORREL_AUTOPILOT=1
+open_game "$WORK/run.out"
+won=no
+for _ in $(seq 1 2400); do
+  grep -qE '^won after [0-9.]+ s$' "$WORK/run.out" && { won=yes; break; }
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.1
+done
+check "the autopilot wins: $(grep -E '^won after' "$WORK/run.out")" test "$won" = yes
+# The text fades out and in twice a second: take pictures until one shows it.
+red=0
+for i in $(seq 1 30); do
+  screenshot "$win" "$WORK/win-$i.png"
+  red=$(count_colour "$WORK/win-$i.png" 250 150 500 200 255,0,0)
+  [ "$red" -gt 500 ] && break
+  sleep 0.1
+done
+check "red win text in the middle of the window ($red pixels)" test "$red" -gt 500
+check "none of it outside the middle" test "$(count_colour "$WORK/win-$i.png" 0 0 1000 100 255,0,0)" = 0
+"$X11_CLOSE" "$win"
+wait_exit
+check "closed with status 0 (got $STATUS)" test "$STATUS" = 0
+finish
