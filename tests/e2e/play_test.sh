@@ -23,9 +23,11 @@ wait_eye_after 1 || fail "the level runs"
 screenshot "$win" "$WORK/still.png"
 before=$(grep '^eye ' "$WORK/run.out" | tail -n 1)
 
-# Walk: hold W for two seconds.
+# Walk: hold W for under a second. The tower's platform ends 5.4 units ahead:
+# at full speed (4 units a second) the player stays on it, so the jump below
+# starts from the platform and not in a fall past its edge.
 n=$(eye_lines)
-xdotool keydown w; sleep 2; xdotool keyup w
+xdotool keydown w; sleep 0.8; xdotool keyup w
 wait_eye_after $((n + 1)) || fail "still running after walking"
 after=$(grep '^eye ' "$WORK/run.out" | tail -n 1)
 screenshot "$win" "$WORK/walked.png"

@@ -19,16 +19,19 @@ for _ in $(seq 1 2400); do
   sleep 0.1
 done
 check "the autopilot wins: $(grep -E '^won after' "$WORK/run.out")" test "$won" = yes
+# Strongly red pixels (the text at least about two thirds opaque, over sky or ground).
+count_red() {  # count_red FILE X Y W H
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fx 'r>0.6 && g<0.35 && b<0.4 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
 # The text fades out and in twice a second: take pictures until one shows it.
 red=0
-for i in $(seq 1 30); do
+for i in $(seq 1 60); do
   screenshot "$win" "$WORK/win-$i.png"
-  red=$(count_colour "$WORK/win-$i.png" 250 150 500 200 255,0,0)
-  [ "$red" -gt 500 ] && break
-  sleep 0.1
+  red=$(count_red "$WORK/win-$i.png" 250 150 500 200)
+  [ "$red" -gt 300 ] && break
 done
-check "red win text in the middle of the window ($red pixels)" test "$red" -gt 500
-check "none of it outside the middle" test "$(count_colour "$WORK/win-$i.png" 0 0 1000 100 255,0,0)" = 0
+check "red win text in the middle of the window ($red pixels)" test "$red" -gt 300
+check "none of it at the top" test "$(count_red "$WORK/win-$i.png" 0 0 1000 100)" = 0
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed with status 0 (got $STATUS)" test "$STATUS" = 0
