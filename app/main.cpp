@@ -21,6 +21,7 @@
 #include "game/settings.h"
 #include "game/title.h"
 #include "gui/handler.h"
+#include "gui/widgets/frameoverlay.h"
 #include "gui/widgets/text.h"
 
 namespace {
@@ -38,6 +39,10 @@ public:
     void frame() override
     {
         const auto start = std::chrono::steady_clock::now();
+        const double realMs = lastFrame == std::chrono::steady_clock::time_point{}
+                                  ? 0.0
+                                  : std::chrono::duration<double, std::milli>(start - lastFrame).count();
+        lastFrame = start;
         checkGLError("before game update");
         game.update();
         checkGLError("before draw");
@@ -47,7 +52,9 @@ public:
         const auto shown = std::chrono::steady_clock::now();
         const std::chrono::duration<double, std::milli> work = shown - start;
         noteLevelShown(shown);
-        if (stats.add(work.count()))
+        if (overlay)
+            overlay->recordFrame(work.count(), realMs, true);
+        if (stats.add(work.count(), realMs))
             game.running = false;  // as a window close would
         if (pressStart) {  // once the title has drawn its first frame
             pressStart = false;
@@ -58,6 +65,7 @@ public:
 
     FrameStats stats;
     bool pressStart = false;
+    GFrameOverlay* overlay = nullptr;
 
 private:
     void noteLevelShown(std::chrono::steady_clock::time_point shown)
@@ -71,6 +79,7 @@ private:
     }
 
     std::chrono::steady_clock::time_point reportedStart{};
+    std::chrono::steady_clock::time_point lastFrame{};
     sf::Window& window;
     Game& game;
     sf::Clock clock;
@@ -148,7 +157,12 @@ int main(int argc, char** argv)
     checkGLError("Getting time pos");
     gAudio.loadMusic("music.ogg");
 
+    // F3's frame figures, over every screen (the screens leave layer 4 empty).
+    GFrameOverlay overlay;
+    gHandler.layerElements[4].push_back(&overlay);
+
     WindowDriver driver(window, game, frameLimit);
+    driver.overlay = &overlay;
     const char* autoStart = std::getenv("QUORREL_START");
     driver.pressStart = autoStart && std::string(autoStart) == "1";
     runFrameLoop(game, driver);
@@ -159,7 +173,9 @@ int main(int argc, char** argv)
     game.update();
     delete last;
     gAudio.clear();  // before the audio library's own globals go
-    if (frameLimit > 0)
+    if (frameLimit > 0) {
         std::cout << driver.stats.summary(peakResidentMiB()) << std::endl;
+        std::cout << driver.stats.speedLine() << std::endl;
+    }
     return 0;  // the game, then the window, are destroyed on the way out
 }

@@ -46,6 +46,7 @@ void GModel::drawShape(GHandler& h)
     }
     h.pointAttributes();
     glDrawArrays(GL_TRIANGLES, 0, 3 * triangleCount);
+    h.trianglesDrawn += triangleCount;
 }
 
 bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)

@@ -28,6 +28,14 @@ std::string FrameStats::summary(double peakMiB) const
     return line;
 }
 
+std::string FrameStats::speedLine() const
+{
+    const double gameMs = static_cast<double>(samples.size() > 1 ? samples.size() - 1 : 0) * 1000.0 / 60.0;
+    char line[48];
+    std::snprintf(line, sizeof line, "speed %.0f %%", realSinceFirstMs > 0.0 ? 100.0 * gameMs / realSinceFirstMs : 100.0);
+    return line;
+}
+
 long frameLimitFromEnvironment()
 {
     const char* text = std::getenv("QUORREL_FRAMES");

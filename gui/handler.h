@@ -137,6 +137,9 @@ public:
     float fieldOfView = 45.0f;  // degrees
     std::list<GElement*> deleteList;
     long pickingPasses = 0;  // picking passes run so far (a click costs a whole redraw)
+    // Triangles handed to GL in the frame being drawn, and in the last whole frame.
+    long trianglesDrawn = 0;
+    long trianglesLastFrame = 0;
 
 private:
     bool anythingClickable() const;

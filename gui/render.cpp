@@ -163,6 +163,7 @@ void GHandler::applyLayer(const RenderLayer& layer)
 
 void GHandler::drawFrame()
 {
+    trianglesDrawn = 0;
     updateMousePosition();
     time += 1.0f / 60.0f;
     checkGLError("Before GHandle loop");
@@ -199,6 +200,7 @@ void GHandler::drawFrame()
             compositeLayer(layer);
     }
     batchOpen = false;
+    trianglesLastFrame = trianglesDrawn;
     checkGLError("GHandle Loop end");
     glUseProgram(0);
 
@@ -336,6 +338,7 @@ void GHandler::flush()
                  batch.data(), GL_STATIC_DRAW);
     pointAttributes();
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(3 * batch.size()));
+    trianglesDrawn += static_cast<long>(batch.size());
     batch.clear();
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// F3 shows and hides a line of frame figures in the top-left corner: the
+// frame time (median of the last second), frames per second, the game's speed
+// (game time over real time) and the triangles drawn in the last frame. While
+// hidden it draws nothing and only notes each frame's time.
+#include <deque>
+
+#include "gui/widgets/text.h"
+
+class GFrameOverlay : public GText {
+public:
+    GFrameOverlay();  // a key hook from now on, hidden
+    ~GFrameOverlay() override;
+
+    void keyPressed(int key) override;
+    void draw(GHandler& h) override;
+    // One frame of the game's loop: its work time, the real time since the
+    // last frame, and whether it advanced the game by one step.
+    void recordFrame(double workMs, double realMs, bool stepped);
+
+private:
+    struct Sample {
+        double workMs, realMs;
+        bool stepped;
+    };
+    std::deque<Sample> lastSecond;
+    double realInWindow = 0.0;
+};
