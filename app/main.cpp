@@ -16,6 +16,7 @@
 #include "core/frameloop.h"
 #include "core/framestats.h"
 #include "core/game.h"
+#include "core/rendersetup.h"
 #include "assets/audio.h"
 #include "game/game.h"
 #include "game/settings.h"
@@ -149,11 +150,7 @@ int main(int argc, char** argv)
         std::cout << "checking errors" << std::endl;
     window.setVerticalSyncEnabled(false);
 
-    RenderLayer& world = gHandler.layers[2];
-    world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
-    const GLint textureMap = world.uniforms.textureMap;
-    GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
-    world.uniforms.textureMap = textureMap;  // layer 2 keeps the main program's
+    setUpSceneProgram();
     checkGLError("Getting time pos");
     gAudio.loadMusic("music.ogg");
 

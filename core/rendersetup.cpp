@@ -14,10 +14,19 @@ void setUpRenderer()
     GText fontHolder(0);
     fontHolder.loadFont("Font.txt");
     fontHolder.requireGlyphTiles("Font.png", 0);
+    setUpSceneProgram();
+    gHandler.resize(1000, 500);
+}
+
+void setUpSceneProgram()
+{
     RenderLayer& world = gHandler.layers[2];
     world.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader");
     const GLint textureMap = world.uniforms.textureMap;  // the 3D layer keeps the main program's
     GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
     world.uniforms.textureMap = textureMap;
-    gHandler.resize(1000, 500);
+    // The same shaders for untextured models only, as the level's are.
+    LayerProgram& plain = world.untextured;
+    plain.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader", "#define UNTEXTURED 1\n");
+    GHandler::lookUpLocations(plain.program, plain.attribs, plain.uniforms);
 }

@@ -6,3 +6,5 @@
 // lighting program for the 3D layer. Needs a current GL context and the data
 // folder as working directory.
 void setUpRenderer();
+// The 3D layer's lighting program, and its variant for untextured models.
+void setUpSceneProgram();

@@ -18,6 +18,13 @@ out vec4 FragColor;
 
 void main()
 {
+#ifdef UNTEXTURED
+    // Built for layers of untextured models only, never for picking: no
+    // texture lookup and no discard, which a software rasteriser pays for
+    // on every fragment.
+    vec4 c = fCol * mulCol;
+    FragColor = vec4(c.rgb * fShade, c.a);
+#else
     bool textured = !(fTex.x < 0.0 && fTex.y < 0.0);
     vec4 texel = textured ? texture(textureMap, fTex) : vec4(1.0);
     if (pickMode != 0) {
@@ -29,4 +36,5 @@ void main()
     }
     vec4 c = fCol * mulCol * texel;
     FragColor = vec4(c.rgb * fShade, c.a);
+#endif
 }

@@ -20,7 +20,8 @@ out float fShade;
 
 void main()
 {
-    gl_Position = projMatrix * viewMatrix * transMatrix * rotMatrix * vec4(vert, 1.0);
+    // Matrix times vector from the right: four products of a vector, not three of matrices.
+    gl_Position = projMatrix * (viewMatrix * (transMatrix * (rotMatrix * vec4(vert, 1.0))));
     fTex = TexCoord;
     fCol = col;
     fShade = 1.0;

@@ -22,7 +22,8 @@ const float ambient = 0.35;
 
 void main()
 {
-    gl_Position = projMatrix * viewMatrix * transMatrix * rotMatrix * vec4(vert, 1.0);
+    // Matrix times vector from the right: four products of a vector, not three of matrices.
+    gl_Position = projMatrix * (viewMatrix * (transMatrix * (rotMatrix * vec4(vert, 1.0))));
     vec3 normal = (rotMatrix * vec4(vNorm, 0.0)).xyz;
     float len = length(normal);
     float diffuse = len > 0.0 ? max(dot(normal / len, sunDirection), 0.0) : 1.0;

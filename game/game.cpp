@@ -64,6 +64,7 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     RenderLayer& scene = gHandler.layers[2];
     scene.depthTest = true;
     scene.perspective = true;
+    scene.blend = false;  // every model of the level is opaque
     scene.view = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -1.0f, -4.0f));
 
     // The box template: only lends its buffer to the box entity.
@@ -72,11 +73,13 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     boxTemplate->triangleCount = static_cast<int>(boxTemplate->triangles.size());
     boxTemplate->drawShape(gHandler);
 
-    // The sky over the whole window.
-    auto* sky = new GForm();
+    // The sky over the whole window: an opaque form behind everything, drawn
+    // as the colour each frame starts from while the level is shown.
+    sky = new GForm();
     sky->color = glm::vec4(0.0f, 0.6f, 1.0f, 1.0f);
     sky->relWidth = sky->relHeight = 1.0f;
     sky->relX = sky->relY = 0.0f;
+    sky->visible = false;
     addElement(sky, 1, true);
     sky->notify(kNotifyLayout, &gHandler);
 
@@ -133,12 +136,14 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
 void GamePlaying::enter()
 {
     GameState::enter();
+    gHandler.backdrop = sky->color;
     if (seedCaption)
         gHandler.layerElements[3].push_back(seedCaption);
 }
 
 void GamePlaying::leave()
 {
+    gHandler.backdrop = glm::vec4(0.0f);
     dropSeedCaption();
     GameState::leave();
 }

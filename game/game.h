@@ -21,6 +21,7 @@ class Autopilot;
 class EObject;
 class Entity;
 class GLevelMap;
+class GForm;
 class GModel;
 class SeedCaption;
 class GText;
@@ -84,6 +85,7 @@ public:
     // What the level made, for those who read it (map, autopilot, tests); the
     // models belong to the layer lists, the entities to `entities`. The pyramid
     // is null-bodied when its file could not be used.
+    GForm* sky = nullptr;
     GModel* terrain = nullptr;
     GModel* tower = nullptr;               // the one under the start; its copies share its buffer
     std::vector<GModel*> towerCopies;

@@ -27,6 +27,13 @@ struct UniformLocations {
           rotMatrix = -1, mulCol = -1, pickMode = -1;
 };
 
+// A program with the locations looked up in it.
+struct LayerProgram {
+    GLuint program = 0;
+    AttribLocations attribs;
+    UniformLocations uniforms;
+};
+
 struct RenderLayer {
     bool depthTest = false;
     bool perspective = false;
@@ -38,6 +45,11 @@ struct RenderLayer {
     AttribLocations attribs;
     UniformLocations uniforms;
     bool postProcess = false;
+    // Opaque layers draw without blending (the same picture, for less work).
+    bool blend = true;
+    // When set, drawn with this program instead of `program` (picking keeps
+    // `program`): for a layer whose elements are all untextured.
+    LayerProgram untextured;
 };
 
 class GHandler : public GElement {
@@ -66,8 +78,10 @@ public:
     void unregisterHook(InputHook* h);
 
     // ---- shader programs ----
-    GLuint loadProgram(const std::string& vertexPath, const std::string& fragmentPath);
-    GLuint compileShader(GLenum type, const std::string& path);
+    // defines, when given, go right after the source's first line (its #version).
+    GLuint loadProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                       const std::string& defines = "");
+    GLuint compileShader(GLenum type, const std::string& path, const std::string& defines = "");
 
     // ---- frame pipeline ----
     void init();
@@ -136,6 +150,9 @@ public:
     float time = 0.0f;
     float fieldOfView = 45.0f;  // degrees
     std::list<GElement*> deleteList;
+    // A colour every frame starts from, in place of an opaque form over the
+    // whole window (clearing costs a fraction of drawing it); alpha 0: none.
+    glm::vec4 backdrop{0.0f};
     long pickingPasses = 0;  // picking passes run so far (a click costs a whole redraw)
     // Triangles handed to GL in the frame being drawn, and in the last whole frame.
     long trianglesDrawn = 0;

@@ -123,9 +123,11 @@ void GHandler::resize(int w, int h)
 void GHandler::applyLayer(const RenderLayer& layer)
 {
     checkGLError("Before parse");
-    attribs = layer.attribs;
-    uniforms = layer.uniforms;
-    glUseProgram(layer.program);
+    const bool untextured = !picking && layer.untextured.program != 0;
+    const GLuint program = untextured ? layer.untextured.program : layer.program;
+    attribs = untextured ? layer.untextured.attribs : layer.attribs;
+    uniforms = untextured ? layer.untextured.uniforms : layer.uniforms;
+    glUseProgram(program);
     // Every program keeps its own "mulCol": the cached draw colour holds only for
     // the program it was sent to, so a switch sends it again.
     glUniform4fv(uniforms.mulCol, 1, glm::value_ptr(drawColor));
@@ -135,7 +137,7 @@ void GHandler::applyLayer(const RenderLayer& layer)
         glUniform1f(uniforms.time, time);
     if (uniforms.pickMode >= 0)
         glUniform1i(uniforms.pickMode, picking ? 1 : 0);
-    currentProgram = layer.program;
+    currentProgram = program;
     checkGLError("Uniform passing");
 
     if (layer.depthTest)
@@ -148,7 +150,10 @@ void GHandler::applyLayer(const RenderLayer& layer)
         glAlphaFunc(GL_GREATER, 0.5f);
     } else {
         glDisable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
+        if (layer.blend || picking)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
 
@@ -171,7 +176,18 @@ void GHandler::drawFrame()
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, currentSlot >= 0 ? textures[currentSlot] : 0);
+    if (backdrop.a > 0.0f) {
+        GLfloat previous[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+        glClearColor(backdrop.r, backdrop.g, backdrop.b, backdrop.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(previous[0], previous[1], previous[2], previous[3]);
+    }
 
+    // Only a depth-tested layer reads the depth buffer, and only such a layer
+    // writes it: a requested clear waits for the next layer that tests depth,
+    // and one clear serves every request before it.
+    bool depthClearDue = false;
     for (int i = 0; i < kLayerCount; ++i) {
         const RenderLayer& layer = layers[i];
         if (layer.postProcess) {
@@ -180,9 +196,13 @@ void GHandler::drawFrame()
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         }
         applyLayer(layer);
-        glUniform1i(uniforms.textureMap, 0);
-        if (layer.clearDepth)
+        if (uniforms.textureMap >= 0)
+            glUniform1i(uniforms.textureMap, 0);
+        depthClearDue = depthClearDue || layer.clearDepth;
+        if (depthClearDue && layer.depthTest && !layer.postProcess) {
             glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            depthClearDue = false;
+        }
         glUniformMatrix4fv(uniforms.viewMatrix, 1, GL_FALSE, glm::value_ptr(layer.view));
         batchOpen = true;
         // Size re-read every time: an element may add elements to this layer while drawn.

@@ -32,7 +32,7 @@ std::string infoLog(GLuint object, void (*getiv)(GLuint, GLenum, GLint*),
 
 }  // namespace
 
-GLuint GHandler::compileShader(GLenum type, const std::string& path)
+GLuint GHandler::compileShader(GLenum type, const std::string& path, const std::string& defines)
 {
     FileBuffer file;
     const bool opened = file.open(path);
@@ -48,8 +48,13 @@ GLuint GHandler::compileShader(GLenum type, const std::string& path)
 
     const GLuint shader = glCreateShader(type);
     std::cout << "SOURCE:\n" << source.get() << std::endl;
-    const char* text = source.get();
-    glShaderSource(shader, 1, &text, nullptr);
+    std::string text = source.get();
+    if (!defines.empty()) {
+        const size_t lineEnd = text.find('\n');
+        text.insert(lineEnd == std::string::npos ? text.size() : lineEnd + 1, defines);
+    }
+    const char* textPointer = text.c_str();
+    glShaderSource(shader, 1, &textPointer, nullptr);
     glCompileShader(shader);
 
     GLint status = GL_FALSE;
@@ -66,12 +71,13 @@ GLuint GHandler::compileShader(GLenum type, const std::string& path)
     return shader;
 }
 
-GLuint GHandler::loadProgram(const std::string& vertexPath, const std::string& fragmentPath)
+GLuint GHandler::loadProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                             const std::string& defines)
 {
     checkGLError("Before shader load");
     const GLuint program = glCreateProgram();
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexPath);
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentPath);
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexPath, defines);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentPath, defines);
     std::cout << "GVERT=" << vertexShader << std::endl;
     std::cout << "FRAG=" << fragmentShader << std::endl;
     glAttachShader(program, vertexShader);
