@@ -21,6 +21,7 @@ void runFrameLoop(Game& game, LoopDriver& driver)
             game.dt = 1.0f / 60.0f;  // every frame advances the game by exactly one step
             acc = sf::Time::Zero;
             driver.frame();
+            acc += driver.restartAfterFrame();
         }
         acc += elapsed;
     }

@@ -14,6 +14,8 @@ public:
     virtual bool pollEvent(sf::Event& event) = 0;
     virtual void dispatch(const sf::Event& event) = 0;
     virtual void frame() = 0;  // update, draw and display one frame
+    // The time the frame just took (restarts the clock).
+    virtual sf::Time restartAfterFrame() { return restartClock(); }
 };
 
 // The fixed step: the float 1/60 s, as whole microseconds.
@@ -21,5 +23,7 @@ const sf::Time kFrameStep = sf::seconds(1.0f / 60.0f);
 
 // Runs while game.running. Sleeps half the remaining step below 30 % of it, a
 // tenth below 70 %, else spins; a frame runs only once more than one step has
-// accumulated, and the accumulator then restarts from zero (no catch-up frames).
+// accumulated, and the accumulator then restarts from zero (no catch-up frames)
+// with the frame's own time in it, so the pacing never sleeps through time the
+// frame already used: a frame that fits the step keeps the game at real time.
 void runFrameLoop(Game& game, LoopDriver& driver);

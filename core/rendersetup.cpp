@@ -25,8 +25,10 @@ void setUpSceneProgram()
     const GLint textureMap = world.uniforms.textureMap;  // the 3D layer keeps the main program's
     GHandler::lookUpLocations(world.program, world.attribs, world.uniforms);
     world.uniforms.textureMap = textureMap;
-    // The same shaders for untextured models only, as the level's are.
+    // The same shaders for the level's models: untextured, one colour and
+    // one normal a triangle (so shaded flat, which its indexed terrain needs).
     LayerProgram& plain = world.untextured;
-    plain.program = gHandler.loadProgram("VertLighting.shader", "Frag.shader", "#define UNTEXTURED 1\n");
+    plain.program =
+        gHandler.loadProgram("VertLighting.shader", "Frag.shader", "#define UNTEXTURED 1\n#define FLAT 1\n");
     GHandler::lookUpLocations(plain.program, plain.attribs, plain.uniforms);
 }

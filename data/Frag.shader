@@ -10,9 +10,14 @@ layout(location = 5) uniform float time;
 layout(location = 6) uniform sampler2DArray textureMap;
 layout(location = 10) uniform int pickMode;
 
+#ifdef FLAT
+#define SHADED flat in
+#else
+#define SHADED in
+#endif
 in vec3 fTex;
-in vec4 fCol;
-in float fShade;
+SHADED vec4 fCol;
+SHADED float fShade;
 
 out vec4 FragColor;
 

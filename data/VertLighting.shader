@@ -13,9 +13,16 @@ layout(location = 2) uniform mat4 transMatrix;
 layout(location = 3) uniform mat4 rotMatrix;
 layout(location = 5) uniform float time;
 
+// FLAT: every triangle takes the colour and light of its last corner (all
+// corners of the level's triangles agree), so an indexed mesh can share them.
+#ifdef FLAT
+#define SHADED flat out
+#else
+#define SHADED out
+#endif
 out vec3 fTex;
-out vec4 fCol;
-out float fShade;
+SHADED vec4 fCol;
+SHADED float fShade;
 
 const vec3 sunDirection = normalize(vec3(0.45, 1.0, 0.3));
 const float ambient = 0.35;

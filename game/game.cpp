@@ -24,6 +24,7 @@
 #include "game/levelmap.h"
 #include "game/seedcaption.h"
 #include "game/settings.h"
+#include "game/terrainmodel.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 
@@ -92,7 +93,7 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     // The terrain: drawn mesh, collision shape, static body. Nothing reads the
     // 20 MB of drawn triangles once they are in their buffer (the map and the
     // autopilot read the heights), so the copy goes after the upload.
-    terrain = new GModel();
+    terrain = new GTerrainModel();
     terrain->position = glm::vec3(0.0f);
     terrain->uploaded = false;
     terrain->releaseAfterUpload = true;
@@ -163,9 +164,10 @@ GamePlaying::~GamePlaying()
     dropSeedCaption();
     // The buffers this level generated (the tower copies and the box draw
     // shared ones); the models themselves go with the layer lists.
-    const GLuint buffers[] = {terrain ? terrain->vbo : 0u, boxTemplate ? boxTemplate->vbo : 0u,
-                              pyramid ? pyramid->model->vbo : 0u, tower ? tower->vbo : 0u};
-    glDeleteBuffers(4, buffers);  // name 0 is ignored
+    // (The terrain deletes its own, never shared.)
+    const GLuint buffers[] = {boxTemplate ? boxTemplate->vbo : 0u, pyramid ? pyramid->model->vbo : 0u,
+                              tower ? tower->vbo : 0u};
+    glDeleteBuffers(3, buffers);  // name 0 is ignored
     // Bodies leave the world before anything they use goes.
     for (btRigidBody* body : bodies) {
         world->removeRigidBody(body);

@@ -23,6 +23,7 @@ class Entity;
 class GLevelMap;
 class GForm;
 class GModel;
+class GTerrainModel;
 class SeedCaption;
 class GText;
 class btBroadphaseInterface;
@@ -86,7 +87,7 @@ public:
     // models belong to the layer lists, the entities to `entities`. The pyramid
     // is null-bodied when its file could not be used.
     GForm* sky = nullptr;
-    GModel* terrain = nullptr;
+    GTerrainModel* terrain = nullptr;
     GModel* tower = nullptr;               // the one under the start; its copies share its buffer
     std::vector<GModel*> towerCopies;
     EObject* pyramid = nullptr;

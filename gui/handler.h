@@ -153,6 +153,8 @@ public:
     // A colour every frame starts from, in place of an opaque form over the
     // whole window (clearing costs a fraction of drawing it); alpha 0: none.
     glm::vec4 backdrop{0.0f};
+    // Projection times view of the layer being drawn (for culling).
+    glm::mat4 viewProjection{1.0f};
     long pickingPasses = 0;  // picking passes run so far (a click costs a whole redraw)
     // Triangles handed to GL in the frame being drawn, and in the last whole frame.
     long trianglesDrawn = 0;

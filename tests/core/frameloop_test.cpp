@@ -52,6 +52,7 @@ public:
         log.push_back("frame" + std::to_string(pass));
         EXPECT_FLOAT_EQ(game.dt, 1.0f / 60.0f);
     }
+    sf::Time restartAfterFrame() override { return sf::microseconds(frameUs); }
 
     Game& game;
     std::deque<Pass> passes;
@@ -59,6 +60,7 @@ public:
     int pass = 0;
     std::vector<std::string> log;
     std::vector<sf::Int64> sleeps;
+    int frameUs = 0;  // what each frame takes
 };
 
 std::vector<std::string> framesOf(const std::vector<std::string>& log)
@@ -102,6 +104,20 @@ TEST(FrameLoop, PacingSleepsByAccumulatedShare)
     EXPECT_EQ(driver.sleeps[1], (16666 - 2000) / 2);
     EXPECT_EQ(driver.sleeps[2], (16666 - 10000) / 10);
     EXPECT_EQ(driver.sleeps.size(), 3u);  // from 70 % on the loop spins
+}
+
+// A frame's own time counts at once: after a 14 ms frame the loop sleeps no
+// more (84 % of the step is gone) and the next frame comes as soon as the step
+// is full, so frames that fit the step keep the game at real time.
+TEST(FrameLoop, AFramesOwnTimeIsNotSleptThrough)
+{
+    Game game;
+    ScriptedDriver driver(game, {{17000, {}}, {0, {}}, {1000, {}}, {1000, {}}, {1000, {}}, {0, {}}});
+    driver.frameUs = 14000;
+    runFrameLoop(game, driver);
+    EXPECT_EQ(framesOf(driver.log), (std::vector<std::string>{"frame2", "frame6"}));
+    // Only the first pass, before any frame, sleeps.
+    EXPECT_EQ(driver.sleeps.size(), 1u);
 }
 
 TEST(FrameLoop, CloseMidQueueFinishesQueueAndDueFrame)

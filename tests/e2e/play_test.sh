@@ -48,6 +48,18 @@ xdotool key space
 wait_for_line "$WORK/run.out" '^jump at ' || true
 check "Space jumps" grep -q '^jump at ' "$WORK/run.out"
 
+# F3 shows the frame figures in the top-left corner, and hides them again.
+overlay_pixels() { count_colour "$1" 0 0 700 40 255,255,76; }
+xdotool key F3
+sleep 1
+screenshot "$win" "$WORK/overlay.png"
+shown=$(overlay_pixels "$WORK/overlay.png")
+check "F3 shows the frame figures ($shown pixels)" test "$shown" -gt 100
+xdotool key F3
+sleep 1
+screenshot "$win" "$WORK/no-overlay.png"
+check "F3 again hides them" test "$(overlay_pixels "$WORK/no-overlay.png")" = 0
+
 # Escape: the title again, with its buttons' colours.
 xdotool key Escape
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1 300 240 0,85,0 1

@@ -26,6 +26,7 @@ for args in "one" "one two"; do
   status=$?
   check "QUORREL_FRAMES ends a run with arguments '$args' with status 0 (got $status)" test "$status" = 0
   check "summary line after '$args'" grep -qE '^frames 20 median [0-9.]+ ms p99 [0-9.]+ ms peak [0-9.]+ MiB$' "$out"
+  check "speed line after '$args'" grep -qE '^speed [0-9]+ %$' "$out"
   if [ "$args" = one ]; then
     check "one argument: no 'checking errors'" bash -c "! grep -q 'checking errors' '$out'"
   else

@@ -18,6 +18,7 @@
 
 #include "assets/model.h"
 #include "core/game.h"
+#include "game/terrainmodel.h"
 #include "game/convert.h"
 #include "game/entity.h"
 #include "game/game.h"
@@ -393,4 +394,54 @@ TEST_F(Level, TheSeedFieldRefusesNumbersNoSeedCanBe)
     game.setState(nullptr);
     game.update();
     delete options;
+}
+
+// The terrain as drawn (indexed grid in chunks, shaded flat, chunks out of
+// view skipped) gives the picture the plain triangle list gives with the
+// full program, from the ground and from high above; and a view of the sky
+// alone draws no chunk.
+TEST_F(Level, TheChunkedTerrainDrawsWhatThePlainListDraws)
+{
+    std::unique_ptr<GamePlaying> level = build();
+    game.setState(level.get());
+    // The same triangles as a plain model, drawn the design's way.
+    GModel plain;
+    plain.triangles = level->terrain->triangles;
+    plain.color = level->terrain->color;
+    RenderLayer& scene = gHandler.layers[2];
+    ASSERT_NE(scene.untextured.program, 0u);
+    const LayerProgram untextured = scene.untextured;
+    std::vector<GElement*> others = {level->terrain};
+    const auto picture = [&](GElement* terrain, const glm::mat4& view) {
+        gHandler.layerElements[2] = {terrain};
+        scene.view = view;
+        frame();
+        std::vector<uint8_t> pixels(1000 * 500 * 4);
+        glReadPixels(0, 0, 1000, 500, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const glm::mat4 views[] = {
+        glm::lookAt(glm::vec3(20, level->heightAt(glm::vec2(20, -30)) + 3, -30), glm::vec3(60, 0, -90),
+                    glm::vec3(0, 1, 0)),
+        glm::lookAt(glm::vec3(0, 220, 150), glm::vec3(0, 0, -50), glm::vec3(0, 1, 0)),
+    };
+    for (const glm::mat4& view : views) {
+        const std::vector<uint8_t> chunked = picture(level->terrain, view);
+        EXPECT_GT(level->terrain->chunksDrawn(), 0);
+        EXPECT_LT(level->terrain->chunksDrawn(), level->terrain->chunkCount());  // some are out of view
+        scene.untextured = LayerProgram();  // the plain list with the full program
+        const std::vector<uint8_t> reference = picture(&plain, view);
+        scene.untextured = untextured;
+        int differ = 0;
+        for (size_t i = 0; i < chunked.size(); i += 4)
+            differ += std::abs(chunked[i] - reference[i]) > 1 || std::abs(chunked[i + 1] - reference[i + 1]) > 1 ||
+                      std::abs(chunked[i + 2] - reference[i + 2]) > 1;
+        EXPECT_LT(differ, 500) << "of 500000 pixels";  // a few along triangle edges
+    }
+    EXPECT_TRUE(level->terrain->triangles.empty());  // released after its upload
+    EXPECT_EQ(level->terrain->triangleCount, 128018);
+    // Straight up at the sky: nothing of the terrain is in view.
+    picture(level->terrain, glm::lookAt(glm::vec3(0, 250, 0), glm::vec3(0, 400, 1), glm::vec3(0, 0, 1)));
+    EXPECT_EQ(level->terrain->chunksDrawn(), 0);
+    gHandler.layerElements[2] = others;
 }
