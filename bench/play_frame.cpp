@@ -20,6 +20,7 @@
 #include "core/game.h"
 #include "core/rendersetup.h"
 #include "game/game.h"
+#include "game/terrainmodel.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 
@@ -68,9 +69,16 @@ int main(int argc, char** argv)
         gHandler.drawFrame();
         window.display();
     };
+    // The plain draw's own copy of the terrain's triangles (the level keeps
+    // its terrain as an indexed grid and drops the list once uploaded).
+    GLuint plainBuffer = 0;
+    glGenBuffers(1, &plainBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, plainBuffer);
+    const GLsizei plainTriangles = static_cast<GLsizei>(level->terrain->triangles.size());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(level->terrain->triangles.size() * sizeof(Triangle)),
+                 level->terrain->triangles.data(), GL_STATIC_DRAW);
     playFrame();  // uploads
 
-    auto* terrain = dynamic_cast<GModel*>(level->elements[2].front());
     auto plainDraw = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
@@ -82,10 +90,10 @@ int main(int argc, char** argv)
         glUniformMatrix4fv(scene.uniforms.transMatrix, 1, GL_FALSE, glm::value_ptr(identity));
         glUniformMatrix4fv(scene.uniforms.rotMatrix, 1, GL_FALSE, glm::value_ptr(identity));
         glUniform4f(scene.uniforms.mulCol, 0.9f, 0.9f, 0.3f, 1.0f);
-        glBindBuffer(GL_ARRAY_BUFFER, terrain->vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, plainBuffer);
         gHandler.attribs = scene.attribs;
         gHandler.pointAttributes();
-        glDrawArrays(GL_TRIANGLES, 0, 3 * terrain->triangleCount);
+        glDrawArrays(GL_TRIANGLES, 0, 3 * plainTriangles);
         window.display();
     };
     auto click = [&] {
@@ -102,7 +110,7 @@ int main(int argc, char** argv)
         auto* another = new GamePlaying();
         std::cout.rdbuf(out);
         build = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        auto* fresh = dynamic_cast<GModel*>(another->elements[2].front());
+        GModel* fresh = another->terrain;
         GLuint buffer = 0;
         glGenBuffers(1, &buffer);
         const auto uploadStart = std::chrono::steady_clock::now();
@@ -133,6 +141,7 @@ int main(int argc, char** argv)
     std::printf("plain terrain draw and display: %.2f ms\n", plain);
     std::printf("play frame (update, draw, display): %.2f ms = %.2fx\n", play, play / plain);
     std::printf("picking click in play: %.2f ms = %.2fx of the plain draw\n", pick, pick / plain);
+    glDeleteBuffers(1, &plainBuffer);
     game.setState(nullptr);
     game.update();
     delete level;

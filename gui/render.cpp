@@ -191,6 +191,10 @@ void GHandler::drawFrame()
     bool depthClearDue = false;
     for (int i = 0; i < kLayerCount; ++i) {
         const RenderLayer& layer = layers[i];
+        if (layerElements[i].empty() && !layer.postProcess) {
+            depthClearDue = depthClearDue || layer.clearDepth;  // nothing to draw: nothing to set up
+            continue;
+        }
         if (layer.postProcess) {
             ensureOffscreenStorage();
             glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
