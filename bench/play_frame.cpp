@@ -18,7 +18,7 @@
 
 #include "assets/model.h"
 #include "core/game.h"
-#include "core/rendersetup.h"
+#include "bench/gamewindow.h"
 #include "game/game.h"
 #include "game/terrainmodel.h"
 #include "gui/handler.h"
@@ -45,16 +45,9 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     if (chdir(QUORREL_DATA_DIR) != 0)
         return 1;
-    sf::ContextSettings settings(24, 8, 4, 3, 3);
-    sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);
-    window.setVerticalSyncEnabled(false);
-    glewInit();
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    gHandler.window = &window;
     std::streambuf* quiet = std::cout.rdbuf(nullptr);
-    setUpRenderer();
+    GameWindow gameWindow;
+    sf::Window& window = gameWindow.window;
     RenderLayer& scene = gHandler.layers[2];
 
     setenv("QUORREL_SEED", "7", 1);

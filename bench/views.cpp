@@ -21,7 +21,7 @@
 
 #include "assets/mesh.h"
 #include "core/game.h"
-#include "core/rendersetup.h"
+#include "bench/gamewindow.h"
 #include "game/autopilot.h"
 #include "game/game.h"
 #include "gui/handler.h"
@@ -82,17 +82,10 @@ int main(int argc, char** argv)
     }
     if (chdir(QUORREL_DATA_DIR) != 0)
         return 1;
-    sf::ContextSettings settings(24, 8, 4, 3, 3);
-    sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);
-    window.setVerticalSyncEnabled(false);
-    glewInit();
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    gHandler.window = &window;
-    gHandler.windowHasFocus = true;
     std::streambuf* out = std::cout.rdbuf(nullptr);
-    setUpRenderer();
+    GameWindow gameWindow;
+    sf::Window& window = gameWindow.window;
+    gHandler.windowHasFocus = true;
 
     setenv("QUORREL_SEED", "21", 1);
     Game game;
