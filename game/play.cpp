@@ -58,13 +58,13 @@ void GamePlaying::keyPressed(int key)
             map->refresh();
     } else if (key == kKeySpace) {
         ++inputs.spacePresses;
-    }
-    if (key == kKeySpace && grounded) {
-        player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
-        jumping = true;
-        grounded = false;  // one jump per take-off, however many presses arrive before the next step
-        if (trace)
-            std::cout << "jump at " << eye.x << " " << eye.y << " " << eye.z << std::endl;
+        if (grounded) {
+            player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
+            jumping = true;
+            grounded = false;  // one jump per take-off, however many presses arrive before the next step
+            if (trace)
+                std::cout << "jump at " << eye.x << " " << eye.y << " " << eye.z << std::endl;
+        }
     }
 }
 
@@ -72,7 +72,7 @@ void GamePlaying::mouseButton(bool, bool) {}
 
 void GamePlaying::update(Game& game)
 {
-    // 1. Mouse delta since the last re-centring. Without the focus the mouse
+    // The mouse's motion since the last re-centring. Without the focus the mouse
     // is not ours; the first step, and the first after the focus returns,
     // take none, so the view never jumps.
     if (autopilot)
@@ -89,18 +89,18 @@ void GamePlaying::update(Game& game)
     inputs.motion = mouseMotion;
     mouseMotion = glm::vec2(0.0f);
 
-    // 2-4.
+    // The physics step, then whether the player stands, then the entities follow their bodies.
     arriveGently();
     world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
     grounded = groundProbe(world, player);
     for (Entity* e : entities)
         e->update(game.dt);
 
-    // 5-8.
+    // Looking, then walking or steering in the air.
     mouseLook(delta);
     walk(focused);
 
-    // 9-11.
+    // Where the player is now, and the win once it is high enough.
     eye = toGlm(player->getWorldTransform().getOrigin());
     if (eye.y > kWinHeight && !won) {
         winText->visible = true;
@@ -113,14 +113,14 @@ void GamePlaying::update(Game& game)
     if (won)
         blink(game);
 
-    // 12. Removals.
+    // Entities removed during the step go now.
     for (Entity* p : removals) {
         entities.remove(p);
         delete p;
     }
     removals.clear();
 
-    // 13-14.
+    // The camera follows; the map refreshes; the cursor is re-centred (or the title comes).
     placeCamera();
     map->step();
     ++steps;
