@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <GL/glew.h>
 #include <SFML/System.hpp>
@@ -17,6 +18,7 @@
 #include "core/framestats.h"
 #include "core/game.h"
 #include "core/rendersetup.h"
+#include "core/screenshot.h"
 #include "assets/audio.h"
 #include "game/game.h"
 #include "game/settings.h"
@@ -26,6 +28,33 @@
 #include "gui/widgets/text.h"
 
 namespace {
+
+// F12 asks for the next frame to be saved as shown.
+class ScreenshotKey : public InputHook {
+public:
+    ScreenshotKey() { gHandler.keyHooks.push_back(this); }
+    void keyPressed(int key) override
+    {
+        if (key == sf::Keyboard::F12)
+            requested = true;
+    }
+    bool requested = false;
+};
+
+// The frame just drawn, before it is shown: as the window holds it.
+void saveShownFrame(const sf::Window& window)
+{
+    const int w = static_cast<int>(window.getSize().x), h = static_cast<int>(window.getSize().y);
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::string why;
+    const std::string path = saveScreenshot(screenshotFolder(), std::time(nullptr), w, h, pixels, why);
+    if (path.empty())
+        std::cout << "Screenshot not saved: " << why << std::endl;
+    else
+        std::cout << "Screenshot saved to " << path << std::endl;
+}
 
 class WindowDriver : public LoopDriver {
 public:
@@ -49,6 +78,10 @@ public:
         checkGLError("before draw");
         glClear(GL_COLOR_BUFFER_BIT);
         gHandler.drawFrame();
+        if (screenshotKey.requested) {
+            screenshotKey.requested = false;
+            saveShownFrame(window);
+        }
         window.display();
         const auto shown = std::chrono::steady_clock::now();
         const std::chrono::duration<double, std::milli> work = shown - start;
@@ -67,6 +100,7 @@ public:
     FrameStats stats;
     bool pressStart = false;
     GFrameOverlay* overlay = nullptr;
+    ScreenshotKey screenshotKey;
 
 private:
     void noteLevelShown(std::chrono::steady_clock::time_point shown)
