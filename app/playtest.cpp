@@ -111,6 +111,7 @@ int main(int argc, char** argv)
     for (const unsigned seed : seeds) {
         setenv("QUORREL_SEED", std::to_string(seed).c_str(), 1);
         auto* level = new GamePlaying();
+        level->keepRecords = false;  // the player's best times are the player's
         game.setState(level);
         const long limit = static_cast<long>(seconds * 60.0f);
         while (!level->won && level->steps < limit && !level->autopilot->gaveUp())

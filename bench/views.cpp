@@ -144,6 +144,7 @@ int main(int argc, char** argv)
     game.update();
     delete level;
     level = new GamePlaying();
+    level->keepRecords = false;
     level->autopilot = std::make_unique<Autopilot>(*level);
     game.setState(level);
     std::vector<double> walking, whole;

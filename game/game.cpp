@@ -350,4 +350,12 @@ void GamePlaying::buildWinText()
     winText->offsetX = -winText->width / 2.0f;
     winText->visible = false;
     addElement(winText, 3, true);
+
+    timeText = new GText(0);
+    timeText->scale = 3.0f;
+    timeText->relX = timeText->relY = 0.5f;
+    timeText->offsetY = -40.0f;
+    timeText->color = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    timeText->visible = false;
+    addElement(timeText, 3, true);
 }

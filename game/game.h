@@ -18,6 +18,7 @@
 #include "game/weldedmesh.h"
 
 class Autopilot;
+struct WinResult;
 class EObject;
 class Entity;
 class GLevelMap;
@@ -66,6 +67,11 @@ public:
     btDiscreteDynamicsWorld* world = nullptr;
     bool quitRequested = false;
     GText* winText = nullptr;
+    // Under the win text: the time the win took, and the best on this seed.
+    GText* timeText = nullptr;
+    // Whether a win's time goes into the player's records (tools that play
+    // many levels leave them alone).
+    bool keepRecords = true;
     float winTimer = 0.0f;
     btRigidBody* player = nullptr;
     glm::vec3 eye{0.0f, 10.0f, 4.0f};
@@ -133,6 +139,7 @@ private:
     void mouseLook(const glm::vec2& delta);
     void walk(bool focused);
     void blink(Game& game);
+    void showWinTime(double seconds, const WinResult& result);
     void placeCamera();
     void endStep();
     void dropSeedCaption();

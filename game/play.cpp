@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/levelmap.h"
 #include "game/physics.h"
+#include "game/records.h"
 #include "game/settings.h"
 #include "game/title.h"
 #include "gui/handler.h"
@@ -106,9 +107,11 @@ void GamePlaying::update(Game& game)
         winText->visible = true;
         won = true;
         winTimer = 0.0f;
+        const double seconds = static_cast<double>(steps + 1) / 60.0;
         char line[48];
-        std::snprintf(line, sizeof line, "won after %.1f s", static_cast<double>(steps + 1) / 60.0);
+        std::snprintf(line, sizeof line, "won after %.1f s", seconds);
         std::cout << line << std::endl;
+        showWinTime(seconds, keepRecords ? noteWin(recordsPath(), seed, seconds) : WinResult{seconds, false, false});
     }
     if (won)
         blink(game);
@@ -202,6 +205,22 @@ void GamePlaying::blink(Game& game)
         winText->notify(kNotifyLayout, &gHandler);
     }
     winText->color = glm::vec4(1.0f, 0.0f, 0.0f, a);
+}
+
+void GamePlaying::showWinTime(double seconds, const WinResult& result)
+{
+    char line[64];
+    if (!result.known)
+        std::snprintf(line, sizeof line, "TIME %.1f S", seconds);
+    else if (result.newBest)
+        std::snprintf(line, sizeof line, "TIME %.1f S  NEW BEST", seconds);
+    else
+        std::snprintf(line, sizeof line, "TIME %.1f S  BEST %.1f S", seconds, result.best);
+    timeText->setText(line);
+    timeText->layoutGlyphs(false);
+    timeText->offsetX = -timeText->width / 2.0f;
+    timeText->notify(kNotifyLayout, &gHandler);
+    timeText->visible = true;
 }
 
 void GamePlaying::placeCamera()

@@ -7,6 +7,7 @@ X11_CLOSE=$(realpath "$3")
 WORK=$(mktemp -d /tmp/quorrel-e2e-XXXXXX)
 # Each test keeps its settings file to itself.
 export XDG_CONFIG_HOME="$WORK/config"
+export XDG_DATA_HOME="$WORK/data"
 # How the game is started: QUORREL_GAME_PRELOAD (set by test.sh for the
 # sanitizer run) is preloaded into the game alone, not into the tools around it.
 RUN=(env ${QUORREL_GAME_PRELOAD:+LD_PRELOAD=$QUORREL_GAME_PRELOAD})

@@ -32,6 +32,9 @@ for i in $(seq 1 60); do
 done
 check "red win text in the middle of the window ($red pixels)" test "$red" -gt 300
 check "none of it at the top" test "$(count_red "$WORK/win-$i.png" 0 0 1000 100)" = 0
+# The win's time is the seed's first best: kept, and shown in white under the text.
+check "the time is kept as seed 44's best" grep -qE '^44 = [0-9]+\.[0-9]$' "$XDG_DATA_HOME/quorrel/records.ini"
+check "a line of white text under the win text" test "$(count_colour "$WORK/win-$i.png" 250 270 500 60 255,255,255)" -gt 200
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed with status 0 (got $STATUS)" test "$STATUS" = 0

@@ -464,6 +464,42 @@ TEST_F(Play, RecordedInputsAloneReplayTheAutopilotsRun)
     }
 }
 
+// A win keeps its time as the seed's best when it is one, and says so under
+// the win text; a slower win shows the best so far; a faster one replaces it.
+TEST_F(Play, WinsKeepTheBestTimePerSeed)
+{
+    const std::string records = std::string(std::getenv("XDG_DATA_HOME")) + "/quorrel/records.ini";
+    std::filesystem::remove(records);
+    const auto winAfter = [&](int steps) {
+        start();
+        step(steps);
+        place(glm::vec3(20, 81, -30));
+        testing::internal::CaptureStdout();
+        step();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(level->won);
+        EXPECT_TRUE(level->timeText->visible);
+        const std::string shown = level->timeText->getText();
+        game.setState(nullptr);
+        game.update();
+        delete level;
+        level = nullptr;
+        return shown;
+    };
+    const auto kept = [&] {
+        std::ifstream in(records);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    EXPECT_EQ(winAfter(599), "TIME 10.0 S NEW BEST");  // 600 steps: the win's own step included
+    EXPECT_EQ(kept(), "7 = 10.0");
+    EXPECT_EQ(winAfter(899), "TIME 15.0 S BEST 10.0 S");
+    EXPECT_EQ(kept(), "7 = 10.0");
+    EXPECT_EQ(winAfter(299), "TIME 5.0 S NEW BEST");
+    EXPECT_EQ(kept(), "7 = 5.0");
+}
+
 // M shows the map over the scene and hides it again; the seed's caption shows
 // for its frames and then is gone.
 TEST_F(Play, MapOnMAndTheSeedCaptionFades)

@@ -1,6 +1,8 @@
 #include "support/gl_context.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <iostream>
 #include <unistd.h>
 
@@ -87,5 +89,10 @@ int main(int argc, char** argv)
         return 1;
     }
     setDebugChecks(true);
-    return RUN_ALL_TESTS();
+    // Levels won in tests keep their best times here, not in the player's folder.
+    const std::string data = "/tmp/quorrel-gl-tests-data-" + std::to_string(getpid());
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const int result = RUN_ALL_TESTS();
+    std::filesystem::remove_all(data);
+    return result;
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Personal best times per level seed, kept in the player's data folder as
+// "SEED = SECONDS" lines (records.ini).
+#include <map>
+#include <string>
+
+constexpr size_t kMaxRecordsBytes = 1024 * 1024;
+
+struct WinResult {
+    double best = 0.0;     // the best time for the seed, this win included
+    bool newBest = false;  // this win set it
+    bool known = true;     // false: no records to compare with (no folder, or a file that cannot be read)
+};
+
+// $XDG_DATA_HOME/quorrel/records.ini (~/.local/share/... when unset), or empty.
+std::string recordsPath();
+
+// The file's records. A missing file has none. A line that cannot be used is
+// named on standard output (the first ten, then how many more) and skipped;
+// of a seed given twice the faster time is kept. A file that cannot be read
+// as a small regular file is said in one line and sets *readable to false.
+std::map<unsigned, double> loadRecords(const std::string& path, bool* readable = nullptr);
+bool saveRecords(const std::string& path, const std::map<unsigned, double>& records);
+
+// A win on a seed after so many seconds of game time: read the file afresh,
+// and keep the time when it is the best (never writing over a file that
+// could not be read).
+WinResult noteWin(const std::string& path, unsigned seed, double seconds);

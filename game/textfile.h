@@ -1,0 +1,21 @@
+#pragma once
+// The player's small text files (settings, records): read only when they are
+// what they should be, written so that a crash leaves the old file or the new.
+#include <cstddef>
+#include <string>
+
+// Reads a regular file of at most maxBytes into text. A missing file (or a
+// missing folder on its path) reads as empty and is fine. Anything else there
+// that cannot be read as such a file (a folder, a device, a pipe, a larger
+// file, no permission) returns false with why set: such a file must never be
+// written over. A pipe or a device is never opened.
+bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& why);
+
+// Creates the missing folders of path, writes text to path + ".tmp", flushes it
+// to the disk, closes it, and renames it over path. False when any of it failed
+// (the temporary file is then removed).
+bool writeFileAtomically(const std::string& path, const std::string& text);
+
+// $XDG_DATA_HOME/quorrel (~/.local/share/quorrel when unset), or empty when
+// neither it nor HOME names a folder.
+std::string dataFolder();
