@@ -1,5 +1,7 @@
 #include "core/screenshot.h"
 
+#include "core/userdirs.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +46,8 @@ bool makeFolders(const std::string& folder, std::string& why)
 
 std::string screenshotFolder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/')
-        return std::string(data) + "/quorrel/screenshots";
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return std::string(home) + "/.local/share/quorrel/screenshots";
-    return "";
+    const std::string folder = dataFolder();
+    return folder.empty() ? "" : folder + "/screenshots";
 }
 
 std::string screenshotName(const std::string& folder, std::time_t t)

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/userdirs.h"
 #include "game/textfile.h"
 
 namespace {

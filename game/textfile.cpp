@@ -96,14 +96,3 @@ bool writeFileAtomically(const std::string& path, const std::string& text)
         std::remove(temporary.c_str());
     return ok;
 }
-
-std::string dataFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/')
-        return std::string(data) + "/quorrel";
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return std::string(home) + "/.local/share/quorrel";
-    return "";
-}

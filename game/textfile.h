@@ -15,7 +15,3 @@ bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& te
 // to the disk, closes it, and renames it over path. False when any of it failed
 // (the temporary file is then removed).
 bool writeFileAtomically(const std::string& path, const std::string& text);
-
-// $XDG_DATA_HOME/quorrel (~/.local/share/quorrel when unset), or empty when
-// neither it nor HOME names a folder.
-std::string dataFolder();

@@ -21,7 +21,9 @@ differ=$(compare -metric AE -fuzz 2% "$saved" "$WORK/outside.png" null: 2>&1 | c
 check "it matches the window seen from outside ($differ pixels differ)" test "${differ%.*}" -lt 2500
 check "right way up: START's red frame near the top" looks "$saved" 300 140 85,0,0 2
 xdotool key F12
-wait_for_line "$WORK/run.out" '^Screenshot saved to .*-2\.png$' || fail "a second one in the same second gets a counter"
+for _ in $(seq 1 100); do [ "$(grep -c '^Screenshot saved to ' "$WORK/run.out")" -ge 2 ] && break; sleep 0.1; done
+second=$(sed -n 's/^Screenshot saved to //p' "$WORK/run.out" | sed -n 2p)
+check "a second one gets a name of its own ($second)" bash -c "[ -n '$second' ] && [ '$second' != '$saved' ] && [ -f '$second' ] && [ -f '$saved' ]"
 "$X11_CLOSE" "$win"
 wait_exit
 

@@ -139,7 +139,9 @@ TEST_F(Level, ConstructionPlacesEverything)
     EXPECT_EQ(level->winText->getText(), "YOU WIN");
     EXPECT_GT(level->winText->width, 0.0f);
     EXPECT_FLOAT_EQ(level->winText->offsetX, -level->winText->width / 2);
-    EXPECT_EQ(level->elements[3].back(), level->winText);
+    EXPECT_EQ(*std::prev(level->elements[3].end(), 2), level->winText);
+    EXPECT_EQ(level->elements[3].back(), level->timeText);  // the win's time, under it
+    EXPECT_FALSE(level->timeText->visible);
 }
 
 TEST_F(Level, SkyFillsTheWindowAtAnySizeAndTheLevelDraws)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "game/records.h"
+#include "support/files.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ protected:
         path = (dir / "records.ini").string();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string read() const
-    {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read() const { return readWholeFile(path); }
     std::filesystem::path dir;
     std::string path;
 };

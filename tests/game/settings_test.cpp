@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "game/settings.h"
+#include "support/files.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ protected:
         chmod(dir.c_str(), 0755);
         std::filesystem::remove_all(dir);
     }
-    std::string read() const
-    {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read() const { return readWholeFile(path); }
     std::filesystem::path dir;
     std::string path;
 };
