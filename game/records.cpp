@@ -129,8 +129,8 @@ WinResult noteWin(const std::string& path, unsigned seed, double seconds)
     if (!readable)
         return WinResult{seconds, false, false};
     const auto found = records.find(seed);
-    // Times are kept to a tenth of a second, as they are shown.
-    const double shown = std::round(seconds * 10.0) / 10.0;
+    // Times are kept as they are shown and printed: to a tenth, as "%.1f" rounds.
+    const double shown = std::strtod(timeText(seconds).c_str(), nullptr);
     if (found != records.end() && found->second <= shown)
         return WinResult{found->second, false};
     records[seed] = shown;

@@ -87,6 +87,9 @@ TEST_F(RecordsFile, AFasterWinReplacesTheBestASlowerOneKeepsIt)
     r = noteWin(path, 7, 48.3);
     EXPECT_TRUE(r.newBest);
     EXPECT_EQ(read(), "7 = 48.3\n");
+    // 3009 steps: "won after 50.1 s" is printed, and 50.1 is what is kept.
+    noteWin(path, 9, 3009.0 / 60.0);
+    EXPECT_EQ(read(), "7 = 48.3\n9 = 50.1\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
