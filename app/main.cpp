@@ -22,6 +22,7 @@
 #include "assets/audio.h"
 #include "game/game.h"
 #include "game/settings.h"
+#include "game/soundeffects.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/frameoverlay.h"
@@ -187,6 +188,8 @@ int main(int argc, char** argv)
     setUpSceneProgram();
     checkGLError("Getting time pos");
     gAudio.loadMusic("music.ogg");
+    gEffects.load();
+    gEffects.clickOnButtons();
 
     // F3's frame figures, over every screen (the screens leave layer 4 empty).
     GFrameOverlay overlay;

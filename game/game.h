@@ -14,6 +14,7 @@
 
 #include "assets/mesh.h"
 #include "core/game.h"
+#include "game/soundeffects.h"
 #include "game/terrain.h"
 #include "game/weldedmesh.h"
 
@@ -157,6 +158,7 @@ private:
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
     glm::vec2 mouseMotion{0.0f};
     StepInputs inputs;  // gathered during the step under way
+    FootSounds footSounds;
 };
 
 // The level under construction, and then the level being played; null otherwise.

@@ -46,7 +46,7 @@ GameOptions::GameOptions()
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
     seed = new GTextField();
-    seed->position = glm::vec3(kWidgetX, 200.0f, 0.0f);
+    seed->position = glm::vec3(kWidgetX, 150.0f, 0.0f);
     seed->width = kWidgetWidth;
     seed->height = kRow;
     seed->color = kFieldColour;
@@ -67,8 +67,9 @@ GameOptions::GameOptions()
         field.color = refused ? kRefusedColour : kFieldColour;
     };
     addElement(seed, 3, true);
-    addElement(caption("LEVEL SEED (EMPTY: RANDOM)", kCaptionX, 206.0f, 2.0f, glm::vec4(1)), 3, true);
+    addElement(caption("LEVEL SEED (EMPTY: RANDOM)", kCaptionX, 156.0f, 2.0f, glm::vec4(1)), 3, true);
 
+    effects = addChoice("EFFECTS VOLUME %", 200.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
     volume = addChoice("MUSIC VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
     fov = addChoice("FIELD OF VIEW", 300.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
     invertY = addChoice("INVERT MOUSE Y", 350.0f, {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
@@ -98,11 +99,12 @@ GDropDown* GameOptions::addChoice(const char* text, float y, std::initializer_li
 
 Settings GameOptions::chosen() const
 {
-    Settings s;
+    Settings s = gSettings;  // what the screen does not show (fullscreen) stays
     s.sensitivity = std::strtof(sensitivity->getSelected().c_str(), nullptr);
     s.invertY = invertY->getSelected() == "ON";
     s.fov = std::atoi(fov->getSelected().c_str());
     s.volume = std::atoi(volume->getSelected().c_str());
+    s.effects = std::atoi(effects->getSelected().c_str());
     s.seed = seed->label.getText();
     if (!validSeed(s.seed))
         s.seed.clear();

@@ -1,6 +1,6 @@
 #pragma once
 // The OPTIONS screen: mouse sensitivity, inverted mouse Y, field of view,
-// music volume (drop-downs), the level seed (a text field that takes digits,
+// music and effects volumes (drop-downs), the level seed (a text field that takes digits,
 // with paste and copy), and BACK (or Escape), which keeps what changed.
 #include "core/game.h"
 #include "game/settings.h"
@@ -25,6 +25,7 @@ public:
     GDropDown* invertY = nullptr;
     GDropDown* fov = nullptr;
     GDropDown* volume = nullptr;
+    GDropDown* effects = nullptr;
     GTextField* seed = nullptr;
 
 private:

@@ -17,6 +17,7 @@
 #include "game/physics.h"
 #include "game/records.h"
 #include "game/settings.h"
+#include "game/soundeffects.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -63,6 +64,7 @@ void GamePlaying::keyPressed(int key)
             player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
             jumping = true;
             grounded = false;  // one jump per take-off, however many presses arrive before the next step
+            gEffects.play(Effect::Jump);
             if (trace)
                 std::cout << "jump at " << eye.x << " " << eye.y << " " << eye.z << std::endl;
         }
@@ -92,6 +94,7 @@ void GamePlaying::update(Game& game)
 
     // The physics step, then whether the player stands, then the entities follow their bodies.
     arriveGently();
+    const float fallSpeed = -player->getLinearVelocity().y();
     world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
     grounded = groundProbe(world, player);
     for (Entity* e : entities)
@@ -101,12 +104,17 @@ void GamePlaying::update(Game& game)
     mouseLook(delta);
     walk(focused);
 
-    // Where the player is now, and the win once it is high enough.
+    // Where the player is now, the steps and landing that got it there, and
+    // the win once it is high enough.
+    const glm::vec3 was = eye;
     eye = toGlm(player->getWorldTransform().getOrigin());
+    const float walked = glm::length(glm::vec2(eye.x - was.x, eye.z - was.z)) / game.dt;
+    gEffects.play(footSounds.step(grounded, fallSpeed, walked, game.dt));
     if (eye.y > kWinHeight && !won) {
         winText->visible = true;
         won = true;
         winTimer = 0.0f;
+        gEffects.play(Effect::Win);
         const double seconds = static_cast<double>(steps + 1) / 60.0;
         char line[48];
         std::snprintf(line, sizeof line, "won after %.1f s", seconds);

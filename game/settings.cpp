@@ -72,6 +72,9 @@ std::string settingsPath()
 
 namespace {
 
+// Every setting the file holds, in the order it is written.
+const char* const kKeys[] = {"sensitivity", "invert_y", "fov", "volume", "effects", "fullscreen", "seed"};
+
 std::string sensitivityText(float v)
 {
     char text[16];
@@ -90,12 +93,19 @@ std::string settingLine(const std::string& key, const Settings& s)
         return "fov = " + std::to_string(s.fov);
     if (key == "volume")
         return "volume = " + std::to_string(s.volume);
+    if (key == "effects")
+        return "effects = " + std::to_string(s.effects);
+    if (key == "fullscreen")
+        return std::string("fullscreen = ") + (s.fullscreen ? "1" : "0");
     return "seed = " + s.seed;
 }
 
 bool knownKey(const std::string& key)
 {
-    return key == "sensitivity" || key == "invert_y" || key == "fov" || key == "volume" || key == "seed";
+    for (const char* k : kKeys)
+        if (key == k)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -149,6 +159,14 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = parseInt(value, v) && oneOf(v, {0, 25, 50, 75, 100});
             if (ok)
                 s.volume = static_cast<int>(v);
+        } else if (ok && key == "effects") {
+            ok = parseInt(value, v) && oneOf(v, {0, 25, 50, 75, 100});
+            if (ok)
+                s.effects = static_cast<int>(v);
+        } else if (ok && key == "fullscreen") {
+            ok = parseInt(value, v) && (v == 0 || v == 1);
+            if (ok)
+                s.fullscreen = v == 1;
         } else if (ok && key == "seed") {
             ok = value.empty() || validSeed(value);
             if (ok)
@@ -178,7 +196,7 @@ Settings loadSettings(const std::string& path, bool* readable)
 bool saveSettings(const std::string& path, const Settings& s)
 {
     std::string text;
-    for (const char* key : {"sensitivity", "invert_y", "fov", "volume", "seed"})
+    for (const char* key : kKeys)
         text += settingLine(key, s) + "\n";
     const bool ok = !path.empty() && writeFileAtomically(path, text);
     if (!ok)

@@ -7,13 +7,15 @@ struct Settings {
     float sensitivity = 0.2f;  // degrees per pixel: 0.1, 0.2, 0.3 or 0.5
     bool invertY = false;
     int fov = 45;              // degrees: 45, 60, 75 or 90
-    int volume = 100;          // per cent: 0, 25, 50, 75 or 100
+    int volume = 100;          // music, per cent: 0, 25, 50, 75 or 100
+    int effects = 100;         // sound effects, per cent, the same steps
+    bool fullscreen = false;   // the window covers the screen (F11)
     std::string seed;          // digits, or empty for a random level
 
     bool operator==(const Settings& o) const
     {
         return sensitivity == o.sensitivity && invertY == o.invertY && fov == o.fov && volume == o.volume &&
-               seed == o.seed;
+               effects == o.effects && fullscreen == o.fullscreen && seed == o.seed;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

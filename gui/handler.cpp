@@ -66,8 +66,10 @@ void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
     for (int i = 0; i < kLayerCount; ++i) {
         if (k < layerElements[i].size()) {
             const float scale = layers[i].scale;
-            layerElements[i][k]->clickedAt(*this, right, pressed, static_cast<int>(x / scale),
-                                           static_cast<int>(y / scale));
+            GElement* e = layerElements[i][k];
+            if (pressed && clickLanded && e->takesClicks())
+                clickLanded(*e);
+            e->clickedAt(*this, right, pressed, static_cast<int>(x / scale), static_cast<int>(y / scale));
             return;
         }
         k -= layerElements[i].size();

@@ -3,6 +3,7 @@
 // lists, routing, colour picking) and the renderer (five layers, the vertex
 // batch, texture-array slots, the off-screen composite path).
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -118,6 +119,9 @@ public:
     // ---- state ----
     std::list<InputHook*> keyHooks;
     std::list<InputHook*> mouseHooks;
+    // Told of every press that lands on an element taking clicks, before the
+    // element is (a sound for it, say); empty by default.
+    std::function<void(GElement&)> clickLanded;
     std::vector<GElement*> layerElements[kLayerCount];
     RenderLayer layers[kLayerCount];
     sf::Window* window = nullptr;

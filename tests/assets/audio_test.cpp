@@ -1,9 +1,11 @@
 // The audio bank against OpenAL Soft's wave writer: everything the device
 // plays is captured in a WAV file, so the music can be checked for sound.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,12 +15,13 @@
 #include <unistd.h>
 
 #include "assets/audio.h"
+#include "game/soundeffects.h"
 #include "game/title.h"
+#include "support/wave_capture.h"
 
 namespace {
 
 const std::string kCapture = "/tmp/quorrel-audio-capture.wav";
-const std::string kConfig = "/tmp/quorrel-alsoft.conf";
 
 // A short sine as a sound file of our own.
 std::string writeBeep()
@@ -43,62 +46,6 @@ std::string writeBeep()
     for (int i = 0; i < frames; ++i)
         put16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.1))));
     return path;
-}
-
-// RMS of every window of the captured stereo stream, in order.
-std::vector<double> windowLevels(const std::string& path, double windowSeconds)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    uint16_t format = 0, channels = 0, bits = 0;
-    uint32_t rate = 0;
-    size_t data = 0, dataSize = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size;
-        std::memcpy(&size, &bytes[at + 4], 4);
-        if (!std::memcmp(&bytes[at], "fmt ", 4)) {
-            std::memcpy(&format, &bytes[at + 8], 2);
-            std::memcpy(&channels, &bytes[at + 10], 2);
-            std::memcpy(&rate, &bytes[at + 12], 4);
-            std::memcpy(&bits, &bytes[at + 22], 2);
-        } else if (!std::memcmp(&bytes[at], "data", 4)) {
-            data = at + 8;
-            dataSize = std::min<size_t>(size, bytes.size() - data);
-            break;
-        }
-        at += 8 + size;
-    }
-    std::vector<double> levels;
-    if (!data || !channels || !rate)
-        return levels;
-    const size_t sampleBytes = bits / 8, frame = sampleBytes * channels;
-    const size_t window = static_cast<size_t>(windowSeconds * rate);
-    double sum = 0;
-    size_t n = 0;
-    for (size_t f = 0; f + 1 <= dataSize / frame; ++f) {
-        for (size_t c = 0; c < channels; ++c) {
-            const char* p = &bytes[data + f * frame + c * sampleBytes];
-            double v = 0;
-            if (format == 3 && bits == 32) {
-                float x;
-                std::memcpy(&x, p, 4);
-                v = x;
-            } else if (bits == 16) {
-                int16_t x;
-                std::memcpy(&x, p, 2);
-                v = x / 32768.0;
-            } else if (bits == 8) {
-                v = (static_cast<uint8_t>(*p) - 128) / 128.0;
-            }
-            sum += v * v;
-        }
-        if (++n == window) {
-            levels.push_back(std::sqrt(sum / (n * channels)));
-            sum = 0;
-            n = 0;
-        }
-    }
-    return levels;
 }
 
 }  // namespace
@@ -170,13 +117,38 @@ TEST(AudioBank, TheTitleStopsTheLevelsMusic)
     EXPECT_LT(levels[levels.size() - 2], 1e-4);
 }
 
+// Each effect's file that cannot be used is named once; the others play.
+TEST(SoundEffects, AMissingOrBrokenFileIsSaidOnceAndStaysSilent)
+{
+    const std::string data = QUORREL_DATA_DIR;
+    const std::string folder = "/tmp/quorrel-effects-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(data + "/click.wav", folder + "/click.wav");
+    std::ofstream(folder + "/jump.wav") << "RIFF garbage";
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    SoundEffects effects;
+    testing::internal::CaptureStdout();
+    effects.load();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    for (const char* name : {"jump.wav", "land.wav", "step.wav", "win.wav"})
+        EXPECT_NE(out.find("Sound effect \"" + std::string(name) + "\" cannot be used: the game plays on without it\n"),
+                  std::string::npos)
+            << name << "\n"
+            << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
+    EXPECT_EQ(effects.ids[static_cast<int>(Effect::Jump)], -1);
+    EXPECT_GE(effects.ids[static_cast<int>(Effect::Click)], 0);
+    effects.play(Effect::Jump);  // silently nothing
+    effects.play(Effect::Click);
+    gAudio.clear();
+    std::filesystem::remove_all(folder);
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    std::ofstream(kConfig) << "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\nsample-type=int16\n"
-                           << "[wave]\nfile=" << kCapture << "\n";
-    setenv("ALSOFT_CONF", kConfig.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);  // whatever the environment chose
+    captureAudioTo(kCapture);
     if (chdir(QUORREL_DATA_DIR) != 0)
         return 1;
     return RUN_ALL_TESTS();

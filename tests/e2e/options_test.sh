@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
-# 178-200, its "90" row 266-288, seed field 278-300, BACK 375-400, START 125-150.
+# 178-200, its "90" row 266-288, seed field 328-350, BACK 375-400, START 125-150.
 open_game "$WORK/run.out"
 sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
@@ -17,7 +17,7 @@ xdotool mousemove --window "$win" 650 189 click 1
 sleep 0.5
 xdotool mousemove --window "$win" 650 277 click 1
 sleep 0.5
-xdotool mousemove --window "$win" 650 289 click 1
+xdotool mousemove --window "$win" 650 339 click 1
 sleep 0.3
 xdotool type --delay 100 4242
 sleep 0.5
@@ -72,7 +72,7 @@ wait_for_line "$WORK/blocked.out" '^core:' || fail "started with a blocked confi
 sleep 0.5
 xdotool mousemove --window "$win" 500 187 click 1
 sleep 1
-xdotool mousemove --window "$win" 650 289 click 1
+xdotool mousemove --window "$win" 650 339 click 1
 sleep 0.3
 xdotool type 5
 xdotool mousemove --window "$win" 500 387 click 1

@@ -44,10 +44,13 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.invertY = true;
     s.fov = 90;
     s.volume = 25;
+    s.effects = 0;
+    s.fullscreen = true;
     s.seed = "4294967295";
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
-    EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\nseed = 4294967295\n");
+    EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
+                      "seed = 4294967295\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
@@ -68,7 +71,9 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
                              "seed = 12ab\n"        // not digits
                              "seed = 99999999999\n" // too large
                              "invert_y = 1\n"
-                             "\x01\xff garbage\n";
+                             "\x01\xff garbage\n"
+                             "effects = 30\n"      // not one of the steps
+                             "fullscreen = yes\n";
     std::ofstream(path) << text;
     testing::internal::CaptureStdout();
     const Settings s = loadSettings(path);
@@ -78,9 +83,13 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
     EXPECT_EQ(s.sensitivity, 0.2f);
     EXPECT_EQ(s.volume, 100);
     EXPECT_EQ(s.seed, "");
-    for (int line : {2, 3, 4, 7, 8, 10})
+    EXPECT_EQ(s.effects, 100);
+    EXPECT_FALSE(s.fullscreen);
+    for (int line : {2, 3, 4, 7, 8, 10, 11, 12})
         EXPECT_NE(out.find("\", line " + std::to_string(line) + ":"), std::string::npos) << line << "\n" << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 8);
+    EXPECT_NE(out.find("line 12: not a value fullscreen can take; \"fullscreen = 0\" is used"), std::string::npos)
+        << out;
     // Each says what is really used.
     EXPECT_NE(out.find("line 2: not a value sensitivity can take; \"sensitivity = 0.2\" is used"), std::string::npos) << out;
     EXPECT_NE(out.find("line 3: not a known setting; ignored"), std::string::npos) << out;

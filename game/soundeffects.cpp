@@ -1,0 +1,74 @@
+#include "game/soundeffects.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "assets/audio.h"
+#include "game/settings.h"
+#include "gui/handler.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/dropdown.h"
+
+SoundEffects gEffects;
+
+const char* SoundEffects::fileName(Effect effect)
+{
+    static const char* const names[kEffectCount] = {"jump.wav", "land.wav", "step.wav", "win.wav", "click.wav"};
+    return names[static_cast<int>(effect)];
+}
+
+void SoundEffects::load()
+{
+    if (!audioDeviceAvailable())
+        return;  // said once already; every effect stays silent
+    for (int i = 0; i < kEffectCount; ++i) {
+        const char* name = fileName(static_cast<Effect>(i));
+        ids[i] = gAudio.loadSound(name);
+        if (ids[i] < 0) {
+            std::cout << "Sound effect \"" << name << "\" cannot be used: the game plays on without it" << std::endl;
+            continue;
+        }
+        // At the listener, wherever it is.
+        gAudio.setRelative(ids[i], true);
+        gAudio.setPosition(ids[i], glm::vec3(0.0f));
+    }
+}
+
+void SoundEffects::play(Effect effect, float gain)
+{
+    const int id = ids[static_cast<int>(effect)];
+    if (id < 0)
+        return;
+    const float volume = static_cast<float>(gSettings.effects) * std::clamp(gain, 0.0f, 1.0f);
+    if (volume <= 0.0f)
+        return;
+    gAudio.setVolume(id, volume);
+    gAudio.play(id);
+}
+
+void SoundEffects::clickOnButtons()
+{
+    gHandler.clickLanded = [this](GElement& e) {
+        if (dynamic_cast<GButton*>(&e) || dynamic_cast<GDropDown*>(&e))
+            play(Effect::Click);
+    };
+}
+
+std::optional<EffectCue> FootSounds::step(bool grounded, float fallSpeed, float walkSpeed, float dt)
+{
+    const bool landed = grounded && !wasGrounded;
+    wasGrounded = grounded;
+    if (landed && fallSpeed > kQuietFall) {
+        walked = 0.0f;  // the landing is the first step
+        return EffectCue{Effect::Land, std::min(1.0f, 0.3f + 0.7f * (fallSpeed - kQuietFall) / (kLoudFall - kQuietFall))};
+    }
+    if (!grounded || walkSpeed < 0.5f) {
+        walked = kStride / 2;
+        return std::nullopt;
+    }
+    walked += walkSpeed * dt;
+    if (walked < kStride)
+        return std::nullopt;
+    walked -= kStride;
+    return EffectCue{Effect::Step, 0.6f};
+}

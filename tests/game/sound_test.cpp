@@ -1,0 +1,201 @@
+// The level's sound effects as heard: everything the audio device plays goes
+// to a WAV file through OpenAL Soft's wave writer, in real time, so the
+// level is stepped at the game's pace and the capture read back by time.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "assets/audio.h"
+#include "core/game.h"
+#include "game/game.h"
+#include "game/settings.h"
+#include "game/soundeffects.h"
+#include "game/title.h"
+#include "gui/handler.h"
+#include "support/gl_context.h"
+#include "support/wave_capture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kWindow = 0.05;  // seconds a level of the capture covers
+constexpr int kW = 22, kSpace = 57;
+
+const std::string kCapture = "/tmp/quorrel-sound-capture-" + std::to_string(getpid()) + ".wav";
+// The wave writer is chosen before anything opens the audio device.
+const bool kCaptureChosen = (captureAudioTo(kCapture), true);
+
+class LevelSound : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        setenv("QUORREL_SEED", "7", 1);
+        gHandler.windowHasFocus = true;
+        saved = gSettings;
+    }
+    void TearDown() override
+    {
+        if (level && game.currentState() == level) {
+            game.setState(nullptr);
+            game.update();
+            delete level;
+        }
+        gAudio.clear();
+        gAudio.nextId = 0;
+        gEffects = SoundEffects();
+        gHandler.clickLanded = nullptr;
+        gSettings = saved;
+        unsetenv("QUORREL_SEED");
+        gHandler.setCursorVisible(true);
+        RendererTest::TearDown();
+    }
+
+    // A level with the player standing at the start, built before the audio
+    // device opens; then the device opens (the capture's time 0) with the
+    // music and the effects loaded, the music playing as a level plays it.
+    void startStanding()
+    {
+        testing::internal::CaptureStdout();
+        level = new GamePlaying();
+        testing::internal::GetCapturedStdout();
+        level->keyHeld = [this](int key) { return held.count(key) > 0; };
+        game.setState(level);
+        for (int i = 0; i < 600 && !level->grounded; ++i)
+            game.update();
+        for (int i = 0; i < 30; ++i)
+            game.update();
+        ASSERT_TRUE(level->grounded);
+        openDevice();
+        gAudio.play(0);
+        gAudio.setVolume(0, static_cast<float>(gSettings.volume));
+    }
+
+    void openDevice()
+    {
+        ASSERT_EQ(gAudio.loadMusic("music.ogg"), 0);
+        gEffects.load();
+        start = Clock::now();
+    }
+
+    // Steps the level for `seconds`, one step every 1/60 s of real time.
+    void play(double seconds)
+    {
+        const auto from = Clock::now();
+        for (int i = 1; i <= static_cast<int>(seconds * 60); ++i) {
+            game.update();
+            if (!wasGrounded && level->grounded && landedAt < 0)
+                landedAt = now();
+            wasGrounded = level->grounded;
+            std::this_thread::sleep_until(from + std::chrono::microseconds(i * 1000000 / 60));
+        }
+    }
+
+    double now() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+    // Closes the device (completing the capture) and returns its levels.
+    std::vector<double> capture()
+    {
+        gAudio.clear();
+        gAudio.nextId = 0;  // the next opening loads the music as 0 again, as the game does
+        return windowLevels(kCapture, kWindow);
+    }
+
+    static double loudest(const std::vector<double>& levels, double from, double to)
+    {
+        double top = 0;
+        for (size_t i = static_cast<size_t>(std::max(0.0, from / kWindow));
+             i < levels.size() && static_cast<double>(i) * kWindow < to; ++i)
+            top = std::max(top, levels[i]);
+        return top;
+    }
+
+    Game game;
+    GamePlaying* level = nullptr;
+    std::set<int> held;
+    Clock::time_point start;
+    double landedAt = -1;
+    bool wasGrounded = true;
+    Settings saved;
+};
+
+constexpr double kSilence = 1e-4, kSound = 0.01;
+
+}  // namespace
+
+TEST_F(LevelSound, AJumpSoundsAsItHappensAndNothingElseDoes)
+{
+    gSettings.volume = 0;
+    gSettings.effects = 100;
+    startStanding();
+    play(1.5);  // standing still: no sound at all
+    const double jumpedAt = now();
+    level->keyPressed(kSpace);
+    play(2.5);  // up, down, and standing again
+    ASSERT_GT(landedAt, jumpedAt + 0.5);
+    const std::vector<double> levels = capture();
+    ASSERT_GE(levels.size() * kWindow, landedAt + 1.0);
+
+    EXPECT_LT(loudest(levels, 0.1, jumpedAt - 0.1), kSilence) << "sound while standing";
+    EXPECT_GT(loudest(levels, jumpedAt, jumpedAt + 0.2), kSound) << "no jump";
+    EXPECT_LT(loudest(levels, jumpedAt + 0.4, landedAt - 0.1), kSilence) << "sound in the air";
+    EXPECT_GT(loudest(levels, landedAt - 0.05, landedAt + 0.2), kSound) << "no landing";
+    EXPECT_LT(loudest(levels, landedAt + 0.5, landedAt + 1.0), kSilence) << "sound after landing";
+}
+
+// Effects at 0 play nothing the music does not: with the music on it is heard
+// throughout; with the music off, jumping and walking are silent.
+TEST_F(LevelSound, EffectsVolumeZeroSilencesEffectsNotTheMusic)
+{
+    gSettings.effects = 0;
+    for (int music : {100, 0}) {
+        SCOPED_TRACE("music volume " + std::to_string(music));
+        gSettings.volume = music;
+        landedAt = -1;
+        startStanding();
+        level->keyPressed(kSpace);
+        play(2.0);
+        held = {kW};
+        play(1.5);
+        held.clear();
+        const std::vector<double> levels = capture();
+        ASSERT_GT(levels.size() * kWindow, 3.0);
+        if (music)
+            EXPECT_GT(loudest(levels, 1.0, 3.5), kSound);
+        else
+            EXPECT_LT(loudest(levels, 0.0, 3.5), kSilence);
+        game.setState(nullptr);
+        game.update();
+        delete level;
+        level = nullptr;
+    }
+}
+
+TEST_F(LevelSound, AButtonPressClicks)
+{
+    gSettings.effects = 100;
+    game.setState(new GameTitle());
+    game.update();
+    openDevice();
+    gEffects.clickOnButtons();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double pressedAt = now();
+    gHandler.mouseButtonEvent(500, 187, false, true);  // OPTIONS, 175-200 from the top
+    gHandler.mouseButtonEvent(500, 187, false, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<double> levels = capture();
+    EXPECT_LT(loudest(levels, 0.1, pressedAt - 0.1), kSilence);
+    EXPECT_GT(loudest(levels, pressedAt, pressedAt + 0.1), kSound);
+    game.update();
+    GameState* last = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete last;
+}

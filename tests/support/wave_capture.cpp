@@ -1,0 +1,73 @@
+#include "support/wave_capture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+void captureAudioTo(const std::string& wavPath)
+{
+    const std::string config = wavPath + ".conf";
+    std::ofstream(config) << "[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\nsample-type=int16\n"
+                          << "[wave]\nfile=" << wavPath << "\n";
+    setenv("ALSOFT_CONF", config.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);  // whatever the environment chose
+}
+
+std::vector<double> windowLevels(const std::string& path, double windowSeconds)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    size_t data = 0, dataSize = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (!std::memcmp(&bytes[at], "fmt ", 4)) {
+            std::memcpy(&format, &bytes[at + 8], 2);
+            std::memcpy(&channels, &bytes[at + 10], 2);
+            std::memcpy(&rate, &bytes[at + 12], 4);
+            std::memcpy(&bits, &bytes[at + 22], 2);
+        } else if (!std::memcmp(&bytes[at], "data", 4)) {
+            data = at + 8;
+            dataSize = std::min<size_t>(size, bytes.size() - data);
+            break;
+        }
+        at += 8 + size;
+    }
+    std::vector<double> levels;
+    if (!data || !channels || !rate)
+        return levels;
+    const size_t sampleBytes = bits / 8, frame = sampleBytes * channels;
+    const size_t window = static_cast<size_t>(windowSeconds * rate);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t f = 0; f + 1 <= dataSize / frame; ++f) {
+        for (size_t c = 0; c < channels; ++c) {
+            const char* p = &bytes[data + f * frame + c * sampleBytes];
+            double v = 0;
+            if (format == 3 && bits == 32) {
+                float x;
+                std::memcpy(&x, p, 4);
+                v = x;
+            } else if (bits == 16) {
+                int16_t x;
+                std::memcpy(&x, p, 2);
+                v = x / 32768.0;
+            } else if (bits == 8) {
+                v = (static_cast<uint8_t>(*p) - 128) / 128.0;
+            }
+            sum += v * v;
+        }
+        if (++n == window) {
+            levels.push_back(std::sqrt(sum / (n * channels)));
+            sum = 0;
+            n = 0;
+        }
+    }
+    return levels;
+}
