@@ -15,6 +15,7 @@
 #include "core/display.h"
 #include "core/events.h"
 #include "core/frameloop.h"
+#include "core/fullscreen.h"
 #include "core/framestats.h"
 #include "core/game.h"
 #include "core/rendersetup.h"
@@ -56,6 +57,22 @@ void saveShownFrame(const sf::Window& window)
     else
         std::cout << "Screenshot saved to " << path << std::endl;
 }
+
+// F11 switches between the window and the whole screen; the next start
+// opens the way the game was left.
+class FullscreenKey : public InputHook {
+public:
+    explicit FullscreenKey(sf::Window& window) : fullscreen(window) { gHandler.keyHooks.push_back(this); }
+    void keyPressed(int key) override
+    {
+        if (key != sf::Keyboard::F11)
+            return;
+        fullscreen.set(!fullscreen.isOn());
+        gSettings.fullscreen = fullscreen.isOn();
+        saveUserSettings();
+    }
+    FullscreenSwitch fullscreen;
+};
 
 class WindowDriver : public LoopDriver {
 public:
@@ -164,6 +181,8 @@ int main(int argc, char** argv)
     checkGLError("During glewInit");
     gHandler.window = &window;
     printContext(window.getSettings());
+    FullscreenKey fullscreenKey(window);
+    fullscreenKey.fullscreen.set(gSettings.fullscreen);
 
     gHandler.mainProgram = gHandler.loadProgram("Vert.shader", "Frag.shader");
     gHandler.postProgram = gHandler.loadProgram("Vert.shader", "Post.shader");

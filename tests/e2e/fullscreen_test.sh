@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# F11: the window covers the whole (virtual) screen and comes back to its own
+# size; buttons take clicks either way, a level draws over the whole screen,
+# and the next start opens the way the game was left.
+source "$(dirname "$0")/lib.sh"
+
+settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
+read -r SW SH < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+# wait_size WINDOW WxH: until the window has that size, at most 10 s.
+wait_size() {
+  for _ in $(seq 1 100); do [ "$(size "$1")" = "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+open_game "$WORK/run.out"
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null
+check "the window opens at 1000x500" test "$(size "$win")" = 1000x500
+xdotool key F11
+wait_size "$win" "${SW}x${SH}" || fail "F11 gives a window of the screen's size ${SW}x${SH} (got $(size "$win"))"
+wait_for_line "$settings" '^fullscreen = 1$' || fail "the settings file keeps fullscreen"
+# The title's buttons keep their height from the bottom and their place in the
+# middle: OPTIONS 300-325 up from the bottom, BACK 100-125.
+settle "$win" "$WORK/title-full.png" $((SW / 2 - 150)) $((SH - 312)) 0,56,113 40 || fail "the title lays out for the screen"
+xdotool mousemove --window "$win" $((SW / 2)) $((SH - 312)) click 1
+settle "$win" "$WORK/options-full.png" $((SW * 3 / 10)) $((SH - 112)) 85,85,0 1 ||
+  fail "a click on OPTIONS over the whole screen opens the options"
+xdotool key F11
+wait_size "$win" 1000x500 || fail "F11 again gives back the 1000x500 window (got $(size "$win"))"
+wait_for_line "$settings" '^fullscreen = 0$' || fail "the settings file keeps the window"
+settle "$win" "$WORK/options.png" 300 387 85,85,0 1 || fail "the options lay out for the window again"
+xdotool mousemove --window "$win" 500 387 click 1
+settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "a click on BACK in the window works"
+
+# A level over the whole screen: the sky reaches the far corner.
+xdotool mousemove --window "$win" 500 137 click 1
+wait_for_line "$WORK/run.out" '^gen done$' || fail "START builds a level"
+sleep 1
+xdotool key F11
+wait_size "$win" "${SW}x${SH}" || fail "F11 in play covers the screen"
+settle "$win" "$WORK/play-full.png" $((SW - 3)) 3 0,153,255 8 ||
+  fail "the level is drawn over the whole screen, not in a corner"
+"$X11_CLOSE" "$win"
+wait_exit
+check "the game ends with status 0 (got $STATUS)" test "$STATUS" = 0
+
+# The next start opens over the whole screen, as it was left.
+check "the file says fullscreen" grep -qx 'fullscreen = 1' "$settings"
+open_game "$WORK/again.out" "again"
+wait_size "$win" "${SW}x${SH}" || fail "the next start opens over the whole screen (got $(size "$win"))"
+"$X11_CLOSE" "$win"
+wait_exit
+finish
