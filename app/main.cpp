@@ -22,6 +22,7 @@
 #include "core/screenshot.h"
 #include "assets/audio.h"
 #include "game/game.h"
+#include "game/race.h"
 #include "game/settings.h"
 #include "game/soundeffects.h"
 #include "game/title.h"
@@ -92,6 +93,8 @@ public:
                                   : std::chrono::duration<double, std::milli>(start - lastFrame).count();
         lastFrame = start;
         checkGLError("before game update");
+        if (gRace)
+            gRace->frame();
         game.update();
         checkGLError("before draw");
         glClear(GL_COLOR_BUFFER_BIT);
@@ -209,6 +212,7 @@ int main(int argc, char** argv)
     gAudio.loadMusic("music.ogg");
     gEffects.load();
     gEffects.clickOnButtons();
+    startRaceIfWanted();
 
     // F3's frame figures, over every screen (the screens leave layer 4 empty).
     GFrameOverlay overlay;
@@ -225,6 +229,7 @@ int main(int argc, char** argv)
     game.setState(nullptr);
     game.update();
     delete last;
+    endRace();
     gAudio.clear();  // before the audio library's own globals go
     if (frameLimit > 0) {
         std::cout << driver.stats.summary(peakResidentMiB()) << std::endl;

@@ -22,6 +22,7 @@
 #include "game/convert.h"
 #include "game/entity.h"
 #include "game/levelmap.h"
+#include "game/race.h"
 #include "game/seedcaption.h"
 #include "game/settings.h"
 #include "game/terrainmodel.h"
@@ -32,7 +33,11 @@ GamePlaying* gPlayState = nullptr;
 
 unsigned levelSeed()
 {
-    // The environment wins over the options screen's seed, which wins over the clock.
+    // A race's level wins over the environment, which wins over the options
+    // screen's seed, which wins over the clock.
+    if (gRace)
+        if (const auto seed = gRace->seedToJoin())
+            return *seed;
     if (const char* text = std::getenv("QUORREL_SEED")) {
         char* end = nullptr;
         const unsigned long long value = std::strtoull(text, &end, 10);
@@ -259,8 +264,8 @@ void GamePlaying::buildBox()
 
 void GamePlaying::buildPlayer()
 {
-    const float h = heightAt(glm::vec2(20.0f, -30.0f));
-    player = addBody(60.0f, new btCapsuleShape(0.4f, 2.0f), btVector3(20, h + 24, -30), true);
+    const float h = heightAt(glm::vec2(kStartX, kStartZ));
+    player = addBody(60.0f, new btCapsuleShape(0.4f, 2.0f), btVector3(kStartX, h + 24, kStartZ), true);
     player->setFriction(1.0f);
     player->setSleepingThresholds(0.0f, 0.0f);
     player->setAngularFactor(btVector3(0, 0, 0));

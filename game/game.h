@@ -44,8 +44,12 @@ extern const std::array<const char*, 11> winMessages;
 // twenty a message from the list, after 20 s about one in three hundred.
 const char* rollWinText(float winTimer);
 
-// The seed of the next level: QUORREL_SEED when it holds a whole number, else the clock.
+// The seed of the next level: a race's level when peers play one, else
+// QUORREL_SEED when it holds a whole number, else the options' seed, else the clock.
 unsigned levelSeed();
+
+// Where every player starts (x, z), above the first tower.
+constexpr float kStartX = 20.0f, kStartZ = -30.0f;
 
 class GamePlaying : public GameState {
 public:
@@ -83,6 +87,7 @@ public:
     bool grounded = false;
     bool jumping = false;
     bool won = false;
+    double winSeconds = 0.0;  // game seconds the win took
 
     // What the level was built from, and when construction began (the level's
     // first shown frame is measured from here).

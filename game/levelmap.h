@@ -1,7 +1,7 @@
 #pragma once
 // The level seen from above, in the overlay: the height field shaded by
-// height, the towers, the pyramid, the box, and the player as a dot with a
-// line for its heading. North (-z) is up.
+// height, the towers, the pyramid, the box, other players as dots in their colours, and the player as a dot
+// with a line for its heading. North (-z) is up.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -20,6 +20,13 @@ public:
     // Redraws the picture every kRefreshSteps calls while visible.
     void step();
     void refresh();
+
+    // Other players, drawn as dots in their colours.
+    struct Dot {
+        glm::vec3 position;
+        glm::u8vec4 colour;
+    };
+    std::vector<Dot> others;
 
     // The pixel of a world position (x, z); outside the field when off the map.
     static glm::ivec2 pixelOf(const glm::vec3& world);

@@ -1,17 +1,28 @@
 #include "game/options.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "assets/audio.h"
+#include "game/race.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/dropdown.h"
 #include "gui/widgets/text.h"
 #include "gui/widgets/textfield.h"
+#include "net/raceprotocol.h"
 
 namespace {
+
+bool validPeer(const std::string& text)
+{
+    std::string host, why;
+    unsigned short port = 0;
+    return parseHostPort(text, host, port, why);
+}
 
 constexpr int kEscapeKey = 36;
 constexpr float kRow = 22.0f;
@@ -45,13 +56,7 @@ GameOptions::GameOptions()
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
-    seed = new GTextField();
-    seed->position = glm::vec3(kWidgetX, 150.0f, 0.0f);
-    seed->width = kWidgetWidth;
-    seed->height = kRow;
-    seed->color = kFieldColour;
-    seed->label.position = glm::vec3(4.0f, 7.0f, 0.0f);
-    seed->label.setText(s.seed);
+    seed = addField("LEVEL SEED (EMPTY: RANDOM)", 145.0f, s.seed);
     seed->changed = [accepted = s.seed](GTextField& field) mutable {
         // Digits only, and no number a seed cannot be: an edit that would go
         // beyond 4294967295 is refused, and the field flashes red until the
@@ -66,19 +71,43 @@ GameOptions::GameOptions()
         field.label.setText(accepted);
         field.color = refused ? kRefusedColour : kFieldColour;
     };
-    addElement(seed, 3, true);
-    addElement(caption("LEVEL SEED (EMPTY: RANDOM)", kCaptionX, 156.0f, 2.0f, glm::vec4(1)), 3, true);
+    peer = addField("RACE WITH (HOST:PORT)", 180.0f, s.peer);
+    peer->changed = [](GTextField& field) {
+        // What a host and port are written with; red until it reads as one.
+        std::string text;
+        for (char c : field.label.getText())
+            if ((std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':') && text.size() < 64)
+                text.push_back(c);
+        field.label.setText(text);
+        field.color = text.empty() || validPeer(text) ? kFieldColour : kRefusedColour;
+    };
+    peer->changed(*peer);
 
-    effects = addChoice("EFFECTS VOLUME %", 200.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
-    volume = addChoice("MUSIC VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
-    fov = addChoice("FIELD OF VIEW", 300.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
-    invertY = addChoice("INVERT MOUSE Y", 350.0f, {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
-    sensitivity = addChoice("MOUSE SENSITIVITY", 400.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
+    race = addChoice("RACE", 215.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    effects = addChoice("EFFECTS VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
+    volume = addChoice("MUSIC VOLUME %", 285.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
+    fov = addChoice("FIELD OF VIEW", 320.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
+    invertY = addChoice("INVERT MOUSE Y", 355.0f, {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
+    sensitivity = addChoice("MOUSE SENSITIVITY", 390.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
 
     GButton* backButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "BACK", 1, 1, 0, this, kBackId);
     backButton->height = 25.0f;
     backButton->position.y = 100.0f;
     addElement(backButton, 3, true);
+}
+
+GTextField* GameOptions::addField(const char* text, float y, const std::string& value)
+{
+    auto* field = new GTextField();
+    field->position = glm::vec3(kWidgetX, y, 0.0f);
+    field->width = kWidgetWidth;
+    field->height = kRow;
+    field->color = kFieldColour;
+    field->label.position = glm::vec3(4.0f, 7.0f, 0.0f);
+    field->label.setText(value);
+    addElement(field, 3, true);
+    addElement(caption(text, kCaptionX, y + 6.0f, 2.0f, glm::vec4(1)), 3, true);
+    return field;
 }
 
 GDropDown* GameOptions::addChoice(const char* text, float y, std::initializer_list<const char*> options,
@@ -105,9 +134,13 @@ Settings GameOptions::chosen() const
     s.fov = std::atoi(fov->getSelected().c_str());
     s.volume = std::atoi(volume->getSelected().c_str());
     s.effects = std::atoi(effects->getSelected().c_str());
+    s.race = race->getSelected() == "ON";
     s.seed = seed->label.getText();
     if (!validSeed(s.seed))
         s.seed.clear();
+    s.peer = peer->label.getText();
+    if (!validPeer(s.peer))
+        s.peer.clear();  // half an address is not kept (back() says so)
     return s;
 }
 
@@ -132,11 +165,14 @@ void GameOptions::buttonPressed(int id, GButton*)
 void GameOptions::back()
 {
     const Settings s = chosen();
+    if (s.peer != peer->label.getText())
+        std::cout << "RACE WITH \"" << peer->label.getText() << "\" is not HOST:PORT: not kept" << std::endl;
     if (s != gSettings) {  // the file is written only when something changed
         gSettings = s;
         saveUserSettings();
+        startRaceIfWanted();  // RACE ON or a new peer takes effect now
     }
-    if (gHandler.getFocusedTextField() == seed)
+    if (gHandler.getFocusedTextField() == seed || gHandler.getFocusedTextField() == peer)
         gHandler.setFocusedTextField(nullptr);
     gGame->setState(new GameTitle());
     gGame->retired.push_back(this);

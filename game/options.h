@@ -1,6 +1,7 @@
 #pragma once
 // The OPTIONS screen: mouse sensitivity, inverted mouse Y, field of view,
-// music and effects volumes (drop-downs), the level seed (a text field that takes digits,
+// music and effects volumes, racing (drop-downs), the game to race with
+// (a text field for HOST:PORT), the level seed (a text field that takes digits,
 // with paste and copy), and BACK (or Escape), which keeps what changed.
 #include "core/game.h"
 #include "game/settings.h"
@@ -26,6 +27,8 @@ public:
     GDropDown* fov = nullptr;
     GDropDown* volume = nullptr;
     GDropDown* effects = nullptr;
+    GDropDown* race = nullptr;
+    GTextField* peer = nullptr;  // RACE WITH: HOST:PORT, or empty
     GTextField* seed = nullptr;
 
 private:
@@ -33,6 +36,7 @@ private:
     // Escape takes effect in the next update: a title made during the key's
     // walk over the hooks would hear the same Escape and quit the game.
     bool backRequested = false;
+    GTextField* addField(const char* caption, float y, const std::string& text);
     GDropDown* addChoice(const char* caption, float y, std::initializer_list<const char*> options,
                          const std::string& selected);
 };

@@ -116,6 +116,7 @@ void GamePlaying::update(Game& game)
         winTimer = 0.0f;
         gEffects.play(Effect::Win);
         const double seconds = static_cast<double>(steps + 1) / 60.0;
+        winSeconds = seconds;
         char line[48];
         std::snprintf(line, sizeof line, "won after %.1f s", seconds);
         std::cout << line << std::endl;

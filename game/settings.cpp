@@ -1,6 +1,7 @@
 #include "game/settings.h"
 
 #include "game/textfile.h"
+#include "net/raceprotocol.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +74,8 @@ std::string settingsPath()
 namespace {
 
 // Every setting the file holds, in the order it is written.
-const char* const kKeys[] = {"sensitivity", "invert_y", "fov", "volume", "effects", "fullscreen", "seed"};
+const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects",
+                             "fullscreen",  "race",     "peer", "seed"};
 
 std::string sensitivityText(float v)
 {
@@ -97,6 +99,10 @@ std::string settingLine(const std::string& key, const Settings& s)
         return "effects = " + std::to_string(s.effects);
     if (key == "fullscreen")
         return std::string("fullscreen = ") + (s.fullscreen ? "1" : "0");
+    if (key == "race")
+        return std::string("race = ") + (s.race ? "1" : "0");
+    if (key == "peer")
+        return "peer = " + s.peer;
     return "seed = " + s.seed;
 }
 
@@ -167,6 +173,16 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = parseInt(value, v) && (v == 0 || v == 1);
             if (ok)
                 s.fullscreen = v == 1;
+        } else if (ok && key == "race") {
+            ok = parseInt(value, v) && (v == 0 || v == 1);
+            if (ok)
+                s.race = v == 1;
+        } else if (ok && key == "peer") {
+            std::string host, why;
+            unsigned short port = 0;
+            ok = value.empty() || parseHostPort(value, host, port, why);
+            if (ok)
+                s.peer = value;
         } else if (ok && key == "seed") {
             ok = value.empty() || validSeed(value);
             if (ok)

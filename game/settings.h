@@ -10,12 +10,15 @@ struct Settings {
     int volume = 100;          // music, per cent: 0, 25, 50, 75 or 100
     int effects = 100;         // sound effects, per cent, the same steps
     bool fullscreen = false;   // the window covers the screen (F11)
+    bool race = false;         // listen for other games to race
+    std::string peer;          // HOST:PORT of a game to race with, or empty
     std::string seed;          // digits, or empty for a random level
 
     bool operator==(const Settings& o) const
     {
         return sensitivity == o.sensitivity && invertY == o.invertY && fov == o.fov && volume == o.volume &&
-               effects == o.effects && fullscreen == o.fullscreen && seed == o.seed;
+               effects == o.effects && fullscreen == o.fullscreen && race == o.race && peer == o.peer &&
+               seed == o.seed;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

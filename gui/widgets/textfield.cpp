@@ -33,6 +33,10 @@ char keyToChar(int key, bool shift)
     if (key >= 26 && key <= 35)
         return shift ? shifted[key - 26] : digits[key - 26];
     switch (key) {
+    case 48:  // a host and its port are written HOST:PORT
+        return shift ? ':' : ';';
+    case 56:
+        return shift ? '_' : '-';
     case 49:
         return shift ? 0 : ',';
     case 50:

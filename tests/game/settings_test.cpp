@@ -46,11 +46,13 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.volume = 25;
     s.effects = 0;
     s.fullscreen = true;
+    s.race = true;
+    s.peer = "192.168.1.20:25565";
     s.seed = "4294967295";
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
-                      "seed = 4294967295\n");
+                      "race = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
@@ -73,7 +75,9 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
                              "invert_y = 1\n"
                              "\x01\xff garbage\n"
                              "effects = 30\n"      // not one of the steps
-                             "fullscreen = yes\n";
+                             "fullscreen = yes\n"
+                             "peer = host;rm -rf:1\n"  // not a host
+                             "peer = example.org:70000\n";
     std::ofstream(path) << text;
     testing::internal::CaptureStdout();
     const Settings s = loadSettings(path);
@@ -85,9 +89,10 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
     EXPECT_EQ(s.seed, "");
     EXPECT_EQ(s.effects, 100);
     EXPECT_FALSE(s.fullscreen);
-    for (int line : {2, 3, 4, 7, 8, 10, 11, 12})
+    EXPECT_EQ(s.peer, "");
+    for (int line : {2, 3, 4, 7, 8, 10, 11, 12, 13, 14})
         EXPECT_NE(out.find("\", line " + std::to_string(line) + ":"), std::string::npos) << line << "\n" << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 8);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 10);
     EXPECT_NE(out.find("line 12: not a value fullscreen can take; \"fullscreen = 0\" is used"), std::string::npos)
         << out;
     // Each says what is really used.
