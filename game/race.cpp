@@ -234,10 +234,10 @@ void Race::receive(int id, const sf::Packet& packet, double t)
         return;
     case RaceMessage::State:
         // The newest of a burst waits to be applied.
+        if (p.pending)
+            ++dropped;  // one of the two is never applied
         if (!p.pending || p.pending->seed != m.state.seed || m.state.age > p.pending->age)
             p.pending = m.state;
-        else
-            ++dropped;
         return;
     }
     (void)t;

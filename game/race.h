@@ -19,11 +19,11 @@
 #include <glm/glm.hpp>
 
 #include "assets/mesh.h"
+#include "gui/widgets/text.h"
 #include "net/raceprotocol.h"
 
 class GamePlaying;
 class GModel;
-class GText;
 class PeerLink;
 struct Settings;
 

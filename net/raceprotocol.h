@@ -12,7 +12,9 @@
 //     win time f32 (game seconds; 0 unless won).
 //   LEFT (type 4, 2 bytes): type u8, version u8. The sender left its level.
 //
-// Integers and floats in sf::Packet's encoding (big-endian).
+// Integers and floats in sf::Packet's encoding: integers big-endian, floats
+// IEEE 754 singles in the sender's byte order (SFML writes them as they lie
+// in memory: little-endian on the x86 and ARM machines the game runs on).
 #include <cstdint>
 #include <string>
 
