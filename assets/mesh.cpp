@@ -1,5 +1,8 @@
 #include "assets/mesh.h"
 
+#include <algorithm>
+#include <cmath>
+
 void computeFlatNormal(Triangle& t)
 {
     const glm::vec3 n = glm::normalize(glm::cross(t.v[1].position - t.v[0].position,
@@ -76,6 +79,46 @@ void appendBox(TriangleList& list, const glm::vec4& color, const glm::vec3& corn
         }
         list.push_back(makeTriangleUV(p[0], uv[0], color, p[1], uv[1], color, p[2], uv[2], color));
     }
+}
+
+void appendCapsule(TriangleList& list, const glm::vec4& colour, float radius, float cylinder, int segments)
+{
+    // Rings from the bottom pole to the top one: a hemisphere, the cylinder, a hemisphere.
+    constexpr float kPi = 3.14159265358979f;
+    const int capRings = segments / 3;
+    std::vector<glm::vec2> rings;  // (radius, height)
+    for (int k = 0; k <= capRings; ++k) {
+        const float a = -kPi / 2 + kPi / 2 * static_cast<float>(k) / static_cast<float>(capRings);
+        rings.emplace_back(radius * std::cos(a), -cylinder / 2 + radius * std::sin(a));
+    }
+    for (int k = 0; k <= capRings; ++k) {
+        const float a = kPi / 2 * static_cast<float>(k) / static_cast<float>(capRings);
+        rings.emplace_back(radius * std::cos(a), cylinder / 2 + radius * std::sin(a));
+    }
+    const glm::vec3 untextured(-1.0f, -1.0f, 0.0f);
+    auto corner = [&](size_t ring, int s) {
+        const float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+        return glm::vec3(rings[ring].x * std::cos(a), rings[ring].y, rings[ring].x * std::sin(a));
+    };
+    auto add = [&](const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+        if (glm::length(glm::cross(b - a, c - a)) < 1e-6f)
+            return;  // the corners at a pole
+        Triangle t = makeTriangle(a, untextured, colour, b, untextured, colour, c, untextured, colour);
+        computeFlatNormal(t);
+        const glm::vec3 centre = (a + b + c) / 3.0f;
+        const glm::vec3 out = centre - glm::vec3(0.0f, std::clamp(centre.y, -cylinder / 2, cylinder / 2), 0.0f);
+        if (glm::dot(t.v[0].normal, out) < 0.0f) {  // wound inwards: turn it round
+            std::swap(t.v[1], t.v[2]);
+            computeFlatNormal(t);
+        }
+        list.push_back(t);
+    };
+    for (size_t r = 0; r + 1 < rings.size(); ++r)
+        for (int s = 0; s < segments; ++s) {
+            const glm::vec3 a = corner(r, s), b = corner(r, s + 1), c = corner(r + 1, s), d = corner(r + 1, s + 1);
+            add(a, b, d);
+            add(a, d, c);
+        }
 }
 
 glm::quat eulerToQuat(const glm::vec3& angles)

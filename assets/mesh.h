@@ -44,6 +44,11 @@ Triangle makeTriangleUV(const glm::vec3& p0, const glm::vec2& uv0, const glm::ve
 void appendBox(TriangleList& list, const glm::vec4& color, const glm::vec3& cornerA,
                const glm::vec3& cornerB, bool textured, float uvScale);
 
+// Appends a closed capsule around the origin, its axis upright: a cylinder of
+// the given height between two hemispheres, `segments` around, flat normals,
+// wound outwards, untextured.
+void appendCapsule(TriangleList& list, const glm::vec4& colour, float radius, float cylinder, int segments);
+
 // qY(angles.y) * qX(angles.x) * qZ(angles.z), angles in radians.
 glm::quat eulerToQuat(const glm::vec3& angles);
 

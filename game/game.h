@@ -14,6 +14,7 @@
 
 #include "assets/mesh.h"
 #include "core/game.h"
+#include "game/raceroster.h"
 #include "game/soundeffects.h"
 #include "game/terrain.h"
 #include "game/weldedmesh.h"
@@ -48,8 +49,6 @@ const char* rollWinText(float winTimer);
 // QUORREL_SEED when it holds a whole number, else the options' seed, else the clock.
 unsigned levelSeed();
 
-// Where every player starts (x, z), above the first tower.
-constexpr float kStartX = 20.0f, kStartZ = -30.0f;
 
 class GamePlaying : public GameState {
 public:

@@ -40,8 +40,8 @@ void startRaceIfWanted()
 
 void endRace()
 {
-    if (theRace && theRace->dropped > 0)
-        std::cout << "race: " << theRace->dropped << " packets from peers dropped" << std::endl;
+    if (theRace && theRace->roster.dropped > 0)
+        std::cout << "race: " << theRace->roster.dropped << " packets from peers dropped" << std::endl;
     theRace.reset();
 }
 
@@ -116,6 +116,18 @@ RaceSetup raceSetupFrom(const Settings& settings)
     return setup;
 }
 
+Race::Race(PeerLink& link) : roster(link), link(link)
+{
+    roster.say = [this](const std::string& line) { say(line); };
+}
+
+std::optional<unsigned> Race::seedToJoin() const
+{
+    if (joining)
+        return joining;
+    return roster.seedToJoin(now());
+}
+
 Race::~Race()
 {
     if (wasPlaying)
@@ -175,13 +187,13 @@ void Race::frame()
         int n = 0;
         while (!c->inbound.empty()) {
             if (n++ < kMaxPacketsPerFrame)
-                receive(c->id, c->inbound.front(), t);
+                roster.receive(c->id, c->inbound.front(), t);
             else
-                ++dropped;
+                ++roster.dropped;
             c->inbound.pop();
         }
     }
-    update(t);
+    roster.update(t);
     if (gPlayState) {
         followLevel(t);
         // A level not yet stepped has no player in it to tell of.
@@ -211,195 +223,21 @@ void Race::say(const std::string& line)
     captionUntil = now() + kCaptionSeconds;
 }
 
-void Race::receive(int id, const sf::Packet& packet, double t)
-{
-    RemotePlayer& p = peers[id];
-    p.id = id;
-    if (p.ignored)
-        return;
-    const RaceMessage m = decodeRaceMessage(packet);
-    switch (m.kind) {
-    case RaceMessage::OtherVersion:
-        p.ignored = true;
-        std::cout << "player " << id << " speaks protocol " << m.version << ", ignored" << std::endl;
-        if (p.joined)
-            leave(p);
-        return;
-    case RaceMessage::Bad:
-        drop(p, m.why);
-        return;
-    case RaceMessage::Left:
-        if (p.joined)
-            leave(p);
-        return;
-    case RaceMessage::State:
-        // The newest of a burst waits to be applied.
-        if (p.pending)
-            ++dropped;  // one of the two is never applied
-        if (!p.pending || p.pending->seed != m.state.seed || m.state.age > p.pending->age)
-            p.pending = m.state;
-        return;
-    }
-    (void)t;
-}
 
-void Race::update(double t)
-{
-    // At most one state a peer at the rate states are sent; a newer one keeps
-    // waiting (replacing the one before it) until its time comes.
-    for (auto& [id, p] : peers)
-        if (p.pending && !p.ignored && (!p.tracked || t - p.lastAt >= kMinApplyInterval)) {
-            const RaceState s = *p.pending;
-            p.pending.reset();
-            apply(p, s, t);
-        }
-    checkPresence(t);
-}
 
-void Race::drop(RemotePlayer& p, const std::string& why)
-{
-    ++dropped;
-    if (p.dropped++ == 0)
-        std::cout << "player " << p.id << " sent a packet that cannot be used (" << why
-                  << "): dropped, and so are any more like it" << std::endl;
-}
 
-int Race::freeSlot() const
-{
-    for (int slot = 0; slot < kMaxShown; ++slot) {
-        bool taken = false;
-        for (const auto& [id, p] : peers)
-            taken = taken || (p.joined && p.slot == slot);
-        if (!taken)
-            return slot;
-    }
-    return -1;
-}
 
-void Race::apply(RemotePlayer& p, const RaceState& s, double t)
-{
-    const bool sameTrack = p.tracked && s.seed == p.last.seed && s.age >= p.last.age - 1.0f;
-    if (sameTrack) {
-        const float dAge = s.age - p.last.age;
-        if (dAge <= 0.0f) {
-            ++dropped;  // a duplicate or late datagram
-            return;
-        }
-        if (dAge > static_cast<float>(t - p.lastAt) + 0.5f) {
-            drop(p, "its time runs faster than ours");
-            return;
-        }
-        // Never faster than a player moves, in its time or ours: one glitch
-        // does not freeze a peer for good, and a liar still cannot teleport.
-        const float allowed = kMaxSpeed * std::max(dAge, static_cast<float>(t - p.lastAt)) + 1.0f;
-        if (glm::distance(s.position, p.last.position) > allowed) {
-            drop(p, "a jump no player can make");
-            return;
-        }
-        if (p.last.won && !s.won) {
-            drop(p, "a win taken back");
-            return;
-        }
-    } else if (p.everTracked && glm::distance(glm::vec2(s.position.x, s.position.z), glm::vec2(kStartX, kStartZ)) > 10.0f) {
-        // A new level (or the same one started again) begins at the start;
-        // anything else is a teleport. Only a peer's first state may be anywhere.
-        drop(p, "a new level away from the start");
-        return;
-    }
-    if (!p.joined) {
-        const int slot = freeSlot();
-        if (slot < 0) {
-            p.ignored = true;
-            std::cout << "player " << p.id << " ignored: " << kMaxShown << " players already race here" << std::endl;
-            return;
-        }
-        p.joined = true;
-        p.slot = slot;
-        say("player " + std::to_string(p.id) + " joined");
-    }
-    if (sameTrack) {
-        p.previous = p.last;
-        p.previousAt = p.lastAt;
-    } else {
-        p.previous = s;  // nothing to move from
-        p.previousAt = t;
-        p.wonSaid = false;
-    }
-    p.last = s;
-    p.lastAt = t;
-    p.tracked = p.everTracked = true;
-    if (s.won && !p.wonSaid) {
-        p.wonSaid = true;
-        char line[80];
-        std::snprintf(line, sizeof line, "player %d won after %.1f s", p.id, static_cast<double>(s.winTime));
-        say(line);
-    }
-}
 
-void Race::leave(RemotePlayer& p)
-{
-    p.joined = false;
-    p.tracked = false;
-    p.slot = -1;
-    say("player " + std::to_string(p.id) + " left");
-}
 
-void Race::checkPresence(double t)
-{
-    for (auto it = peers.begin(); it != peers.end();) {
-        RemotePlayer& p = it->second;
-        const bool connected = link.findConnection(p.id) != nullptr;
-        if (p.joined && (!connected || t - p.lastAt > kSilence))
-            leave(p);
-        // A gone connection never comes back (a new greeting gets a new id).
-        it = connected ? std::next(it) : peers.erase(it);
-    }
-}
 
-std::optional<unsigned> Race::seedToJoin() const
-{
-    if (joining)
-        return joining;
-    const double t = now();
-    std::optional<unsigned> seed;
-    double oldest = -1.0;
-    for (const auto& [id, p] : peers)
-        if (p.joined && p.tracked) {
-            const double age = p.last.age + (t - p.lastAt);
-            if (age > oldest) {
-                oldest = age;
-                seed = p.last.seed;
-            }
-        }
-    return seed;
-}
 
-std::optional<unsigned> Race::seedToSwitchTo(unsigned seed, float age, double t) const
-{
-    if (age >= kYoungLevel)
-        return std::nullopt;  // a level played for a while is never taken away
-    std::optional<unsigned> oldLevel, lowerSeed;
-    double oldest = -1.0;
-    for (const auto& [id, p] : peers) {
-        if (!p.joined || !p.tracked || p.last.seed == seed || t - p.lastAt > 1.0)
-            continue;
-        const double peerAge = p.last.age + (t - p.lastAt);
-        if (peerAge >= kYoungLevel && peerAge > oldest) {
-            oldest = peerAge;
-            oldLevel = p.last.seed;
-        } else if (peerAge < kYoungLevel && p.last.seed < seed && (!lowerSeed || p.last.seed < *lowerSeed)) {
-            lowerSeed = p.last.seed;
-        }
-    }
-    return oldLevel ? oldLevel : lowerSeed;
-}
 
 void Race::followLevel(double t)
 {
     GamePlaying* level = gPlayState;
     if (level->constructionStart == switchedLevelStart || !gGame)
         return;  // a level built to join another is not rebuilt again
-    const auto seed = seedToSwitchTo(level->seed, static_cast<float>(level->steps) / 60.0f, t);
+    const auto seed = roster.seedToSwitchTo(level->seed, static_cast<float>(level->steps) / 60.0f, t);
     if (!seed)
         return;
     std::cout << "joining the level of seed " << *seed << " that others play" << std::endl;
@@ -411,14 +249,6 @@ void Race::followLevel(double t)
     gGame->retired.push_back(level);
 }
 
-glm::vec3 Race::shownPosition(const RemotePlayer& p, double t)
-{
-    // One sending interval behind: from the previous state to the last over
-    // the time they arrived apart.
-    const double interval = std::clamp(p.lastAt - p.previousAt, 0.03, 0.2);
-    const float f = static_cast<float>(std::clamp((t - p.lastAt) / interval, 0.0, 1.0));
-    return glm::mix(p.previous.position, p.last.position, f);
-}
 
 void Race::sendState(const RaceState& state)
 {
@@ -464,54 +294,14 @@ void Race::showPlayers(GamePlaying& level, double t)
     for (GModel* m : capsules)
         m->visible = false;
     level.map->others.clear();
-    for (const auto& [id, p] : peers) {
+    for (const auto& [id, p] : roster.peers) {
         if (!p.joined || !p.tracked || p.slot < 0 || p.last.seed != level.seed)
             continue;
-        const glm::vec3 at = shownPosition(p, t);
+        const glm::vec3 at = RaceRoster::shownPosition(p, t);
         GModel* m = capsules[static_cast<size_t>(p.slot)];
         m->position = at;
         m->visible = true;
         const glm::vec4 c = kColours[static_cast<size_t>(p.slot)] * 255.0f;
         level.map->others.push_back({at, glm::u8vec4(c)});
     }
-}
-
-void appendCapsule(TriangleList& list, const glm::vec4& colour, float radius, float cylinder, int segments)
-{
-    // Rings from the bottom pole to the top one: a hemisphere, the cylinder, a hemisphere.
-    constexpr float kPi = 3.14159265358979f;
-    const int capRings = segments / 3;
-    std::vector<glm::vec2> rings;  // (radius, height)
-    for (int k = 0; k <= capRings; ++k) {
-        const float a = -kPi / 2 + kPi / 2 * static_cast<float>(k) / static_cast<float>(capRings);
-        rings.emplace_back(radius * std::cos(a), -cylinder / 2 + radius * std::sin(a));
-    }
-    for (int k = 0; k <= capRings; ++k) {
-        const float a = kPi / 2 * static_cast<float>(k) / static_cast<float>(capRings);
-        rings.emplace_back(radius * std::cos(a), cylinder / 2 + radius * std::sin(a));
-    }
-    const glm::vec3 untextured(-1.0f, -1.0f, 0.0f);
-    auto corner = [&](size_t ring, int s) {
-        const float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-        return glm::vec3(rings[ring].x * std::cos(a), rings[ring].y, rings[ring].x * std::sin(a));
-    };
-    auto add = [&](const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
-        if (glm::length(glm::cross(b - a, c - a)) < 1e-6f)
-            return;  // the corners at a pole
-        Triangle t = makeTriangle(a, untextured, colour, b, untextured, colour, c, untextured, colour);
-        computeFlatNormal(t);
-        const glm::vec3 centre = (a + b + c) / 3.0f;
-        const glm::vec3 out = centre - glm::vec3(0.0f, std::clamp(centre.y, -cylinder / 2, cylinder / 2), 0.0f);
-        if (glm::dot(t.v[0].normal, out) < 0.0f) {  // wound inwards: turn it round
-            std::swap(t.v[1], t.v[2]);
-            computeFlatNormal(t);
-        }
-        list.push_back(t);
-    };
-    for (size_t r = 0; r + 1 < rings.size(); ++r)
-        for (int s = 0; s < segments; ++s) {
-            const glm::vec3 a = corner(r, s), b = corner(r, s + 1), c = corner(r + 1, s), d = corner(r + 1, s + 1);
-            add(a, b, d);
-            add(a, d, c);
-        }
 }

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -139,4 +140,38 @@ TEST(Mesh, QuaternionHelpers)
                                glm::angleAxis(0.2f, glm::vec3(0, 0, 1));
     const glm::quat q = eulerToQuat(angles);
     EXPECT_NEAR(glm::dot(q, expected), 1.0f, 1e-5f);
+}
+
+// The capsule other players are drawn as: closed, every face outwards, the
+// player's own size.
+TEST(Mesh, CapsuleIsClosedAndFacesOutwards)
+{
+    TriangleList list;
+    appendCapsule(list, glm::vec4(1.0f), 0.4f, 2.0f, 12);
+    ASSERT_FALSE(list.empty());
+    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> edges;
+    auto key = [](const glm::vec3& p) {
+        // Rounded: the same corner computed twice may differ in the last bit.
+        return std::array<float, 3>{std::round(p.x * 1e4f), std::round(p.y * 1e4f), std::round(p.z * 1e4f)};
+    };
+    glm::vec3 low(1e9f), high(-1e9f);
+    for (const Triangle& t : list) {
+        const glm::vec3 centre = (t.v[0].position + t.v[1].position + t.v[2].position) / 3.0f;
+        const glm::vec3 axis(0.0f, glm::clamp(centre.y, -1.0f, 1.0f), 0.0f);
+        EXPECT_GT(glm::dot(t.v[0].normal, centre - axis), 0.0f);
+        EXPECT_EQ(t.v[0].texCoord, glm::vec3(-1.0f, -1.0f, 0.0f));
+        for (int i = 0; i < 3; ++i) {
+            low = glm::min(low, t.v[i].position);
+            high = glm::max(high, t.v[i].position);
+            ++edges[{key(t.v[i].position), key(t.v[(i + 1) % 3].position)}];
+        }
+    }
+    // Closed: each edge once each way.
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
+    }
+    EXPECT_NEAR(low.y, -1.4f, 1e-5f);
+    EXPECT_NEAR(high.y, 1.4f, 1e-5f);
+    EXPECT_NEAR(high.x, 0.4f, 1e-5f);
 }

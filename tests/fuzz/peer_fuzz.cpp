@@ -1,11 +1,17 @@
 // Datagrams from a handful of local senders: never a crash, and every cap holds
-// (connections, packets and bytes per queue, bytes across the link).
-// Input: records of [sender 0-3][length][bytes...].
+// (connections, packets and bytes per queue, bytes across the link). What
+// the link queues goes on to the race roster, as a game takes it: at most
+// seven players, each always at a finite place inside the level.
+// Input: records of [sender 0-3][length][bytes...]; the sender byte's high
+// bits also move the clock on (0 to 63 ms).
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include <cmath>
+
+#include "game/raceroster.h"
 #include "net/peerlink.h"
 
 namespace {
@@ -26,6 +32,8 @@ struct Fixture {
         }
     }
     PeerLink link;
+    RaceRoster roster{link};
+    double now = 0.0;
     std::unique_ptr<sf::UdpSocket> senders[4];
 };
 
@@ -48,6 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const PeerConnection* c : link.connections)
             if (c->inbound.size() > link.maxInbound || c->inbound.bytes() > link.maxInboundBytes)
                 std::abort();
+        f.now += (data[i - 2 - length] >> 2) / 1000.0;
+        for (PeerConnection* c : link.connections)
+            for (; !c->inbound.empty(); c->inbound.pop())
+                f.roster.receive(c->id, c->inbound.front(), f.now);
+        f.roster.update(f.now);
+        int joined = 0;
+        for (const auto& [id, p] : f.roster.peers) {
+            joined += p.joined ? 1 : 0;
+            if (!p.tracked)
+                continue;
+            const glm::vec3 at = RaceRoster::shownPosition(p, f.now);
+            if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z) ||
+                std::abs(at.x) > kRaceHalfExtent || std::abs(at.z) > kRaceHalfExtent || at.y < kRaceLowest ||
+                at.y > kRaceHighest)
+                std::abort();
+        }
+        if (joined > RaceRoster::kMaxShown)
+            std::abort();
     }
     link.clearInbound();
     return 0;

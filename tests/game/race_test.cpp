@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/race.h"
+#include "game/raceroster.h"
 #include "net/peerlink.h"
 
 namespace {
@@ -40,7 +40,7 @@ protected:
 
     const glm::vec3 start{20.0f, 30.0f, -30.0f};
     PeerLink link;
-    Race race{link};
+    RaceRoster race{link};
 };
 
 }  // namespace
@@ -62,7 +62,7 @@ TEST_F(RaceTest, PlayersJoinWinAndLeaveOnce)
     race.receive(1, encodeRaceLeft(), 10.5);  // not in the race any more: nothing
     race.update(10.5);
     hear(2, at(start, 3.0f), 11.0);
-    race.update(11.0 + Race::kSilence + 0.1);  // fell silent
+    race.update(11.0 + RaceRoster::kSilence + 0.1);  // fell silent
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "player 1 joined\nplayer 1 won after 1.1 s\nplayer 1 left\nplayer 2 joined\nplayer 2 left\n");
     EXPECT_FALSE(race.peers[1].joined);
@@ -105,7 +105,7 @@ TEST_F(RaceTest, StatesNoPlayerCouldSendAreDroppedNotApplied)
         testing::internal::CaptureStdout();
         otherLink.bind(0);
         otherLink.connect(sf::IpAddress::LocalHost, 40000);
-        Race r(otherLink);
+        RaceRoster r(otherLink);
         r.receive(1, encodeRaceState(c.good), 5.0);
         r.update(5.0);
         r.receive(1, encodeRaceState(c.next), 5.1);
@@ -170,7 +170,7 @@ TEST_F(RaceTest, SevenPlayersAreShownAndFurtherOnesIgnored)
     int shown = 0;
     for (auto& [id, p] : race.peers)
         shown += p.joined ? 1 : 0;
-    EXPECT_EQ(shown, Race::kMaxShown);
+    EXPECT_EQ(shown, RaceRoster::kMaxShown);
     EXPECT_NE(out.find("player 8 ignored: 7 players already race here"), std::string::npos) << out;
     EXPECT_TRUE(race.peers[8].ignored);
 }
@@ -178,10 +178,10 @@ TEST_F(RaceTest, SevenPlayersAreShownAndFurtherOnesIgnored)
 TEST_F(RaceTest, OneLevelForEveryone)
 {
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(race.seedToJoin());  // no one plays: START builds a level of its own
+    EXPECT_FALSE(race.seedToJoin(1.0));  // no one plays: START builds a level of its own
     hear(1, at(start, 3.0f, 900), 1.0);
     hear(2, at(start, 30.0f, 700), 1.0);
-    EXPECT_EQ(race.seedToJoin(), 700u);  // the level played longest
+    EXPECT_EQ(race.seedToJoin(1.0), 700u);  // the level played longest
     // A young level gives way to one played for a while, whatever the seeds.
     EXPECT_EQ(race.seedToSwitchTo(5, 2.0f, 1.0), 700u);
     // Nor does a level played for a while give way to anything.
@@ -193,7 +193,7 @@ TEST_F(RaceTest, OneLevelForEveryone)
     testing::internal::CaptureStdout();
     otherLink.bind(0);
     otherLink.connect(sf::IpAddress::LocalHost, 40000);
-    Race young(otherLink);
+    RaceRoster young(otherLink);
     young.receive(1, encodeRaceState(at(start, 2.0f, 900)), 1.0);
     young.update(1.0);
     testing::internal::GetCapturedStdout();
@@ -209,7 +209,7 @@ TEST_F(RaceTest, RemotePlayersMoveSmoothlyBetweenStates)
     hear(1, at(start + glm::vec3(2, 0, 0), 1.05f), 1.05);
     testing::internal::GetCapturedStdout();
     const RemotePlayer& p = race.peers[1];
-    EXPECT_EQ(Race::shownPosition(p, 1.05), start);
-    EXPECT_FLOAT_EQ(Race::shownPosition(p, 1.075).x, start.x + 1.0f);
-    EXPECT_EQ(Race::shownPosition(p, 1.2), start + glm::vec3(2, 0, 0));  // no guessing beyond the last
+    EXPECT_EQ(RaceRoster::shownPosition(p, 1.05), start);
+    EXPECT_FLOAT_EQ(RaceRoster::shownPosition(p, 1.075).x, start.x + 1.0f);
+    EXPECT_EQ(RaceRoster::shownPosition(p, 1.2), start + glm::vec3(2, 0, 0));  // no guessing beyond the last
 }
