@@ -6,10 +6,20 @@
 
 #include "net/peerlink.h"
 
+namespace {
+
+// Whether s goes on from `from`: the same level, not started again.
+bool continues(const RaceState& from, const RaceState& s)
+{
+    return s.seed == from.seed && s.age >= from.age - 1.0f;
+}
+
+}  // namespace
+
 void RaceRoster::tell(const std::string& line)
 {
     if (say)
-        tell(line);
+        say(line);
     else
         std::cout << line << std::endl;
 }
@@ -35,15 +45,25 @@ void RaceRoster::receive(int id, const sf::Packet& packet, double t)
         if (p.joined)
             leave(p);
         return;
-    case RaceMessage::State:
-        // The newest of a burst waits to be applied.
-        if (p.pending)
-            ++dropped;  // one of the two is never applied
-        if (!p.pending || p.pending->seed != m.state.seed || m.state.age > p.pending->age)
+    case RaceMessage::State: {
+        // Checked on arrival, so a liar's states cannot crowd out a player's;
+        // of a burst the newest waits to be applied, on the level first heard of.
+        bool stale = false;
+        const std::string why = judge(p, m.state, t, stale);
+        if (stale) {
+            ++dropped;
+        } else if (!why.empty()) {
+            drop(p, why);
+        } else if (!p.pending) {
             p.pending = m.state;
+        } else {
+            ++dropped;  // one of the two is never applied
+            if (continues(*p.pending, m.state) && m.state.age > p.pending->age)
+                p.pending = m.state;
+        }
         return;
     }
-    (void)t;
+    }
 }
 
 void RaceRoster::update(double t)
@@ -79,36 +99,50 @@ int RaceRoster::freeSlot() const
     return -1;
 }
 
-void RaceRoster::apply(RemotePlayer& p, const RaceState& s, double t)
+std::string RaceRoster::judge(const RemotePlayer& p, const RaceState& s, double t, bool& stale) const
 {
-    const bool sameTrack = p.tracked && s.seed == p.last.seed && s.age >= p.last.age - 1.0f;
-    if (sameTrack) {
+    stale = false;
+    const bool awayFromStart =
+        glm::distance(glm::vec2(s.position.x, s.position.z), glm::vec2(kStartX, kStartZ)) > 10.0f;
+    if (p.tracked && continues(p.last, s)) {
         const float dAge = s.age - p.last.age;
         if (dAge <= 0.0f) {
-            ++dropped;  // a duplicate or late datagram
-            return;
+            stale = true;  // a duplicate or late datagram
+            return "late";
         }
-        if (dAge > static_cast<float>(t - p.lastAt) + 0.5f) {
-            drop(p, "its time runs faster than ours");
-            return;
-        }
+        if (dAge > static_cast<float>(t - p.lastAt) + 0.5f)
+            return "its time runs faster than ours";
         // Never faster than a player moves, in its time or ours: one glitch
         // does not freeze a peer for good, and a liar still cannot teleport.
         const float allowed = kMaxSpeed * std::max(dAge, static_cast<float>(t - p.lastAt)) + 1.0f;
-        if (glm::distance(s.position, p.last.position) > allowed) {
-            drop(p, "a jump no player can make");
-            return;
-        }
-        if (p.last.won && !s.won) {
-            drop(p, "a win taken back");
-            return;
-        }
-    } else if (p.everTracked && glm::distance(glm::vec2(s.position.x, s.position.z), glm::vec2(kStartX, kStartZ)) > 10.0f) {
-        // A new level (or the same one started again) begins at the start;
-        // anything else is a teleport. Only a peer's first state may be anywhere.
-        drop(p, "a new level away from the start");
+        if (glm::distance(s.position, p.last.position) > allowed)
+            return "a jump no player can make";
+        if (p.last.won && !s.won)
+            return "a win taken back";
+        return "";
+    }
+    // Another level, or the same one started again: it begins at the start,
+    // once the level before fell quiet. Only a peer's first state may be anywhere.
+    if (p.tracked && t - p.lastAt < kQuietBeforeNewLevel)
+        return "two levels at once";
+    if (p.everTracked && awayFromStart)
+        return "a new level away from the start";
+    return "";
+}
+
+void RaceRoster::apply(RemotePlayer& p, const RaceState& s, double t)
+{
+    bool stale = false;
+    const std::string why = judge(p, s, t, stale);
+    if (stale) {
+        ++dropped;
         return;
     }
+    if (!why.empty()) {
+        drop(p, why);
+        return;
+    }
+    const bool sameTrack = p.tracked && continues(p.last, s);
     if (!p.joined) {
         const int slot = freeSlot();
         if (slot < 0) {

@@ -41,6 +41,7 @@ public:
     static constexpr double kSilence = 5.0;            // no state for this long: left
     static constexpr float kMaxSpeed = 150.0f;         // units a second, falls included
     static constexpr float kYoungLevel = 10.0f;        // a level this young may give way
+    static constexpr double kQuietBeforeNewLevel = 0.5;  // a new level only once the old one is quiet
 
     // `link` tells which connections still exist.
     explicit RaceRoster(PeerLink& link) : link(link) {}
@@ -65,6 +66,9 @@ public:
 private:
     void tell(const std::string& line);
     void drop(RemotePlayer& p, const std::string& why);
+    // Why s cannot follow what p said before ("" when it can); stale: merely
+    // late or repeated, which is no fault.
+    std::string judge(const RemotePlayer& p, const RaceState& s, double now, bool& stale) const;
     void apply(RemotePlayer& p, const RaceState& s, double now);
     void leave(RemotePlayer& p);
     void checkPresence(double now);

@@ -125,13 +125,17 @@ TEST_F(RaceTest, StatesNoPlayerCouldSendAreDroppedNotApplied)
         << out;
 }
 
-TEST_F(RaceTest, ANewLevelStartsAtTheStartOnly)
+TEST_F(RaceTest, ANewLevelStartsAtTheStartOnceTheOldOneIsQuiet)
 {
+    const glm::vec3 far(-100, 5, 100);
     testing::internal::CaptureStdout();
-    hear(1, at(glm::vec3(-100, 5, 100), 40.0f), 1.0);  // a peer's first state may be anywhere
+    hear(1, at(far, 40.0f), 1.0);  // a peer's first state may be anywhere
     hear(1, at(glm::vec3(100, 5, -100), 0.5f, 45), 2.0);  // another level, away from the start
-    EXPECT_EQ(race.peers[1].last.position, glm::vec3(-100, 5, 100));
-    hear(1, at(start, 0.5f, 45), 3.0);  // another level, at its start
+    EXPECT_EQ(race.peers[1].last.position, far);
+    hear(1, at(far, 41.05f), 2.05);  // the first level goes on
+    hear(1, at(start, 0.5f, 45), 2.3);  // another level at its start, while the first goes on
+    EXPECT_EQ(race.peers[1].last.seed, 44u);
+    hear(1, at(start, 0.5f, 45), 2.7);  // the first level quiet for a while
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(race.peers[1].last.seed, 45u);
     EXPECT_EQ(race.peers[1].last.position, start);

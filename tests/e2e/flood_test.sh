@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A racing game under a flood of hostile packets (tests/support/race_flood):
+# it goes on drawing, shows the one honest player walking east from the start
+# and nothing anywhere else, names each kind of bad sender once, and ends
+# cleanly, counting what it dropped.
+source "$(dirname "$0")/lib.sh"
+
+FLOOD="$(dirname "$X11_CLOSE")/race_flood"
+MAGENTA=255,0,255
+export QUORREL_PORT=$((20000 + RANDOM % 20000)) QUORREL_SEED=44 QUORREL_START=1 QUORREL_FRAMES=1000000
+open_game "$WORK/run.out"
+wait_for_line "$WORK/run.out" '^Racing on port [0-9]+$' || fail "the game races"
+port=$(sed -n 's/^Racing on port //p' "$WORK/run.out" | head -n 1)
+wait_for_line "$WORK/run.out" '^gen done$' || fail "the level is built"
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key m
+sleep 1
+"$FLOOD" "$port" 8 44 > "$WORK/flood.out" &
+FLOOD_PID=$!
+# The start is map pixel (138, 113) (north up, rows from the top): window (872, 123). The honest player walks
+# 32 units east in 8 s, 16 pixels; anything beyond that band is a bad place.
+first= last=
+for i in $(seq 1 30); do
+  sleep 0.25
+  screenshot "$win" "$WORK/map-$i.png"
+  in_band=$(count_colour "$WORK/map-$i.png" 866 117 30 13 "$MAGENTA")
+  anywhere=$(count_colour "$WORK/map-$i.png" 734 10 256 256 "$MAGENTA")
+  [ "$anywhere" = "$in_band" ] || fail "a dot outside the honest player's path in picture $i ($anywhere vs $in_band pixels)"
+  if [ "$in_band" -gt 0 ]; then
+    x=$(convert "$WORK/map-$i.png" -crop 30x13+866+117 +repage -fill black +opaque "rgb($MAGENTA)" -trim -format '%X' info: | tr -d '+')
+    [ -z "$first" ] && first=$x
+    last=$x
+  fi
+done
+wait "$FLOOD_PID"
+check "the flood went out: $(cat "$WORK/flood.out")" grep -qE '^sent [0-9]+ packets' "$WORK/flood.out"
+check "the game drew on and the honest player moved east on the map (from +$first to +$last)" \
+  test -n "$first" -a "${last:-0}" -gt "${first:-0}"
+check "the honest player joined" grep -qE '^player [0-9]+ joined$' "$WORK/run.out"
+check "the bad packets are named once" test "$(grep -c 'sent a packet that cannot be used' "$WORK/run.out")" = 1
+check "the other protocol is named once" test "$(grep -c 'speaks protocol 9, ignored$' "$WORK/run.out")" = 1
+"$X11_CLOSE" "$win"
+wait_exit
+check "the game ends with status 0 (got $STATUS)" test "$STATUS" = 0
+dropped=$(sed -nE 's/^race: ([0-9]+) packets from peers dropped$/\1/p' "$WORK/run.out")
+check "it counted thousands of dropped packets (${dropped:-none})" test "${dropped:-0}" -gt 2000
+check "and drew frames all along: $(grep -E '^frames' "$WORK/run.out" | head -n 1)" grep -qE '^frames [0-9]+' "$WORK/run.out"
+finish

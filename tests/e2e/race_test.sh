@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Two games on one X server race on one level: A listens and plays seed 44,
+# B joins A (QUORREL_PEER) and plays itself. Both build seed 44; B's dot shows
+# on A's map in B's colour; A hears of B's win; when B is killed A says B left
+# within the link's timeout, and the dot goes.
+source "$(dirname "$0")/lib.sh"
+
+PIDA= PIDB=
+trap 'kill $PIDA $PIDB 2>/dev/null; cleanup' EXIT
+MAGENTA=255,0,255  # the first other player's colour
+# A's map: 256 x 256 in the top-right corner, 10 pixels in.
+map_dots() { count_colour "$1" 734 10 256 256 "$2"; }
+base=$((20000 + RANDOM % 20000))
+
+export QUORREL_PORT=$base QUORREL_SEED=44 QUORREL_START=1
+open_game "$WORK/a.out" "A"
+winA=$win PIDA=$GAME_PID
+wait_for_line "$WORK/a.out" '^Racing on port [0-9]+$' || fail "A races"
+portA=$(sed -n 's/^Racing on port //p' "$WORK/a.out" | head -n 1)
+wait_for_line "$WORK/a.out" '^gen done$' || fail "A builds its level"
+xdotool windowfocus --sync "$winA" 2>/dev/null
+xdotool key m
+
+unset QUORREL_SEED
+export QUORREL_PORT=$((base + 1)) QUORREL_PEER=127.0.0.1:$portA QUORREL_AUTOPILOT=1
+open_game "$WORK/b.out" "B"
+winB=$win PIDB=$GAME_PID
+xdotool windowmove "$winB" 10 520
+xdotool windowfocus --sync "$winB" 2>/dev/null  # the autopilot walks only in a window with the focus
+wait_for_line "$WORK/b.out" '^level seed 44$' || fail "B builds A's level"
+check "A plays seed 44" grep -qx 'level seed 44' "$WORK/a.out"
+check "B's last level is seed 44 too" test "$(grep '^level seed' "$WORK/b.out" | tail -n 1)" = "level seed 44"
+wait_for_line "$WORK/a.out" '^player [0-9]+ joined$' || fail "A says B joined"
+id=$(sed -nE 's/^player ([0-9]+) joined$/\1/p' "$WORK/a.out" | head -n 1)
+dots=0
+for i in $(seq 1 50); do
+  screenshot "$winA" "$WORK/a-map.png"
+  dots=$(map_dots "$WORK/a-map.png" "$MAGENTA")
+  [ "$dots" -gt 0 ] && break
+  sleep 0.2
+done
+check "A's map shows B as a dot in B's colour ($dots pixels)" test "$dots" -gt 0
+
+if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
+  echo "skipped under the sanitizers: B's climb to the win (the race tests cover the win line)"
+else
+  won=no
+  for _ in $(seq 1 3000); do
+    grep -qE "^player $id won after [0-9.]+ s$" "$WORK/a.out" && { won=yes; break; }
+    kill -0 "$PIDB" 2>/dev/null || break
+    sleep 0.1
+  done
+  check "A says B won: $(grep -E '^player [0-9]+ won' "$WORK/a.out")" test "$won" = yes
+  check "with the time B took ($(grep -E '^won after' "$WORK/b.out"))" \
+    test "$(sed -nE 's/^won after ([0-9.]+) s$/\1/p' "$WORK/b.out")" = \
+         "$(sed -nE "s/^player $id won after ([0-9.]+) s$/\1/p" "$WORK/a.out")"
+fi
+
+kill -9 "$PIDB"
+wait "$PIDB" 2>/dev/null
+PIDB=
+# The link's timeout is 5 s; allow for slow frames.
+wait_for_line "$WORK/a.out" "^player $id left$" || fail "A says B left once B is gone"
+for i in $(seq 1 25); do
+  screenshot "$winA" "$WORK/a-gone.png"
+  dots=$(map_dots "$WORK/a-gone.png" "$MAGENTA")
+  [ "$dots" = 0 ] && break
+  sleep 0.2
+done
+check "and B's dot is gone ($dots pixels)" test "$dots" = 0
+GAME_PID=$PIDA
+"$X11_CLOSE" "$winA"
+wait_exit
+PIDA=
+check "A ends with status 0 (got $STATUS)" test "$STATUS" = 0
+finish
