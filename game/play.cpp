@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include <btBulletDynamicsCommon.h>
@@ -116,10 +118,11 @@ void GamePlaying::update(Game& game)
         winTimer = 0.0f;
         gEffects.play(Effect::Win);
         const double seconds = static_cast<double>(steps + 1) / 60.0;
-        winSeconds = seconds;
         char line[48];
         std::snprintf(line, sizeof line, "won after %.1f s", seconds);
         std::cout << line << std::endl;
+        // As printed, so that other players are told the time this player saw.
+        winSeconds = std::strtod(line + std::strlen("won after "), nullptr);
         showWinTime(seconds, keepRecords ? noteWin(recordsPath(), seed, seconds) : WinResult{seconds, false, false});
     }
     if (won)

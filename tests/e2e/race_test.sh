@@ -23,8 +23,15 @@ xdotool key m
 
 unset QUORREL_SEED
 export QUORREL_PORT=$((base + 1)) QUORREL_PEER=127.0.0.1:$portA QUORREL_AUTOPILOT=1
-open_game "$WORK/b.out" "B"
-winB=$win PIDB=$GAME_PID
+start_game "$WORK/b.out"
+PIDB=$GAME_PID
+winB=
+for _ in $(seq 1 200); do  # B's window: the one that is not A's
+  winB=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null | grep -vx "$winA" | head -n 1)
+  [ -n "$winB" ] && break
+  sleep 0.1
+done
+[ -n "$winB" ] || { fail "B's window appears"; finish; }
 xdotool windowmove "$winB" 10 520
 xdotool windowfocus --sync "$winB" 2>/dev/null  # the autopilot walks only in a window with the focus
 wait_for_line "$WORK/b.out" '^level seed 44$' || fail "B builds A's level"
