@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/random.hpp>
 
+#include "assets/audio.h"
 #include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/entity.h"
@@ -241,6 +242,7 @@ void GamePlaying::placeCamera()
     const glm::vec3 e = eye + glm::vec3(0.0f, kEyeHeight, 0.0f);
     const glm::quat q = eulerToQuat(glm::vec3(pitch, 0.0f, 0.0f)) * heading;
     gHandler.layers[2].view = glm::mat4_cast(q) * glm::translate(glm::mat4(1.0f), -e);
+    gAudio.setListener(e, q);  // other players' sounds come from where they are
 }
 
 void GamePlaying::endStep()

@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/levelmap.h"
 #include "game/settings.h"
+#include "game/soundeffects.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 #include "net/peerlink.h"
@@ -160,6 +161,7 @@ void Race::start(const RaceSetup& setup)
     caption->pickable = 0;
     caption->visible = false;
     gHandler.layerElements[4].push_back(caption.get());
+    gEffects.loadPositioned(kMaxShown);
     if (!setup.peer.empty())
         connectTo(setup.peer);
 }
@@ -303,5 +305,27 @@ void Race::showPlayers(GamePlaying& level, double t)
         m->visible = true;
         const glm::vec4 c = kColours[static_cast<size_t>(p.slot)] * 255.0f;
         level.map->others.push_back({at, glm::u8vec4(c)});
+        soundMoves(p.slot, p);
     }
+}
+
+void Race::soundMoves(int slot, const RemotePlayer& p)
+{
+    const size_t k = static_cast<size_t>(slot);
+    if (p.lastAt == heardAt[k])
+        return;  // nothing new from this player
+    heardAt[k] = p.lastAt;
+    const float dAge = p.last.age - p.previous.age;
+    if (dAge <= 0.0f)
+        return;  // the first state of a level: no motion yet
+    const float speed = (p.last.position.y - p.previous.position.y) / dAge;
+    // A take-off: from standing or walking to rising fast; a landing: from
+    // falling fast to standing, as loud as a player's own.
+    if (climb[k] < 1.0f && speed > 4.0f)
+        gEffects.playAt(slot, Effect::Jump, p.last.position, 1.0f);
+    else if (climb[k] < -FootSounds::kQuietFall && speed > -0.5f)
+        gEffects.playAt(slot, Effect::Land, p.last.position,
+                        0.3f + 0.7f * std::min(1.0f, (-climb[k] - FootSounds::kQuietFall) /
+                                                         (FootSounds::kLoudFall - FootSounds::kQuietFall)));
+    climb[k] = speed;
 }

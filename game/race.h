@@ -79,6 +79,11 @@ private:
     const GamePlaying* capsuleLevel = nullptr;
     std::chrono::steady_clock::time_point capsuleLevelStart{};
     std::array<GModel*, kMaxShown> capsules{};
+    // Each shown player's last state heard (its arrival time) and vertical
+    // speed, for the sounds of its jumps and landings.
+    std::array<double, kMaxShown> heardAt{};
+    std::array<float, kMaxShown> climb{};
+    void soundMoves(int slot, const RemotePlayer& p);
     GModel* capsuleTemplate = nullptr;  // holds the one buffer every capsule draws
     std::optional<unsigned> joining;
     std::chrono::steady_clock::time_point switchedLevelStart{};

@@ -46,6 +46,31 @@ void SoundEffects::play(Effect effect, float gain)
     gAudio.play(id);
 }
 
+void SoundEffects::loadPositioned(int players)
+{
+    if (!audioDeviceAvailable() || ids[static_cast<int>(Effect::Jump)] < 0)
+        return;  // without the files, said at start-up
+    for (int k = 0; k < players && k < kMaxPositioned; ++k) {
+        if (jumpAt[k] < 0)
+            jumpAt[k] = gAudio.loadSound(fileName(Effect::Jump));
+        if (landAt[k] < 0)
+            landAt[k] = gAudio.loadSound(fileName(Effect::Land));
+    }
+}
+
+void SoundEffects::playAt(int player, Effect effect, const glm::vec3& where, float gain)
+{
+    if (player < 0 || player >= kMaxPositioned)
+        return;
+    const int id = effect == Effect::Jump ? jumpAt[player] : effect == Effect::Land ? landAt[player] : -1;
+    const float volume = static_cast<float>(gSettings.effects) * std::clamp(gain, 0.0f, 1.0f);
+    if (id < 0 || volume <= 0.0f)
+        return;
+    gAudio.setPosition(id, where);
+    gAudio.setVolume(id, volume);
+    gAudio.play(id);
+}
+
 void SoundEffects::clickOnButtons()
 {
     gHandler.clickLanded = [this](GElement& e) {

@@ -3,6 +3,8 @@
 // listener, as loud as the effects volume (and the event) says. A sound whose
 // file could not be used stays silent; the game plays on.
 #include <optional>
+
+#include <glm/glm.hpp>
 #include <string>
 
 enum class Effect { Jump, Land, Step, Win, Click };
@@ -29,8 +31,16 @@ public:
     // Plays the click for every press on a button or a drop-down.
     void clickOnButtons();
 
+    // Other players' jumps and landings sound from where they are: a source
+    // of each for every player shown, so that they can all land at once.
+    void loadPositioned(int players);
+    void playAt(int player, Effect effect, const glm::vec3& where, float gain);
+
     static const char* fileName(Effect effect);
     int ids[kEffectCount] = {-1, -1, -1, -1, -1};
+    static constexpr int kMaxPositioned = 7;
+    int jumpAt[kMaxPositioned] = {-1, -1, -1, -1, -1, -1, -1};
+    int landAt[kMaxPositioned] = {-1, -1, -1, -1, -1, -1, -1};
 };
 
 extern SoundEffects gEffects;

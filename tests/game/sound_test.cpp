@@ -15,10 +15,12 @@
 #include "assets/audio.h"
 #include "core/game.h"
 #include "game/game.h"
+#include "game/race.h"
 #include "game/settings.h"
 #include "game/soundeffects.h"
 #include "game/title.h"
 #include "gui/handler.h"
+#include "net/peerlink.h"
 #include "support/gl_context.h"
 #include "support/wave_capture.h"
 
@@ -198,4 +200,50 @@ TEST_F(LevelSound, AButtonPressClicks)
     game.setState(nullptr);
     game.update();
     delete last;
+}
+
+// Another player's jump sounds from where its capsule is: here on the left.
+TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
+{
+    gSettings.volume = 0;
+    gSettings.effects = 100;
+    startStanding();
+    PeerLink link;
+    testing::internal::CaptureStdout();
+    link.bind(0);
+    link.timeout = sf::seconds(1.0e6f);
+    link.connect(sf::IpAddress::LocalHost, 40000);
+    Race race(link);
+    gEffects.loadPositioned(1);
+    // Facing -z at the start: -x is on the left.
+    const glm::vec3 spot = level->eye + glm::vec3(-6.0f, 0.0f, 0.0f);
+    RaceState s;
+    s.seed = level->seed;
+    s.position = spot;
+    double jumpedAt = -1.0;
+    const auto from = Clock::now();
+    for (int i = 1; i <= 150; ++i) {  // 2.5 s: standing, up for 0.3 s, down, standing
+        const double t = now();
+        if (i % 3 == 0) {
+            s.age += 0.05f;
+            const float airborne = s.age - 1.0f;
+            s.position.y = spot.y + (airborne > 0.0f && airborne < 0.6f ? 6.0f * airborne - 10.0f * airborne * airborne : 0.0f);
+            if (airborne > 0.0f && jumpedAt < 0)
+                jumpedAt = t;
+            race.roster.receive(1, encodeRaceState(s), t);
+        }
+        race.roster.update(t);
+        race.showPlayers(*level, t);
+        game.update();
+        std::this_thread::sleep_until(from + std::chrono::microseconds(i * 1000000 / 60));
+    }
+    testing::internal::GetCapturedStdout();
+    gAudio.clear();
+    gAudio.nextId = 0;
+    const std::vector<double> left = windowLevels(kCapture, kWindow, 0), right = windowLevels(kCapture, kWindow, 1);
+    ASSERT_GT(jumpedAt, 0.5);
+    EXPECT_LT(loudest(left, 0.1, jumpedAt - 0.1), kSilence) << "sound while the other stood";
+    const double l = loudest(left, jumpedAt, jumpedAt + 0.3), r = loudest(right, jumpedAt, jumpedAt + 0.3);
+    EXPECT_GT(l, kSound) << "no jump heard";
+    EXPECT_GT(l, 1.5 * r) << "the jump on the left sounds as loud on the right";
 }

@@ -17,7 +17,7 @@ void captureAudioTo(const std::string& wavPath)
     setenv("ALSOFT_DRIVERS", "wave", 1);  // whatever the environment chose
 }
 
-std::vector<double> windowLevels(const std::string& path, double windowSeconds)
+std::vector<double> windowLevels(const std::string& path, double windowSeconds, int channel)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -48,6 +48,8 @@ std::vector<double> windowLevels(const std::string& path, double windowSeconds)
     size_t n = 0;
     for (size_t f = 0; f + 1 <= dataSize / frame; ++f) {
         for (size_t c = 0; c < channels; ++c) {
+            if (channel >= 0 && c != static_cast<size_t>(channel))
+                continue;
             const char* p = &bytes[data + f * frame + c * sampleBytes];
             double v = 0;
             if (format == 3 && bits == 32) {
@@ -64,7 +66,7 @@ std::vector<double> windowLevels(const std::string& path, double windowSeconds)
             sum += v * v;
         }
         if (++n == window) {
-            levels.push_back(std::sqrt(sum / (n * channels)));
+            levels.push_back(std::sqrt(sum / static_cast<double>(n * (channel >= 0 ? 1 : channels))));
             sum = 0;
             n = 0;
         }

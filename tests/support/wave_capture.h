@@ -8,5 +8,6 @@
 // the audio device.
 void captureAudioTo(const std::string& wavPath);
 
-// RMS of every window of the captured stream, in order.
-std::vector<double> windowLevels(const std::string& path, double windowSeconds);
+// RMS of every window of the captured stream, in order: of all channels, or
+// of one (0 left, 1 right).
+std::vector<double> windowLevels(const std::string& path, double windowSeconds, int channel = -1);
