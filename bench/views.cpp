@@ -24,6 +24,7 @@
 #include "bench/gamewindow.h"
 #include "game/autopilot.h"
 #include "game/game.h"
+#include "game/terrainmodel.h"
 #include "gui/handler.h"
 
 namespace {
@@ -111,17 +112,20 @@ int main(int argc, char** argv)
     };
     const size_t n = sizeof views / sizeof views[0];
     std::vector<std::vector<double>> ms(n);
+    std::vector<int> chunks(n);
     for (int r = 0; r < rounds; ++r)
         for (size_t v = 0; v < n; ++v) {
             gHandler.layers[2].view = viewMatrix(views[v]);
             const auto start = Clock::now();
             frame();
             ms[v].push_back(msSince(start));
+            chunks[v] = level->terrain->chunksDrawn();
         }
     std::cout.rdbuf(out);
-    std::printf("%-10s %9s %9s\n", "view", "median", "p99");
+    std::printf("%-10s %9s %9s %7s\n", "view", "median", "p99", "chunks");
     for (size_t v = 0; v < n; ++v)
-        std::printf("%-10s %6.1f ms %6.1f ms\n", views[v].name, percentile(ms[v], 0.5), percentile(ms[v], 0.99));
+        std::printf("%-10s %6.1f ms %6.1f ms %4d/%d\n", views[v].name, percentile(ms[v], 0.5), percentile(ms[v], 0.99),
+                    chunks[v], level->terrain->chunkCount());
 
     if (!saveDir.empty()) {
         for (size_t v = 0; v < n; ++v) {

@@ -1,31 +1,39 @@
 #!/usr/bin/env bash
-# OPTIONS with real X input: a field of view and a seed chosen, BACK, START
-# builds that seed with the wider view, the settings file keeps both, and the
-# next start of the game reads them back.
+# OPTIONS with real X input: a field of view, a seed and a game to race with
+# chosen, BACK (which starts racing), START builds that seed with the wider
+# view, the settings file keeps them, and the next start reads them back.
 source "$(dirname "$0")/lib.sh"
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
-# 178-200, its "90" row 266-288, seed field 328-350, BACK 375-400, START 125-150.
+# 158-180, its "90" row 246-268, seed field 333-355, BACK 375-400, START 125-150.
 open_game "$WORK/run.out"
 sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1
 settle "$win" "$WORK/options.png" 300 387 85,85,0 1 || fail "the options screen shows its BACK button"
 check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 387 85,85,0 1
-xdotool mousemove --window "$win" 650 189 click 1
+xdotool mousemove --window "$win" 650 169 click 1
 sleep 0.5
-xdotool mousemove --window "$win" 650 277 click 1
+xdotool mousemove --window "$win" 650 257 click 1
 sleep 0.5
-xdotool mousemove --window "$win" 650 339 click 1
+xdotool mousemove --window "$win" 650 344 click 1
 sleep 0.3
 xdotool type --delay 100 4242
+sleep 0.5
+# RACE WITH (298-320): a host and port typed, the colon with Shift.
+xdotool mousemove --window "$win" 650 309 click 1
+sleep 0.3
+xdotool type --delay 60 127.0.0.1:25999
 sleep 0.5
 screenshot "$win" "$WORK/chosen.png"
 xdotool mousemove --window "$win" 500 387 click 1
 wait_for_line "$XDG_CONFIG_HOME/quorrel/settings.ini" '^seed = 4242$' || fail "BACK writes the settings"
 check "the settings file holds the field of view" grep -qx 'fov = 90' "$settings"
 check "and the seed" grep -qx 'seed = 4242' "$settings"
+check "and the game to race with" grep -qx 'peer = 127.0.0.1:25999' "$settings"
+wait_for_line "$WORK/run.out" '^Connecting to 127.0.0.1:25999$' || fail "BACK starts racing with that game"
+check "racing on a port of its own" grep -qE '^Racing on port [0-9]+$' "$WORK/run.out"
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "BACK shows the title"
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^level seed 4242$' || fail "START builds the level of the chosen seed"
@@ -72,7 +80,7 @@ wait_for_line "$WORK/blocked.out" '^core:' || fail "started with a blocked confi
 sleep 0.5
 xdotool mousemove --window "$win" 500 187 click 1
 sleep 1
-xdotool mousemove --window "$win" 650 339 click 1
+xdotool mousemove --window "$win" 650 344 click 1
 sleep 0.3
 xdotool type 5
 xdotool mousemove --window "$win" 500 387 click 1
