@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bench/gamewindow.h"
+#include "bench/timing.h"
 #include "core/game.h"
 #include "game/game.h"
 #include "game/race.h"
@@ -24,18 +25,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
+using Clock = BenchClock;
 
 // Player k's state at time t: walking a circle in front of the spawn.
 RaceState walker(int k, double t, unsigned seed, const glm::vec3& spawn)

@@ -22,6 +22,7 @@
 #include "assets/mesh.h"
 #include "core/game.h"
 #include "bench/gamewindow.h"
+#include "bench/timing.h"
 #include "game/autopilot.h"
 #include "game/game.h"
 #include "game/terrainmodel.h"
@@ -29,19 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const size_t at = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
-    return v[at];
-}
+using Clock = BenchClock;
 
 struct View {
     const char* name;

@@ -12,16 +12,7 @@ open_game "$WORK/run.out"
 wait_for_line "$WORK/run.out" '^Racing on port [0-9]+$' || fail "the game races"
 port=$(sed -n 's/^Racing on port //p' "$WORK/run.out" | head -n 1)
 wait_for_line "$WORK/run.out" '^gen done$' || fail "the level is built"
-# M once the level is shown (a key before that reaches the title): the map
-# covers the sky in the top-right corner.
-settle "$win" "$WORK/level.png" 760 30 0,153,255 0 || fail "the level is shown"
-xdotool windowfocus --sync "$win" 2>/dev/null
-xdotool key m
-for _ in $(seq 1 50); do
-  screenshot "$win" "$WORK/map.png"
-  near "$(pixel "$WORK/map.png" 760 30)" 0,153,255 0 || break
-  sleep 0.2
-done
+show_map "$win" "$WORK/map.png"
 "$FLOOD" "$port" 8 44 > "$WORK/flood.out" &
 FLOOD_PID=$!
 # The start is map pixel (138, 113) (north up, rows from the top): window (872, 123). The honest player walks

@@ -132,6 +132,21 @@ settle() {
   return 1
 }
 
+# show_map WINDOW FILE: presses M once the level is shown (a key before that
+# reaches the title) and waits until the map covers the sky in the top-right
+# corner; FILE gets the screenshots.
+show_map() {
+  settle "$1" "$2" 760 30 0,153,255 0 || { fail "the level is shown"; return 1; }
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key m
+  for _ in $(seq 1 50); do
+    screenshot "$1" "$2"
+    near "$(pixel "$2" 760 30)" 0,153,255 0 || return 0
+    sleep 0.2
+  done
+  fail "M shows the map"
+}
+
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"; exit 1

@@ -18,16 +18,7 @@ winA=$win PIDA=$GAME_PID
 wait_for_line "$WORK/a.out" '^Racing on port [0-9]+$' || fail "A races"
 portA=$(sed -n 's/^Racing on port //p' "$WORK/a.out" | head -n 1)
 wait_for_line "$WORK/a.out" '^gen done$' || fail "A builds its level"
-# M once the level is shown (a key before that reaches the title): the map
-# covers the sky in the top-right corner.
-settle "$winA" "$WORK/a-level.png" 760 30 0,153,255 0 || fail "A shows its level"
-xdotool windowfocus --sync "$winA" 2>/dev/null
-xdotool key m
-for _ in $(seq 1 50); do
-  screenshot "$winA" "$WORK/a-map.png"
-  near "$(pixel "$WORK/a-map.png" 760 30)" 0,153,255 0 || break
-  sleep 0.2
-done
+show_map "$winA" "$WORK/a-map.png"
 
 unset QUORREL_SEED
 export QUORREL_PORT=$((base + 1)) QUORREL_PEER=127.0.0.1:$portA QUORREL_AUTOPILOT=1
