@@ -183,8 +183,8 @@ void Race::frame()
 {
     const double t = now();
     link.update();
-    // Bounded work a frame whatever arrives: the newest packets of a flood are
-    // decoded, the rest dropped unread.
+    // Bounded work a frame whatever arrives: the first packets of each peer
+    // are decoded, the rest of a flood dropped unread.
     for (PeerConnection* c : link.connections) {
         int n = 0;
         while (!c->inbound.empty()) {
@@ -225,15 +225,6 @@ void Race::say(const std::string& line)
     captionUntil = now() + kCaptionSeconds;
 }
 
-
-
-
-
-
-
-
-
-
 void Race::followLevel(double t)
 {
     GamePlaying* level = gPlayState;
@@ -250,7 +241,6 @@ void Race::followLevel(double t)
     gGame->setState(next);
     gGame->retired.push_back(level);
 }
-
 
 void Race::sendState(const RaceState& state)
 {
