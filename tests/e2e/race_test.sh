@@ -31,7 +31,13 @@ for _ in $(seq 1 200); do  # B's window: the one that is not A's
   sleep 0.1
 done
 [ -n "$winB" ] || { fail "B's window appears"; finish; }
-xdotool windowmove "$winB" 10 520
+# Below A, once B has placed its window itself (it does so before its context lines).
+wait_for_line "$WORK/b.out" '^core:' || fail "B starts"
+for _ in $(seq 1 50); do
+  xdotool windowmove "$winB" 10 520
+  xwininfo -id "$winB" | grep -q 'Absolute upper-left Y: *520' && break
+  sleep 0.2
+done
 xdotool windowfocus --sync "$winB" 2>/dev/null  # the autopilot walks only in a window with the focus
 wait_for_line "$WORK/b.out" '^level seed 44$' || fail "B builds A's level"
 check "A plays seed 44" grep -qx 'level seed 44' "$WORK/a.out"
