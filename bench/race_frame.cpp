@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     link.bind(0);
     link.timeout = sf::seconds(1.0e6f);
     for (int k = 0; k < Race::kMaxShown; ++k)
-        link.connect(sf::IpAddress::LocalHost, static_cast<unsigned short>(41000 + k));
+        link.connect(sf::IpAddress::LocalHost, static_cast<unsigned short>(41000 + k))->ownedByLink = true;
     Race race(link);
 
     Game game;

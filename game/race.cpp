@@ -175,8 +175,8 @@ void Race::connectTo(const std::string& peer)
     const sf::IpAddress address(host);
     if (address == sf::IpAddress::None)
         std::cout << "Cannot find the host \"" << host << "\": the game joins no one" << std::endl;
-    else
-        link.connect(address, port);
+    else if (PeerConnection* c = link.connect(address, port))
+        c->ownedByLink = true;  // the race knows peers by id and holds no connection itself
 }
 
 void Race::frame()

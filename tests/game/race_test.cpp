@@ -18,7 +18,7 @@ protected:
         testing::internal::CaptureStdout();
         link.bind(0);
         for (int i = 0; i < 9; ++i)  // connections 1 to 9, to ports no one listens on
-            link.connect(sf::IpAddress::LocalHost, static_cast<unsigned short>(40000 + i));
+            link.connect(sf::IpAddress::LocalHost, static_cast<unsigned short>(40000 + i))->ownedByLink = true;
         testing::internal::GetCapturedStdout();
     }
 
@@ -104,7 +104,7 @@ TEST_F(RaceTest, StatesNoPlayerCouldSendAreDroppedNotApplied)
         PeerLink otherLink;
         testing::internal::CaptureStdout();
         otherLink.bind(0);
-        otherLink.connect(sf::IpAddress::LocalHost, 40000);
+        otherLink.connect(sf::IpAddress::LocalHost, 40000)->ownedByLink = true;
         RaceRoster r(otherLink);
         r.receive(1, encodeRaceState(c.good), 5.0);
         r.update(5.0);
@@ -196,7 +196,7 @@ TEST_F(RaceTest, OneLevelForEveryone)
     PeerLink otherLink;
     testing::internal::CaptureStdout();
     otherLink.bind(0);
-    otherLink.connect(sf::IpAddress::LocalHost, 40000);
+    otherLink.connect(sf::IpAddress::LocalHost, 40000)->ownedByLink = true;
     RaceRoster young(otherLink);
     young.receive(1, encodeRaceState(at(start, 2.0f, 900)), 1.0);
     young.update(1.0);

@@ -212,7 +212,7 @@ TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
     testing::internal::CaptureStdout();
     link.bind(0);
     link.timeout = sf::seconds(1.0e6f);
-    link.connect(sf::IpAddress::LocalHost, 40000);
+    link.connect(sf::IpAddress::LocalHost, 40000)->ownedByLink = true;
     Race race(link);
     gEffects.loadPositioned(1);
     // Facing -z at the start: -x is on the left.
