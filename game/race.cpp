@@ -314,8 +314,6 @@ void Race::soundMoves(int slot, const RemotePlayer& p)
     if (climb[k] < 1.0f && speed > 4.0f)
         gEffects.playAt(slot, Effect::Jump, p.last.position, 1.0f);
     else if (climb[k] < -FootSounds::kQuietFall && speed > -0.5f)
-        gEffects.playAt(slot, Effect::Land, p.last.position,
-                        0.3f + 0.7f * std::min(1.0f, (-climb[k] - FootSounds::kQuietFall) /
-                                                         (FootSounds::kLoudFall - FootSounds::kQuietFall)));
+        gEffects.playAt(slot, Effect::Land, p.last.position, FootSounds::landingLoudness(-climb[k]));
     climb[k] = speed;
 }

@@ -79,13 +79,18 @@ void SoundEffects::clickOnButtons()
     };
 }
 
+float FootSounds::landingLoudness(float fallSpeed)
+{
+    return std::clamp(0.3f + 0.7f * (fallSpeed - kQuietFall) / (kLoudFall - kQuietFall), 0.3f, 1.0f);
+}
+
 std::optional<EffectCue> FootSounds::step(bool grounded, float fallSpeed, float walkSpeed, float dt)
 {
     const bool landed = grounded && !wasGrounded;
     wasGrounded = grounded;
     if (landed && fallSpeed > kQuietFall) {
         walked = 0.0f;  // the landing is the first step
-        return EffectCue{Effect::Land, std::min(1.0f, 0.3f + 0.7f * (fallSpeed - kQuietFall) / (kLoudFall - kQuietFall))};
+        return EffectCue{Effect::Land, landingLoudness(fallSpeed)};
     }
     if (!grounded || walkSpeed < 0.5f) {
         walked = kStride / 2;

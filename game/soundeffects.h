@@ -60,6 +60,8 @@ public:
     static constexpr float kQuietFall = 2.5f;
     // A landing at this speed or more plays at full loudness.
     static constexpr float kLoudFall = 15.0f;
+    // How loud a landing at this downward speed sounds (0.3 to 1).
+    static float landingLoudness(float fallSpeed);
 
 private:
     bool wasGrounded = true;
