@@ -39,18 +39,88 @@ bool outside(const glm::mat4& m, const glm::vec3& low, const glm::vec3& high)
     return false;
 }
 
+// A box grows by this much for its test, so that rounding in depth cannot
+// hide ground that touches its faces; an eye this close to a box may see
+// ground the box's clipped faces do not cover, so such a chunk is drawn.
+constexpr float kBoxMargin = 0.05f;
+// Each chunk's test is the boxes of its quarters (a box of the whole chunk
+// reaches its highest point everywhere and passes far more often).
+constexpr int kSplit = 2;
+constexpr GLsizei kTestVertices = 36 * kSplit * kSplit;
+// A chunk that showed samples counts them again only every fourth frame (a
+// count costs the software renderer more than a draw): until then it is drawn.
+constexpr size_t kCountEvery = 4;
+constexpr float kEyeMargin = 1.0f;
+
+// The box's 12 triangles, wound counter-clockwise seen from outside: an eye
+// outside a box sees its front faces only, so the back faces need no test.
+void appendBox(std::vector<Vertex>& boxes, const glm::vec3& low, const glm::vec3& high)
+{
+    const glm::vec3 corners[8] = {{low.x, low.y, low.z},  {high.x, low.y, low.z},  {low.x, high.y, low.z},
+                                  {high.x, high.y, low.z}, {low.x, low.y, high.z},  {high.x, low.y, high.z},
+                                  {low.x, high.y, high.z}, {high.x, high.y, high.z}};
+    const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}};
+    for (const auto& f : faces) {
+        const glm::vec3 a = corners[f[0]], b = corners[f[1]], c = corners[f[2]], d = corners[f[3]];
+        const bool outward = glm::dot(glm::cross(b - a, c - a), (a + c - low - high) * 0.5f) > 0.0f;
+        const glm::vec3 order[6] = {a, outward ? b : d, c, a, c, outward ? d : b};
+        for (const glm::vec3& p : order) {
+            Vertex v;
+            v.position = p;
+            boxes.push_back(v);
+        }
+    }
+}
+
+float squaredDistance(const glm::vec3& p, const glm::vec3& low, const glm::vec3& high)
+{
+    const glm::vec3 d = p - glm::clamp(p, low, high);
+    return glm::dot(d, d);
+}
+
+// Index ranges that follow each other go in one draw call.
+class IndexRuns {
+public:
+    explicit IndexRuns(GHandler& h) : h(h) {}
+    ~IndexRuns() { flush(); }
+    void add(GLsizei first, GLsizei count)
+    {
+        if (runCount > 0 && runStart + runCount != first)
+            flush();
+        if (runCount == 0)
+            runStart = first;
+        runCount += count;
+    }
+    void flush()
+    {
+        if (runCount == 0)
+            return;
+        glDrawElements(GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(runStart) * sizeof(GLuint)));
+        h.trianglesDrawn += runCount / 3;
+        runCount = 0;
+    }
+
+private:
+    GHandler& h;
+    GLsizei runStart = 0, runCount = 0;
+};
+
 }  // namespace
 
 GTerrainModel::GTerrainModel()
 {
     glGenBuffers(1, &indexBuffer);
+    glGenBuffers(1, &boxBuffer);
     releaseAfterUpload = true;
 }
 
 GTerrainModel::~GTerrainModel()
 {
-    const GLuint buffers[] = {vbo, indexBuffer};
-    glDeleteBuffers(2, buffers);
+    const GLuint buffers[] = {vbo, indexBuffer, boxBuffer};
+    glDeleteBuffers(3, buffers);
+    for (const Chunk& chunk : chunks)
+        glDeleteQueries(1, &chunk.query);
 }
 
 bool GTerrainModel::upload()
@@ -83,20 +153,29 @@ bool GTerrainModel::upload()
     std::vector<GLuint> indices;
     indices.reserve(triangles.size() * 3);
     chunks.clear();
+    std::vector<Vertex> boxes;
     for (int n0 = kFirst; n0 <= kLast; n0 += kChunkCells)
         for (int o0 = kFirst; o0 <= kLast; o0 += kChunkCells) {
             Chunk chunk{static_cast<GLsizei>(indices.size()), 0, glm::vec3(1e30f), glm::vec3(-1e30f)};
+            std::vector<std::pair<glm::vec3, glm::vec3>> parts(kSplit * kSplit,
+                                                               {glm::vec3(1e30f), glm::vec3(-1e30f)});
             for (int n = n0; n < n0 + kChunkCells && n <= kLast; ++n)
                 for (int o = o0; o < o0 + kChunkCells && o <= kLast; ++o) {
                     const GLuint a = corner(n, o, 0), b = corner(n + 1, o, 0), c = corner(n, o + 1, 0),
                                  d = corner(n + 1, o + 1, 1);
+                    auto& part = parts[((n - n0) * kSplit / kChunkCells) * kSplit + (o - o0) * kSplit / kChunkCells];
                     for (GLuint i : {a, b, c, c, b, d}) {
                         indices.push_back(i);
                         chunk.low = glm::min(chunk.low, vertices[i].position);
                         chunk.high = glm::max(chunk.high, vertices[i].position);
+                        part.first = glm::min(part.first, vertices[i].position);
+                        part.second = glm::max(part.second, vertices[i].position);
                     }
                 }
+            for (const auto& part : parts)
+                appendBox(boxes, part.first - glm::vec3(kBoxMargin), part.second + glm::vec3(kBoxMargin));
             chunk.indexCount = static_cast<GLsizei>(indices.size()) - chunk.firstIndex;
+            glGenQueries(1, &chunk.query);
             chunks.push_back(chunk);
         }
 
@@ -106,6 +185,9 @@ bool GTerrainModel::upload()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
                  indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, boxBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(boxes.size() * sizeof(Vertex)), boxes.data(),
+                 GL_STATIC_DRAW);
     return true;
 }
 
@@ -126,32 +208,106 @@ void GTerrainModel::drawShape(GHandler& h)
         GModel::drawShape(h);
         return;
     }
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(orientation);
     h.setTransMatrix(glm::translate(glm::mat4(1.0f), position));
     h.setRotMatrix(glm::mat4_cast(orientation));
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     h.pointAttributes();
-    // Runs of neighbouring chunks in view go in one call.
-    const glm::mat4 m = h.viewProjection * glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(orientation);
+    const glm::mat4 m = h.viewProjection * model;
     lastChunksDrawn = 0;
-    GLsizei runStart = 0, runCount = 0;
-    auto drawRun = [&] {
-        if (runCount == 0)
-            return;
-        glDrawElements(GL_TRIANGLES, runCount, GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(runStart) * sizeof(GLuint)));
-        h.trianglesDrawn += runCount / 3;
-        runCount = 0;
-    };
-    for (const Chunk& chunk : chunks) {
-        if (outside(m, chunk.low, chunk.high)) {
-            drawRun();
-            continue;
-        }
-        ++lastChunksDrawn;
-        if (runCount == 0)
-            runStart = chunk.firstIndex;
-        runCount += chunk.indexCount;
+    if (!hideCovered || h.pickingPassRunning()) {  // picking: ids of what is in view; the counts stay the picture's
+        drawInRuns(h, m);
+        return;
     }
-    drawRun();
+
+    readCounts();
+    const glm::vec3 eye(glm::inverse(h.layerView * model)[3]);
+    ++frameCount;
+    std::vector<std::pair<float, Chunk*>> counted;
+    std::vector<Chunk*> suspects;
+    {
+        IndexRuns runs(h);
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            Chunk& chunk = chunks[i];
+            if (outside(m, chunk.low, chunk.high))
+                continue;
+            const float distance = squaredDistance(eye, chunk.low, chunk.high);
+            if (!chunk.shown && distance >= kEyeMargin * kEyeMargin) {
+                suspects.push_back(&chunk);
+            } else if (!chunk.shown || (i + frameCount) % kCountEvery == 0) {
+                counted.emplace_back(distance, &chunk);
+            } else {
+                runs.add(chunk.firstIndex, chunk.indexCount);
+                ++lastChunksDrawn;
+            }
+        }
+    }
+    // Counted last and nearest first, so that what hides them is drawn before.
+    std::sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : counted)
+        drawCounting(h, *entry.second);
+    drawUncovered(h, suspects);
+}
+
+void GTerrainModel::readCounts()
+{
+    // Last frame's counts are final: that frame has been shown.
+    for (Chunk& chunk : chunks)
+        if (chunk.counting) {
+            GLuint any = 0;
+            glGetQueryObjectuiv(chunk.query, GL_QUERY_RESULT, &any);
+            chunk.shown = any != 0;
+            chunk.counting = false;
+        }
+}
+
+void GTerrainModel::drawCounting(GHandler& h, Chunk& chunk)
+{
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, chunk.query);
+    glDrawElements(GL_TRIANGLES, chunk.indexCount, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(chunk.firstIndex) * sizeof(GLuint)));
+    glEndQuery(GL_ANY_SAMPLES_PASSED);
+    chunk.counting = true;
+    ++lastChunksDrawn;
+    h.trianglesDrawn += chunk.indexCount / 3;
+}
+
+void GTerrainModel::drawUncovered(GHandler& h, const std::vector<Chunk*>& suspects)
+{
+    if (suspects.empty())
+        return;
+    GLboolean colorMask[4], depthMask = GL_TRUE;
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glBindBuffer(GL_ARRAY_BUFFER, boxBuffer);
+    h.pointAttributes();
+    for (Chunk* chunk : suspects) {
+        glBeginQuery(GL_ANY_SAMPLES_PASSED, chunk->query);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(kTestVertices * (chunk - chunks.data())), kTestVertices);
+        glEndQuery(GL_ANY_SAMPLES_PASSED);
+    }
+    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+    glDepthMask(depthMask);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    h.pointAttributes();
+    // One wait, for all the tests at once.
+    for (Chunk* chunk : suspects) {
+        GLuint any = 0;
+        glGetQueryObjectuiv(chunk->query, GL_QUERY_RESULT, &any);
+        if (any != 0)
+            drawCounting(h, *chunk);
+    }
+}
+
+void GTerrainModel::drawInRuns(GHandler& h, const glm::mat4& m)
+{
+    IndexRuns runs(h);
+    for (const Chunk& chunk : chunks)
+        if (!outside(m, chunk.low, chunk.high)) {
+            runs.add(chunk.firstIndex, chunk.indexCount);
+            ++lastChunksDrawn;
+        }
 }

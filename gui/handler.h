@@ -157,8 +157,11 @@ public:
     // A colour every frame starts from, in place of an opaque form over the
     // whole window (clearing costs a fraction of drawing it); alpha 0: none.
     glm::vec4 backdrop{0.0f};
-    // Projection times view of the layer being drawn (for culling).
+    // View, and projection times view, of the layer being drawn (for culling).
+    glm::mat4 layerView{1.0f};
     glm::mat4 viewProjection{1.0f};
+    // Whether the frame being drawn is the picking pass (ids, not the picture).
+    bool pickingPassRunning() const { return picking; }
     long pickingPasses = 0;  // picking passes run so far (a click costs a whole redraw)
     // Triangles handed to GL in the frame being drawn, and in the last whole frame.
     long trianglesDrawn = 0;

@@ -163,6 +163,7 @@ void GHandler::applyLayer(const RenderLayer& layer)
     else
         projection = glm::ortho(0.0f, width / layer.scale, 0.0f, height / layer.scale, -100.0f, 100.0f);
     glUniformMatrix4fv(uniforms.projMatrix, 1, GL_FALSE, glm::value_ptr(projection));
+    layerView = layer.view;
     viewProjection = projection * layer.view;
     checkGLError("In parse");
 }

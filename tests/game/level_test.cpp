@@ -1,6 +1,8 @@
 // A built level against a real GL context and a real physics world: what the
 // constructor places where, START from the title, reproducible seeds, missing
 // models, entities, and release.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include <btBulletDynamicsCommon.h>
 #include <GL/glew.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -445,5 +448,49 @@ TEST_F(Level, TheChunkedTerrainDrawsWhatThePlainListDraws)
     // Straight up at the sky: nothing of the terrain is in view.
     picture(level->terrain, glm::lookAt(glm::vec3(0, 250, 0), glm::vec3(0, 400, 1), glm::vec3(0, 0, 1)));
     EXPECT_EQ(level->terrain->chunksDrawn(), 0);
+    gHandler.layerElements[2] = others;
+}
+
+// A walk that rises over ridges and turns, so that hidden chunks come into
+// sight: each frame with hidden chunks skipped shows what drawing every chunk
+// in view shows, in that same frame, and skipping skips. (Were the chunks
+// that come into sight missed, hundreds of pixels would differ at once.)
+TEST_F(Level, HiddenChunksAreSkippedAndNeverMissed)
+{
+    std::unique_ptr<GamePlaying> level = build();
+    game.setState(level.get());
+    GTerrainModel& terrain = *level->terrain;
+    RenderLayer& scene = gHandler.layers[2];
+    const std::vector<GElement*> others = gHandler.layerElements[2];
+    gHandler.layerElements[2] = {&terrain};
+    const auto picture = [&](bool skip) {
+        terrain.hideCovered = skip;
+        frame();
+        std::vector<uint8_t> pixels(1000 * 500 * 4);
+        glReadPixels(0, 0, 1000, 500, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    int drawnSkipping = 0, drawnAll = 0;
+    for (int step = 0; step < 40; ++step) {
+        // From the western edge eastwards, rising, turning left, nodding.
+        const float t = static_cast<float>(step);
+        const glm::vec2 ground(-240.0f + 5.0f * t, 10.0f * std::sin(0.2f * t));
+        const glm::vec3 eye(ground.x, level->heightAt(ground) + 1.0f + 1.5f * t, ground.y);
+        const float yaw = 0.03f * t;
+        scene.view = glm::lookAt(eye, eye + glm::vec3(std::cos(yaw), -0.02f * static_cast<float>(step % 10), -std::sin(yaw)),
+                                 glm::vec3(0, 1, 0));
+        const std::vector<uint8_t> skipping = picture(true);
+        drawnSkipping += terrain.chunksDrawn();
+        const std::vector<uint8_t> all = picture(false);
+        drawnAll += terrain.chunksDrawn();
+        int differ = 0;
+        for (size_t i = 0; i < all.size(); i += 4)
+            differ += !std::equal(&all[i], &all[i] + 3, &skipping[i]);
+        // Ground far off lies within one step of the depth buffer of other
+        // ground there, and which comes out on top depends on the order drawn.
+        ASSERT_LE(differ, 10) << "at step " << step;
+    }
+    EXPECT_LT(drawnSkipping, drawnAll * 3 / 4);
+    terrain.hideCovered = true;
     gHandler.layerElements[2] = others;
 }
