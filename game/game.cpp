@@ -102,7 +102,6 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     terrain->position = glm::vec3(0.0f);
     terrain->uploaded = false;
     terrain->releaseAfterUpload = true;
-    terrain->drawnLast = true;  // what the models in front of it hide is neither shaded nor drawn
     terrain->color = glm::vec4(0.9f, 0.9f, 0.3f, 1.0f);
     addElement(terrain, 2, true);
     std::cout << "gen done" << std::endl;

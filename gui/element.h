@@ -60,9 +60,6 @@ public:
     virtual bool takesClicks() const { return false; }
 
     bool visible = true;
-    // Drawn after the rest of its layer: a large opaque thing much of which
-    // the others hide (in a depth-tested layer the picture is the same).
-    bool drawnLast = false;
     signed char pickable = -1;
     glm::vec3 position{0.0f};
     float originX = 0.0f, originY = 0.0f;

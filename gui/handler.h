@@ -176,7 +176,6 @@ private:
     void pickingPass();
     int readPickedId(int x, int y) const;
     void compositeLayer(const RenderLayer& layer);
-    void resetElementState();  // what every element starts from: no texture, no transform
     void allocateFrameBufferTextures(int width, int height);
     void ensureOffscreenStorage();
     // A walk over a hook list that survives the removal of any hook during a callback.

@@ -212,18 +212,13 @@ void GHandler::drawFrame()
         glUniformMatrix4fv(uniforms.viewMatrix, 1, GL_FALSE, glm::value_ptr(layer.view));
         batchOpen = true;
         // Size re-read every time: an element may add elements to this layer while drawn.
-        std::vector<GElement*> last;
         for (size_t k = 0; k < layerElements[i].size(); ++k) {
             GElement* e = layerElements[i][k];
-            resetElementState();
-            if (e->visible && e->drawnLast)
-                last.push_back(e);
-            else if (e->visible)
+            setTexCoord(-1.0f, -1.0f, -1.0f);
+            setTransMatrix(glm::mat4(1.0f));
+            setRotMatrix(glm::mat4(1.0f));
+            if (e->visible)
                 e->draw(*this);
-        }
-        for (GElement* e : last) {
-            resetElementState();
-            e->draw(*this);
         }
         flush();
         setDrawColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -239,13 +234,6 @@ void GHandler::drawFrame()
     doomed.swap(deleteList);
     for (GElement* e : doomed)
         delete e;
-}
-
-void GHandler::resetElementState()
-{
-    setTexCoord(-1.0f, -1.0f, -1.0f);
-    setTransMatrix(glm::mat4(1.0f));
-    setRotMatrix(glm::mat4(1.0f));
 }
 
 void GHandler::compositeLayer(const RenderLayer& layer)

@@ -238,23 +238,6 @@ TEST_F(Renderer, AlphaTestLayerDropsLowAlphaAndNeverBlends)
     EXPECT_LT(mixed[0], 255);
 }
 
-// An element drawn last comes after the rest of its layer, whatever its place
-// in the list; an invisible one stays undrawn.
-TEST_F(Renderer, ElementDrawnLastComesAfterItsLayer)
-{
-    TestQuad under(0, 0, 20, 20, glm::vec4(1, 0, 0, 1)), over(10, 0, 20, 20, glm::vec4(0, 0, 1, 1)),
-        hidden(40, 0, 10, 10, glm::vec4(0, 1, 0, 1));
-    under.drawnLast = true;
-    hidden.drawnLast = true;
-    hidden.visible = false;
-    gHandler.layerElements[3] = {&under, &hidden, &over};
-    frame();
-    EXPECT_EQ(readPixel(15, 5), rgb(255, 0, 0));  // overlap: the one drawn last
-    EXPECT_EQ(readPixel(25, 5), rgb(0, 0, 255));
-    EXPECT_NE(readPixel(45, 5), rgb(0, 255, 0));
-    gHandler.layerElements[3].clear();
-}
-
 TEST_F(Renderer, ElementAddedWhileLayerIsDrawnIsDrawnSameFrameAndDeferredDeletion)
 {
     struct Spawner : TestQuad {
