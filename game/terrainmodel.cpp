@@ -47,9 +47,9 @@ constexpr float kBoxMargin = 0.05f;
 // reaches its highest point everywhere and passes far more often).
 constexpr int kSplit = 2;
 constexpr GLsizei kTestVertices = 36 * kSplit * kSplit;
-// A chunk that showed samples counts them again only every fourth frame (a
-// count costs the software renderer more than a draw): until then it is drawn.
-constexpr size_t kCountEvery = 4;
+// A chunk in sight is tested again every fourth frame (a test costs the
+// software renderer about as much as a draw call); until then it is drawn.
+constexpr size_t kTestEvery = 4;
 constexpr float kEyeMargin = 1.0f;
 
 // The box's 12 triangles, wound counter-clockwise seen from outside: an eye
@@ -221,62 +221,56 @@ void GTerrainModel::drawShape(GHandler& h)
         return;
     }
 
-    readCounts();
+    readTests();
     const glm::vec3 eye(glm::inverse(h.layerView * model)[3]);
     ++frameCount;
-    std::vector<std::pair<float, Chunk*>> counted;
-    std::vector<Chunk*> suspects;
+    tested.clear();
+    suspects.clear();
     {
         IndexRuns runs(h);
         for (size_t i = 0; i < chunks.size(); ++i) {
             Chunk& chunk = chunks[i];
             if (outside(m, chunk.low, chunk.high))
                 continue;
-            const float distance = squaredDistance(eye, chunk.low, chunk.high);
-            if (!chunk.shown && distance >= kEyeMargin * kEyeMargin) {
+            const bool near = squaredDistance(eye, chunk.low, chunk.high) < kEyeMargin * kEyeMargin;
+            if (!chunk.shown && !near) {
                 suspects.push_back(&chunk);
-            } else if (!chunk.shown || (i + frameCount) % kCountEvery == 0) {
-                counted.emplace_back(distance, &chunk);
-            } else {
-                runs.add(chunk.firstIndex, chunk.indexCount);
-                ++lastChunksDrawn;
+                continue;
             }
+            chunk.shown = true;
+            runs.add(chunk.firstIndex, chunk.indexCount);
+            ++lastChunksDrawn;
+            if (!near && (i + frameCount) % kTestEvery == 0)
+                tested.push_back(&chunk);
         }
     }
-    // Counted last and nearest first, so that what hides them is drawn before.
-    std::sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& entry : counted)
-        drawCounting(h, *entry.second);
-    drawUncovered(h, suspects);
+    // The tests wait until the rest of the layer (towers, pyramid, box) is
+    // drawn too, so that it hides chunks as well.
+    if (!tested.empty() || !suspects.empty())
+        h.atLayerEnd([this, &h] { testBoxes(h); });
 }
 
-void GTerrainModel::readCounts()
+void GTerrainModel::readTests()
 {
-    // Last frame's counts are final: that frame has been shown.
+    // Last frame's tests are done: that frame has been shown.
     for (Chunk& chunk : chunks)
-        if (chunk.counting) {
-            GLuint any = 0;
-            glGetQueryObjectuiv(chunk.query, GL_QUERY_RESULT, &any);
-            chunk.shown = any != 0;
-            chunk.counting = false;
+        if (chunk.testing) {
+            chunk.shown = anySamplePassed(chunk);
+            chunk.testing = false;
         }
 }
 
-void GTerrainModel::drawCounting(GHandler& h, Chunk& chunk)
+bool GTerrainModel::anySamplePassed(const Chunk& chunk) const
 {
-    glBeginQuery(GL_ANY_SAMPLES_PASSED, chunk.query);
-    glDrawElements(GL_TRIANGLES, chunk.indexCount, GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<uintptr_t>(chunk.firstIndex) * sizeof(GLuint)));
-    glEndQuery(GL_ANY_SAMPLES_PASSED);
-    chunk.counting = true;
-    ++lastChunksDrawn;
-    h.trianglesDrawn += chunk.indexCount / 3;
+    GLuint any = 0;
+    glGetQueryObjectuiv(chunk.query, GL_QUERY_RESULT, &any);
+    return any != 0;
 }
 
-void GTerrainModel::drawUncovered(GHandler& h, const std::vector<Chunk*>& suspects)
+void GTerrainModel::testBoxes(GHandler& h)
 {
-    if (suspects.empty())
-        return;
+    h.setTransMatrix(glm::translate(glm::mat4(1.0f), position));
+    h.setRotMatrix(glm::mat4_cast(orientation));
     GLboolean colorMask[4], depthMask = GL_TRUE;
     glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
@@ -284,22 +278,31 @@ void GTerrainModel::drawUncovered(GHandler& h, const std::vector<Chunk*>& suspec
     glDepthMask(GL_FALSE);
     glBindBuffer(GL_ARRAY_BUFFER, boxBuffer);
     h.pointAttributes();
-    for (Chunk* chunk : suspects) {
-        glBeginQuery(GL_ANY_SAMPLES_PASSED, chunk->query);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(kTestVertices * (chunk - chunks.data())), kTestVertices);
-        glEndQuery(GL_ANY_SAMPLES_PASSED);
-    }
+    for (const std::vector<Chunk*>* list : {&suspects, &tested})
+        for (Chunk* chunk : *list) {
+            glBeginQuery(GL_ANY_SAMPLES_PASSED, chunk->query);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(kTestVertices * (chunk - chunks.data())), kTestVertices);
+            glEndQuery(GL_ANY_SAMPLES_PASSED);
+        }
+    for (Chunk* chunk : tested)
+        chunk->testing = true;  // read next frame, without a wait
     glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
     glDepthMask(depthMask);
+    if (suspects.empty())
+        return;
+
+    // Those that came into sight are drawn now: one wait, for all the tests.
+    h.setDrawColor(color.r, color.g, color.b, color.a);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     h.pointAttributes();
-    // One wait, for all the tests at once.
-    for (Chunk* chunk : suspects) {
-        GLuint any = 0;
-        glGetQueryObjectuiv(chunk->query, GL_QUERY_RESULT, &any);
-        if (any != 0)
-            drawCounting(h, *chunk);
-    }
+    IndexRuns runs(h);
+    for (Chunk* chunk : suspects)
+        if (anySamplePassed(*chunk)) {
+            chunk->shown = true;
+            runs.add(chunk->firstIndex, chunk->indexCount);
+            ++lastChunksDrawn;
+        }
 }
 
 void GTerrainModel::drawInRuns(GHandler& h, const glm::mat4& m)

@@ -7,12 +7,13 @@
 // Needs a program that interpolates colour and shade flat (the 3D layer's
 // untextured variant does); picking draws it in its id colour either way.
 //
-// Chunks hidden behind nearer ground are skipped, and the picture stays
-// exactly the same. A chunk that showed samples when last counted is drawn;
-// every fourth frame it counts them again, drawn after the others. A chunk
-// that showed none is drawn only if one of the boxes around its quarters,
-// tested against this frame's depth once all else is drawn, shows a sample;
-// the tests share one wait for their results.
+// Chunks hidden behind nearer ground or models are skipped, and the picture
+// stays the same. A chunk in sight is drawn in its turn; every fourth frame
+// the boxes around its quarters are tested against the depth of the whole
+// layer, and it is out of sight from the next frame if no sample of them
+// passes. A chunk out of sight is tested so every frame, and drawn once the
+// layer is if a sample passes (the frame's tests share one wait). A box holds
+// its ground, so ground in sight always shows through its boxes.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -43,16 +44,16 @@ private:
         GLsizei firstIndex;
         GLsizei indexCount;
         glm::vec3 low, high;   // bounding box
-        GLuint query = 0;       // whether any sample passed, in a counted draw or a box test
-        bool counting = false;  // query holds a draw's count not read yet
-        bool shown = true;      // a sample passed when last counted
+        GLuint query = 0;      // whether any sample of its boxes passed
+        bool testing = false;  // query holds a test of a chunk in sight, not read yet
+        bool shown = true;     // in sight when last tested
     };
     bool upload();
-    void readCounts();
-    void drawCounting(GHandler& h, Chunk& chunk);
-    // Tests the boxes of chunks that showed nothing when last counted, against
-    // the depth drawn so far, and draws (counting) those of which a sample passes.
-    void drawUncovered(GHandler& h, const std::vector<Chunk*>& suspects);
+    void readTests();
+    bool anySamplePassed(const Chunk& chunk) const;
+    // Tests the frame's boxes against the depth of the whole layer, and draws
+    // the chunks out of sight of which a box shows a sample.
+    void testBoxes(GHandler& h);
     void drawInRuns(GHandler& h, const glm::mat4& m);
 
     GLuint indexBuffer = 0;
@@ -61,4 +62,6 @@ private:
     bool indexed = false;  // false: a list not laid out as the grid, drawn as a plain model
     int lastChunksDrawn = 0;
     size_t frameCount = 0;
+    // This frame's chunks out of sight, and in sight, to test.
+    std::vector<Chunk*> suspects, tested;
 };

@@ -115,6 +115,10 @@ public:
     void updateTextureArray(int slot, const glm::vec2& from, const glm::vec2& to, int layer,
                             const uint8_t* pixels);
     void deleteAfterFrame(GElement* e);
+    // Work an element leaves, while drawn, for the end of its layer: after
+    // the layer's other elements, each piece starting from no texture and no
+    // transform. (The picking pass draws shapes only and never leaves any.)
+    void atLayerEnd(std::function<void()> work) { layerEndWork.push_back(std::move(work)); }
 
     // ---- state ----
     std::list<InputHook*> keyHooks;
@@ -176,6 +180,8 @@ private:
     void pickingPass();
     int readPickedId(int x, int y) const;
     void compositeLayer(const RenderLayer& layer);
+    void resetElementState();  // what every element starts from: no texture, no transform
+    std::vector<std::function<void()>> layerEndWork;
     void allocateFrameBufferTextures(int width, int height);
     void ensureOffscreenStorage();
     // A walk over a hook list that survives the removal of any hook during a callback.

@@ -214,12 +214,17 @@ void GHandler::drawFrame()
         // Size re-read every time: an element may add elements to this layer while drawn.
         for (size_t k = 0; k < layerElements[i].size(); ++k) {
             GElement* e = layerElements[i][k];
-            setTexCoord(-1.0f, -1.0f, -1.0f);
-            setTransMatrix(glm::mat4(1.0f));
-            setRotMatrix(glm::mat4(1.0f));
+            resetElementState();
             if (e->visible)
                 e->draw(*this);
         }
+        // Taken out first: a piece of work may leave more.
+        for (size_t k = 0; k < layerEndWork.size(); ++k) {
+            const std::function<void()> work = std::move(layerEndWork[k]);
+            resetElementState();
+            work();
+        }
+        layerEndWork.clear();
         flush();
         setDrawColor(1.0f, 1.0f, 1.0f, 1.0f);
         if (layer.postProcess)
@@ -234,6 +239,13 @@ void GHandler::drawFrame()
     doomed.swap(deleteList);
     for (GElement* e : doomed)
         delete e;
+}
+
+void GHandler::resetElementState()
+{
+    setTexCoord(-1.0f, -1.0f, -1.0f);
+    setTransMatrix(glm::mat4(1.0f));
+    setRotMatrix(glm::mat4(1.0f));
 }
 
 void GHandler::compositeLayer(const RenderLayer& layer)

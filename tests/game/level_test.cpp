@@ -452,8 +452,9 @@ TEST_F(Level, TheChunkedTerrainDrawsWhatThePlainListDraws)
 }
 
 // A walk that rises over ridges and turns, so that hidden chunks come into
-// sight: each frame with hidden chunks skipped shows what drawing every chunk
-// in view shows, in that same frame, and skipping skips. (Were the chunks
+// sight from behind ground and models: each frame with hidden chunks skipped
+// shows what drawing every chunk in view shows, in that same frame, and
+// skipping skips. (Were the chunks
 // that come into sight missed, hundreds of pixels would differ at once.)
 TEST_F(Level, HiddenChunksAreSkippedAndNeverMissed)
 {
@@ -461,8 +462,6 @@ TEST_F(Level, HiddenChunksAreSkippedAndNeverMissed)
     game.setState(level.get());
     GTerrainModel& terrain = *level->terrain;
     RenderLayer& scene = gHandler.layers[2];
-    const std::vector<GElement*> others = gHandler.layerElements[2];
-    gHandler.layerElements[2] = {&terrain};
     const auto picture = [&](bool skip) {
         terrain.hideCovered = skip;
         frame();
@@ -471,13 +470,16 @@ TEST_F(Level, HiddenChunksAreSkippedAndNeverMissed)
         return pixels;
     };
     int drawnSkipping = 0, drawnAll = 0;
+    ASSERT_NE(level->pyramid, nullptr);
+    const glm::vec2 goal(level->pyramid->position.x, level->pyramid->position.z);
+    const glm::vec2 start(std::max(goal.x - 200.0f, -240.0f), goal.y);
     for (int step = 0; step < 40; ++step) {
-        // From the western edge eastwards, rising, turning left, nodding.
+        // Towards the pyramid, weaving, rising, turning, nodding.
         const float t = static_cast<float>(step);
-        const glm::vec2 ground(-240.0f + 5.0f * t, 10.0f * std::sin(0.2f * t));
+        const glm::vec2 ground = start + glm::vec2(4.0f * t, 10.0f * std::sin(0.2f * t));
         const glm::vec3 eye(ground.x, level->heightAt(ground) + 1.0f + 1.5f * t, ground.y);
-        const float yaw = 0.03f * t;
-        scene.view = glm::lookAt(eye, eye + glm::vec3(std::cos(yaw), -0.02f * static_cast<float>(step % 10), -std::sin(yaw)),
+        const float yaw = 0.4f * std::sin(0.15f * t);
+        scene.view = glm::lookAt(eye, eye + glm::vec3(std::cos(yaw), -0.02f * static_cast<float>(step % 10), std::sin(yaw)),
                                  glm::vec3(0, 1, 0));
         const std::vector<uint8_t> skipping = picture(true);
         drawnSkipping += terrain.chunksDrawn();
@@ -492,5 +494,4 @@ TEST_F(Level, HiddenChunksAreSkippedAndNeverMissed)
     }
     EXPECT_LT(drawnSkipping, drawnAll * 3 / 4);
     terrain.hideCovered = true;
-    gHandler.layerElements[2] = others;
 }

@@ -238,6 +238,39 @@ TEST_F(Renderer, AlphaTestLayerDropsLowAlphaAndNeverBlends)
     EXPECT_LT(mixed[0], 255);
 }
 
+// Work left for the layer's end runs after the layer's other elements, later
+// ones in the list too, from a fresh state, before the next layer; work it
+// leaves in turn runs as well.
+TEST_F(Renderer, WorkLeftForTheLayerEndRunsAfterItsElements)
+{
+    struct Leaver : TestQuad {
+        using TestQuad::TestQuad;
+        void draw(GHandler& h) override
+        {
+            h.translate(500, 0, 0);  // left over: the work must not inherit it
+            h.atLayerEnd([this, &h] {
+                h.setDrawColor(color.r, color.g, color.b, color.a);
+                drawShape(h);
+                h.atLayerEnd([&h] {
+                    h.setDrawColor(0, 1, 0, 1);
+                    h.addVertex(40, 0, 0), h.addVertex(50, 0, 0), h.addVertex(40, 10, 0);
+                });
+            });
+            h.translate(-500, 0, 0);
+        }
+    } leaver(0, 0, 20, 20, glm::vec4(1, 0, 0, 1));
+    TestQuad later(10, 0, 20, 20, glm::vec4(0, 0, 1, 1)), next(25, 0, 10, 10, glm::vec4(1, 1, 1, 1));
+    gHandler.layerElements[3] = {&leaver, &later};
+    gHandler.layerElements[4] = {&next};
+    frame();
+    EXPECT_EQ(readPixel(15, 5), rgb(255, 0, 0));  // over the element after it
+    EXPECT_EQ(readPixel(5, 5), rgb(255, 0, 0));   // where it stands, not moved
+    EXPECT_EQ(readPixel(41, 2), rgb(0, 255, 0));  // the work its work left
+    EXPECT_EQ(readPixel(27, 5), rgb(255, 255, 255));  // the next layer comes after
+    gHandler.layerElements[3].clear();
+    gHandler.layerElements[4].clear();
+}
+
 TEST_F(Renderer, ElementAddedWhileLayerIsDrawnIsDrawnSameFrameAndDeferredDeletion)
 {
     struct Spawner : TestQuad {
