@@ -21,7 +21,18 @@
 
 namespace {
 
-const std::string kCapture = "/tmp/quorrel-audio-capture.wav";
+const std::string kCapture = "/tmp/quorrel-audio-capture-" + std::to_string(getpid()) + ".wav";
+constexpr double kWindow = 0.25;  // seconds a level of the capture covers
+
+// The loudest level of the windows that lie wholly within [from, to) of the capture.
+double loudestWithin(const std::vector<double>& levels, double from, double to)
+{
+    double top = 0;
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (static_cast<double>(i) * kWindow >= from && static_cast<double>(i + 1) * kWindow <= to)
+            top = std::max(top, levels[i]);
+    return top;
+}
 
 // A short sine as a sound file of our own.
 std::string writeBeep()
@@ -74,47 +85,47 @@ TEST(AudioBank, IdsAcrossKindsAndRemoval)
     EXPECT_TRUE(bank.musics.empty());
 }
 
+// Times are read off the capture's own clock: what the device had written
+// when the music was stopped, and how far it went on.
 TEST(AudioBank, MusicSoundsWhilePlayingAndStopsOnStop)
 {
+    double stoppedAt = -1;
     {
         AudioBank bank;
         const int id = bank.loadMusic("music.ogg");
         ASSERT_EQ(id, 0);
         ASSERT_TRUE(bank.play(id));
         EXPECT_TRUE(bank.musics[0]->music.getLoop());  // played music loops
-        sf::sleep(sf::seconds(1.5f));
+        ASSERT_TRUE(waitForCapture(1.5));
+        stoppedAt = captureClock();
         ASSERT_TRUE(bank.stop(id));
-        sf::sleep(sf::seconds(1.0f));
+        ASSERT_TRUE(waitForCapture(stoppedAt + 1.0));
         bank.clear();  // the last audio object: the device closes and the capture is complete
     }
-    const std::vector<double> levels = windowLevels(kCapture, 0.25);
-    ASSERT_GE(levels.size(), 6u);
-    const auto loudest = std::max_element(levels.begin(), levels.end());
-    EXPECT_GT(*loudest, 0.01) << "the music was silent";
-    // After the loud part comes silence: the last half second is quiet.
-    EXPECT_LT(levels.back(), 1e-4);
-    EXPECT_LT(levels[levels.size() - 2], 1e-4);
-    EXPECT_LT(loudest - levels.begin(), static_cast<long>(levels.size()) - 2);
+    const std::vector<double> levels = windowLevels(kCapture, kWindow);
+    ASSERT_GE(static_cast<double>(levels.size()) * kWindow, stoppedAt + 0.75);
+    EXPECT_GT(loudestWithin(levels, 0.0, stoppedAt), 0.01) << "the music was silent";
+    EXPECT_LT(loudestWithin(levels, stoppedAt + 0.1, stoppedAt + 1.0), 1e-4) << "the music went on";
 }
 
-// The wave writer is chosen before the audio library starts.
 // Escape from a level makes a new title screen, and the title stops the
 // music the level started: what was loud falls silent.
 TEST(AudioBank, TheTitleStopsTheLevelsMusic)
 {
+    double titleAt = -1;
     {
         ASSERT_EQ(gAudio.loadMusic("music.ogg"), 0);
         ASSERT_TRUE(gAudio.play(0));  // as a level starts it
-        sf::sleep(sf::seconds(1.5f));
+        ASSERT_TRUE(waitForCapture(1.5));
+        titleAt = captureClock();
         delete new GameTitle();
-        sf::sleep(sf::seconds(1.0f));
+        ASSERT_TRUE(waitForCapture(titleAt + 1.0));
         gAudio.clear();  // the device closes and the capture is complete
     }
-    const std::vector<double> levels = windowLevels(kCapture, 0.25);
-    ASSERT_GE(levels.size(), 6u);
-    EXPECT_GT(*std::max_element(levels.begin(), levels.end() - 4), 0.01) << "the music was silent";
-    EXPECT_LT(levels.back(), 1e-4);
-    EXPECT_LT(levels[levels.size() - 2], 1e-4);
+    const std::vector<double> levels = windowLevels(kCapture, kWindow);
+    ASSERT_GE(static_cast<double>(levels.size()) * kWindow, titleAt + 0.75);
+    EXPECT_GT(loudestWithin(levels, 0.0, titleAt), 0.01) << "the music was silent";
+    EXPECT_LT(loudestWithin(levels, titleAt + 0.1, titleAt + 1.0), 1e-4) << "the title left the music on";
 }
 
 // Each effect's file that cannot be used is named once; the others play.

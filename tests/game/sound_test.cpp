@@ -1,6 +1,8 @@
 // The level's sound effects as heard: everything the audio device plays goes
-// to a WAV file through OpenAL Soft's wave writer, in real time, so the
-// level is stepped at the game's pace and the capture read back by time.
+// to a WAV file through OpenAL Soft's wave writer, in real time. The level is
+// stepped at the game's pace, and every moment a test judges the capture by
+// is read off the capture's own clock (the device's), never a wall clock:
+// loading, and a busy machine, would shift the two apart.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -84,23 +86,30 @@ protected:
     {
         ASSERT_EQ(gAudio.loadMusic("music.ogg"), 0);
         gEffects.load();
-        start = Clock::now();
+        ASSERT_GE(captureClock(), 0.0) << "the audio device reports no clock";
+        nextStep = Clock::now();
     }
 
-    // Steps the level for `seconds`, one step every 1/60 s of real time.
-    void play(double seconds)
+    // One step of the level, paced at 60 a second of real time (catching up
+    // when late); notes on the capture's clock when the player lands.
+    void step()
     {
-        const auto from = Clock::now();
-        for (int i = 1; i <= static_cast<int>(seconds * 60); ++i) {
-            game.update();
-            if (!wasGrounded && level->grounded && landedAt < 0)
-                landedAt = now();
-            wasGrounded = level->grounded;
-            std::this_thread::sleep_until(from + std::chrono::microseconds(i * 1000000 / 60));
-        }
+        std::this_thread::sleep_until(nextStep);
+        nextStep += std::chrono::microseconds(1000000 / 60);
+        const double at = captureClock();
+        game.update();
+        if (!wasGrounded && level->grounded && landedAt < 0)
+            landedAt = at;
+        wasGrounded = level->grounded;
     }
 
-    double now() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+    // Steps the level until the capture has reached `seconds`.
+    void playUntil(double seconds)
+    {
+        for (int i = 0; i < 60 * 120 && captureClock() < seconds; ++i)
+            step();
+        ASSERT_GE(captureClock(), seconds);
+    }
 
     // Closes the device (completing the capture) and returns its levels.
     std::vector<double> capture()
@@ -119,10 +128,18 @@ protected:
         return top;
     }
 
+    static bool playing(int id)
+    {
+        for (const auto& entry : gAudio.sounds)
+            if (entry->id == id)
+                return entry->sound.getStatus() == sf::Sound::Playing;
+        return false;
+    }
+
     Game game;
     GamePlaying* level = nullptr;
     std::set<int> held;
-    Clock::time_point start;
+    Clock::time_point nextStep;
     double landedAt = -1;
     bool wasGrounded = true;
     Settings saved;
@@ -137,18 +154,20 @@ TEST_F(LevelSound, AJumpSoundsAsItHappensAndNothingElseDoes)
     gSettings.volume = 0;
     gSettings.effects = 100;
     startStanding();
-    play(1.5);  // standing still: no sound at all
-    const double jumpedAt = now();
+    playUntil(1.5);  // standing still: no sound at all
+    const double jumpedAt = captureClock();
     level->keyPressed(kSpace);
-    play(2.5);  // up, down, and standing again
-    ASSERT_GT(landedAt, jumpedAt + 0.5);
+    for (int i = 0; i < 600 && landedAt < 0; ++i)
+        step();
+    ASSERT_GT(landedAt, jumpedAt + 0.5) << "up and down again";
+    playUntil(landedAt + 1.1);  // and standing again
     const std::vector<double> levels = capture();
-    ASSERT_GE(levels.size() * kWindow, landedAt + 1.0);
+    ASSERT_GE(static_cast<double>(levels.size()) * kWindow, landedAt + 1.0);
 
     EXPECT_LT(loudest(levels, 0.1, jumpedAt - 0.1), kSilence) << "sound while standing";
     EXPECT_GT(loudest(levels, jumpedAt, jumpedAt + 0.2), kSound) << "no jump";
     EXPECT_LT(loudest(levels, jumpedAt + 0.4, landedAt - 0.1), kSilence) << "sound in the air";
-    EXPECT_GT(loudest(levels, landedAt - 0.05, landedAt + 0.2), kSound) << "no landing";
+    EXPECT_GT(loudest(levels, landedAt, landedAt + 0.2), kSound) << "no landing";
     EXPECT_LT(loudest(levels, landedAt + 0.5, landedAt + 1.0), kSilence) << "sound after landing";
 }
 
@@ -163,16 +182,17 @@ TEST_F(LevelSound, EffectsVolumeZeroSilencesEffectsNotTheMusic)
         landedAt = -1;
         startStanding();
         level->keyPressed(kSpace);
-        play(2.0);
+        playUntil(2.0);
         held = {kW};
-        play(1.5);
+        playUntil(3.5);
         held.clear();
         const std::vector<double> levels = capture();
-        ASSERT_GT(levels.size() * kWindow, 3.0);
+        ASSERT_GE(static_cast<double>(levels.size()) * kWindow, 3.4);
+        EXPECT_GT(landedAt, 0.0) << "the jump came down";
         if (music)
-            EXPECT_GT(loudest(levels, 1.0, 3.5), kSound);
+            EXPECT_GT(loudest(levels, 1.0, 3.4), kSound);
         else
-            EXPECT_LT(loudest(levels, 0.0, 3.5), kSilence);
+            EXPECT_LT(loudest(levels, 0.0, 3.4), kSilence);
         game.setState(nullptr);
         game.update();
         delete level;
@@ -187,14 +207,14 @@ TEST_F(LevelSound, AButtonPressClicks)
     game.update();
     openDevice();
     gEffects.clickOnButtons();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double pressedAt = now();
+    ASSERT_TRUE(waitForCapture(0.5));
+    const double pressedAt = captureClock();
     gHandler.mouseButtonEvent(500, 187, false, true);  // OPTIONS, 175-200 from the top
     gHandler.mouseButtonEvent(500, 187, false, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitForCapture(pressedAt + 0.5));
     const std::vector<double> levels = capture();
     EXPECT_LT(loudest(levels, 0.1, pressedAt - 0.1), kSilence);
-    EXPECT_GT(loudest(levels, pressedAt, pressedAt + 0.1), kSound);
+    EXPECT_GT(loudest(levels, pressedAt, pressedAt + 0.15), kSound);
     game.update();
     GameState* last = game.currentState();
     game.setState(nullptr);
@@ -203,6 +223,8 @@ TEST_F(LevelSound, AButtonPressClicks)
 }
 
 // Another player's jump sounds from where its capsule is: here on the left.
+// The race runs on the capture's clock, so its smoothing and the sound share
+// the capture's time.
 TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
 {
     gSettings.volume = 0;
@@ -221,27 +243,28 @@ TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
     s.seed = level->seed;
     s.position = spot;
     double jumpedAt = -1.0;
-    const auto from = Clock::now();
-    for (int i = 1; i <= 150; ++i) {  // 2.5 s: standing, up for 0.3 s, down, standing
-        const double t = now();
+    for (int i = 1; i <= 150; ++i) {  // 2.5 s: standing, up for 0.6 s, down, standing
+        std::this_thread::sleep_until(nextStep);
+        nextStep += std::chrono::microseconds(1000000 / 60);
+        const double t = captureClock();
         if (i % 3 == 0) {
             s.age += 0.05f;
             const float airborne = s.age - 1.0f;
             s.position.y = spot.y + (airborne > 0.0f && airborne < 0.6f ? 6.0f * airborne - 10.0f * airborne * airborne : 0.0f);
-            if (airborne > 0.0f && jumpedAt < 0)
-                jumpedAt = t;
             race.roster.receive(1, encodeRaceState(s), t);
         }
         race.roster.update(t);
         race.showPlayers(*level, t);
+        if (jumpedAt < 0 && playing(gEffects.jumpAt[0]))
+            jumpedAt = t;
         game.update();
-        std::this_thread::sleep_until(from + std::chrono::microseconds(i * 1000000 / 60));
     }
+    ASSERT_GT(jumpedAt, 0.5) << "the other player's jump was never played";
+    ASSERT_TRUE(waitForCapture(jumpedAt + 0.5));
     testing::internal::GetCapturedStdout();
     gAudio.clear();
     gAudio.nextId = 0;
     const std::vector<double> left = windowLevels(kCapture, kWindow, 0), right = windowLevels(kCapture, kWindow, 1);
-    ASSERT_GT(jumpedAt, 0.5);
     EXPECT_LT(loudest(left, 0.1, jumpedAt - 0.1), kSilence) << "sound while the other stood";
     const double l = loudest(left, jumpedAt, jumpedAt + 0.3), r = loudest(right, jumpedAt, jumpedAt + 0.3);
     EXPECT_GT(l, kSound) << "no jump heard";

@@ -1,12 +1,17 @@
 #include "support/wave_capture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include <AL/alc.h>
+#include <AL/alext.h>
 
 void captureAudioTo(const std::string& wavPath)
 {
@@ -15,6 +20,36 @@ void captureAudioTo(const std::string& wavPath)
                           << "[wave]\nfile=" << wavPath << "\n";
     setenv("ALSOFT_CONF", config.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);  // whatever the environment chose
+}
+
+double captureClock()
+{
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device)
+        return -1.0;
+    static auto getInteger64 =
+        reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+    if (!getInteger64)
+        return -1.0;
+    ALCint64SOFT nanoseconds = 0;
+    getInteger64(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    return static_cast<double>(nanoseconds) * 1e-9;
+}
+
+bool waitForCapture(double seconds)
+{
+    // Bounded by a count of polls: a device whose clock stopped fails the wait
+    // instead of hanging the test.
+    for (int i = 0; i < 60000; ++i) {
+        const double now = captureClock();
+        if (now < 0)
+            return false;
+        if (now >= seconds)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 std::vector<double> windowLevels(const std::string& path, double windowSeconds, int channel)
