@@ -11,7 +11,7 @@ run_case() {
   cp -r "$SRC/data" "$dir"
   (cd "$dir" && eval "$breaker")
   local before; before=$(ls -A "$dir" | sort)
-  (cd "$dir" && QUORREL_FRAMES=5 timeout 60 "${RUN[@]}" "$QUORREL") >"$dir.out" 2>"$dir.err"
+  (cd "$dir" && QUORREL_FRAMES=5 timeout 300 "${RUN[@]}" "$QUORREL") >"$dir.out" 2>"$dir.err"
   local status=$?
   check "$name: exit status $expected (got $status)" test "$status" = "$expected"
   check "$name: standard error names $file" grep -q "$file" "$dir.err"

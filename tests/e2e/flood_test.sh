@@ -17,8 +17,10 @@ show_map "$win" "$WORK/map.png"
 FLOOD_PID=$!
 # The start is map pixel (138, 113) (north up, rows from the top): window (872, 123). The honest player walks
 # 32 units east in 8 s, 16 pixels; anything beyond that band is a bad place.
+# Pictures for as long as the flood runs, however many a busy machine takes.
 first= last=
-for i in $(seq 1 30); do
+for i in $(seq 1 400); do
+  kill -0 "$FLOOD_PID" 2>/dev/null || break
   sleep 0.25
   screenshot "$win" "$WORK/map-$i.png"
   in_band=$(count_colour "$WORK/map-$i.png" 866 117 30 13 "$MAGENTA")

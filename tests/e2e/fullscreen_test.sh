@@ -7,14 +7,14 @@ source "$(dirname "$0")/lib.sh"
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 read -r SW SH < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
-# wait_size WINDOW WxH: until the window has that size, at most 10 s.
+# wait_size WINDOW WxH: until the window has that size (at most 600 looks).
 wait_size() {
-  for _ in $(seq 1 100); do [ "$(size "$1")" = "$2" ] && return 0; sleep 0.1; done
+  for _ in $(seq 1 600); do [ "$(size "$1")" = "$2" ] && return 0; sleep 0.1; done
   return 1
 }
 
 open_game "$WORK/run.out"
-sleep 0.5
+wait_title "$win" "$WORK/title.png" || fail "the title is shown"
 xdotool windowfocus --sync "$win" 2>/dev/null
 check "the window opens at 1000x500" test "$(size "$win")" = 1000x500
 xdotool key F11
@@ -36,7 +36,7 @@ settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "a click on BACK in the
 # A level over the whole screen: the sky reaches the far corner.
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^gen done$' || fail "START builds a level"
-sleep 1
+shown_level "$win" "$WORK/play.png" || fail "the level is shown"
 xdotool key F11
 wait_size "$win" "${SW}x${SH}" || fail "F11 in play covers the screen"
 settle "$win" "$WORK/play-full.png" $((SW - 3)) 3 0,153,255 8 ||

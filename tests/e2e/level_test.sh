@@ -9,10 +9,10 @@ count_lit() {  # count_lit FILE X Y W H: pixels brighter than a dark grey
 
 export QUORREL_SEED=7
 open_game "$WORK/run.out"
-sleep 0.5
+wait_title "$win" "$WORK/title.png" || fail "the title is shown"
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^gen done$' || fail "the level is built"
-settle "$win" "$WORK/level.png" 500 2 0,153,255 2 || fail "sky at the top"
+shown_level "$win" "$WORK/level.png" || fail "sky at the top"
 check "sky across the top rows" test "$(count_colour "$WORK/level.png" 0 0 1000 20 0,153,255)" -gt 5000
 lit=$(( $(count_lit "$WORK/level.png" 0 250 1000 250) - $(count_colour "$WORK/level.png" 0 250 1000 250 0,153,255) ))
 check "a lit scene in the lower half ($lit pixels)" test "$lit" -gt 20000

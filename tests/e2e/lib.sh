@@ -35,7 +35,7 @@ start_game() {
 # wait_window: prints the id of the game's window once it is mapped.
 wait_window() {
   local id
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 1200); do
     id=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$GAME_PID" 2>/dev/null || { game_died; return 1; }
@@ -66,7 +66,7 @@ game_died() {
 # wait_exit: waits for the game to end and sets STATUS (124 if it would not).
 # Not for a command substitution: only this shell can reap the game.
 wait_exit() {
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 1200); do
     local state
     state=$(ps -o stat= -p "$GAME_PID" 2>/dev/null | cut -c1)
     if [ -z "$state" ] || [ "$state" = Z ]; then
@@ -77,10 +77,15 @@ wait_exit() {
   kill "$GAME_PID"; wait "$GAME_PID" 2>/dev/null; GAME_PID=; STATUS=124
 }
 
-# wait_for_line FILE PATTERN: until the game printed a matching line.
+# wait_for_line FILE PATTERN: until the game printed a matching line. Gives up
+# at once when the game has ended without it; the bound of polls only keeps a
+# stuck game from hanging the test (a busy machine may take minutes).
 wait_for_line() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 3000); do
     grep -qE "$2" "$1" && return 0
+    if [ -n "${GAME_PID:-}" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then
+      grep -qE "$2" "$1"; return
+    fi
     sleep 0.1
   done
   return 1
@@ -115,11 +120,11 @@ looks() {
 
 # settle WINDOW FILE X Y R,G,B TOLERANCE [X Y R,G,B TOLERANCE ...]: screenshots
 # until every listed pixel shows its colour (a slow build needs a few frames to
-# catch up), at most 10 s. List every pixel the checks after it rely on: one that
-# already looked right before the input may be a frame ahead of the others.
+# catch up), at most 300 pictures. List every pixel the checks after it rely on:
+# one that already looked right before the input may be a frame ahead of the others.
 settle() {
   local win=$1 file=$2; shift 2
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     screenshot "$win" "$file"
     local args=("$@") ok=1
     while [ ${#args[@]} -ge 4 ]; do
@@ -132,6 +137,14 @@ settle() {
   return 1
 }
 
+# wait_title WINDOW FILE: until the title is drawn, so that input reaches it:
+# START's red frame and EXIT's green one (not their highlights, which follow
+# the pointer).
+wait_title() { settle "$1" "$2" 250 137 170,0,0 1 749 237 0,170,0 1; }
+
+# shown_level WINDOW FILE: until a level is drawn: its sky across the top.
+shown_level() { settle "$1" "$2" 500 2 0,153,255 2; }
+
 # show_map WINDOW FILE: presses M once the level is shown (a key before that
 # reaches the title) and waits until the map covers the sky in the top-right
 # corner; FILE gets the screenshots.
@@ -139,7 +152,7 @@ show_map() {
   settle "$1" "$2" 760 30 0,153,255 0 || { fail "the level is shown"; return 1; }
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key m
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 300); do
     screenshot "$1" "$2"
     near "$(pixel "$2" 760 30)" 0,153,255 0 || return 0
     sleep 0.2

@@ -7,26 +7,21 @@ source "$(dirname "$0")/lib.sh"
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
 # 158-180, its "90" row 246-268, seed field 333-355, BACK 375-400, START 125-150.
+# Within one screen no wait is needed between inputs: the game takes X events
+# in order, and a click acts at once on what the screen holds.
 open_game "$WORK/run.out"
-sleep 0.5
+wait_title "$win" "$WORK/title0.png" || fail "the title is shown"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1
 settle "$win" "$WORK/options.png" 300 387 85,85,0 1 || fail "the options screen shows its BACK button"
 check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 387 85,85,0 1
 xdotool mousemove --window "$win" 650 169 click 1
-sleep 0.5
 xdotool mousemove --window "$win" 650 257 click 1
-sleep 0.5
 xdotool mousemove --window "$win" 650 344 click 1
-sleep 0.3
 xdotool type --delay 100 4242
-sleep 0.5
 # RACE WITH (298-320): a host and port typed, the colon with Shift.
 xdotool mousemove --window "$win" 650 309 click 1
-sleep 0.3
 xdotool type --delay 60 127.0.0.1:25999
-sleep 0.5
-screenshot "$win" "$WORK/chosen.png"
 xdotool mousemove --window "$win" 500 387 click 1
 wait_for_line "$XDG_CONFIG_HOME/quorrel/settings.ini" '^seed = 4242$' || fail "BACK writes the settings"
 check "the settings file holds the field of view" grep -qx 'fov = 90' "$settings"
@@ -38,8 +33,7 @@ settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "BACK shows the title"
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^level seed 4242$' || fail "START builds the level of the chosen seed"
 check "the level has the chosen seed" grep -qx 'level seed 4242' "$WORK/run.out"
-sleep 2
-screenshot "$win" "$WORK/wide.png"
+shown_level "$win" "$WORK/wide.png" || fail "the level is shown"
 xdotool key Escape
 settle "$win" "$WORK/title2.png" 300 140 85,0,0 1 || fail "Escape shows the title"
 xdotool mousemove --window "$win" 500 237 click 1
@@ -48,18 +42,17 @@ check "EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
 
 # The next start reads them back: the same seed, and the same wide view as
 # against the default 45 degrees.
-(cd "$SRC" && QUORREL_START=1 QUORREL_FRAMES=30 timeout 120 "${RUN[@]}" "$QUORREL") >"$WORK/again.out" 2>&1
+(cd "$SRC" && QUORREL_START=1 QUORREL_FRAMES=30 timeout 300 "${RUN[@]}" "$QUORREL") >"$WORK/again.out" 2>&1
 check "a second start uses the kept seed" grep -qx 'level seed 4242' "$WORK/again.out"
 narrow="$WORK/narrow-config"
 mkdir -p "$narrow/quorrel"
 printf 'seed = 4242\n' > "$narrow/quorrel/settings.ini"
-start_game_with() {  # a game started on the given config folder, screenshot after 3 s of play
+start_game_with() {  # a game started on the given config folder, screenshot once its level is shown
   (cd "$SRC" && XDG_CONFIG_HOME="$1" QUORREL_START=1 exec "${RUN[@]}" "$QUORREL") >"$2.out" 2>&1 &
   GAME_PID=$!
   local w; w=$(wait_window) || { fail "window for $2"; return; }
   wait_for_line "$2.out" '^gen done$' || fail "level for $2"
-  sleep 3
-  screenshot "$w" "$2.png"
+  shown_level "$w" "$2.png" || fail "level shown for $2"
   "$X11_CLOSE" "$w"
   wait_exit
 }
@@ -77,11 +70,10 @@ mkdir -p "$blocked"
 GAME_PID=$!
 win=$(wait_window) || fail "window with a blocked config folder"
 wait_for_line "$WORK/blocked.out" '^core:' || fail "started with a blocked config folder"
-sleep 0.5
+wait_title "$win" "$WORK/blocked-title.png" || fail "the title is shown with a blocked config folder"
 xdotool mousemove --window "$win" 500 187 click 1
-sleep 1
+settle "$win" "$WORK/blocked-options.png" 300 387 85,85,0 1 || fail "the options screen shows"
 xdotool mousemove --window "$win" 650 344 click 1
-sleep 0.3
 xdotool type 5
 xdotool mousemove --window "$win" 500 387 click 1
 wait_for_line "$WORK/blocked.out" '^Settings not saved' || true

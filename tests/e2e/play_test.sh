@@ -15,7 +15,7 @@ wait_eye_after() {  # wait_eye_after N: until more than N eye lines were printed
 
 export QUORREL_SEED=7 QUORREL_TRACE=1
 open_game "$WORK/run.out"
-sleep 0.5
+wait_title "$win" "$WORK/title0.png" || fail "the title is shown"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^gen done$' || fail "START builds the level"
@@ -42,22 +42,32 @@ wait_eye_after $((n + 1)) || fail "still running after the mouse moved"
 screenshot "$win" "$WORK/turned.png"
 check "the mouse turns the view" differs "$WORK/walked.png" "$WORK/turned.png"
 
-# Jump: Space once the player stands.
-sleep 1
+# Jump: Space once the player stands (two eye lines in a row alike).
+for _ in $(seq 1 900); do
+  [ "$(grep '^eye ' "$WORK/run.out" | tail -n 2 | uniq | wc -l)" = 1 ] && break
+  sleep 0.1
+done
 xdotool key space
 wait_for_line "$WORK/run.out" '^jump at ' || true
 check "Space jumps" grep -q '^jump at ' "$WORK/run.out"
 
 # F3 shows the frame figures in the top-left corner, and hides them again.
 overlay_pixels() { count_colour "$1" 0 0 700 40 255,255,76; }
+# overlay_until FILE TEST: screenshots until the overlay's pixel count passes TEST ("-gt 100").
+overlay_until() {
+  for _ in $(seq 1 300); do
+    screenshot "$win" "$1"
+    test "$(overlay_pixels "$1")" $2 && return 0
+    sleep 0.2
+  done
+  return 1
+}
 xdotool key F3
-sleep 1
-screenshot "$win" "$WORK/overlay.png"
+overlay_until "$WORK/overlay.png" "-gt 100"
 shown=$(overlay_pixels "$WORK/overlay.png")
 check "F3 shows the frame figures ($shown pixels)" test "$shown" -gt 100
 xdotool key F3
-sleep 1
-screenshot "$win" "$WORK/no-overlay.png"
+overlay_until "$WORK/no-overlay.png" "-eq 0"
 check "F3 again hides them" test "$(overlay_pixels "$WORK/no-overlay.png")" = 0
 
 # Escape: the title again, with its buttons' colours.

@@ -21,7 +21,7 @@ wait_for_line "$WORK/a.out" '^gen done$' || fail "A builds its level"
 show_map "$winA" "$WORK/a-map.png"
 
 unset QUORREL_SEED
-export QUORREL_PORT=$((base + 1)) QUORREL_PEER=127.0.0.1:$portA QUORREL_AUTOPILOT=1
+export QUORREL_PORT=$((base + 1)) QUORREL_PEER=127.0.0.1:$portA QUORREL_AUTOPILOT=1 QUORREL_TRACE=1
 start_game "$WORK/b.out"
 PIDB=$GAME_PID
 winB=
@@ -56,8 +56,9 @@ check "A's map shows B as a dot in B's colour ($dots pixels)" test "$dots" -gt 0
 if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
   echo "skipped under the sanitizers: B's climb to the win (the race tests cover the win line)"
 else
+  # Until A hears of the win, or B played 300 s of game time without one.
   won=no
-  for _ in $(seq 1 3000); do
+  while [ "$(grep -c '^eye ' "$WORK/b.out")" -lt 300 ]; do
     grep -qE "^player $id won after [0-9.]+ s$" "$WORK/a.out" && { won=yes; break; }
     kill -0 "$PIDB" 2>/dev/null || break
     sleep 0.1
@@ -70,7 +71,7 @@ fi
 
 kill -9 "$PIDB"
 wait "$PIDB" 2>/dev/null
-PIDB=
+PIDB= GAME_PID=$PIDA
 # The link's timeout is 5 s; allow for slow frames.
 wait_for_line "$WORK/a.out" "^player $id left$" || fail "A says B left once B is gone"
 for i in $(seq 1 25); do

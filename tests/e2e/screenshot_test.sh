@@ -6,7 +6,6 @@ source "$(dirname "$0")/lib.sh"
 
 export XDG_DATA_HOME="$WORK/data"
 open_game "$WORK/run.out"
-sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 900 480  # away from the buttons: the title stands still
 settle "$win" "$WORK/outside.png" 300 140 85,0,0 1 300 240 0,85,0 1 || fail "the title settles"
@@ -21,7 +20,7 @@ differ=$(compare -metric AE -fuzz 2% "$saved" "$WORK/outside.png" null: 2>&1 | c
 check "it matches the window seen from outside ($differ pixels differ)" test "${differ%.*}" -lt 2500
 check "right way up: START's red frame near the top" looks "$saved" 300 140 85,0,0 2
 xdotool key F12
-for _ in $(seq 1 100); do [ "$(grep -c '^Screenshot saved to ' "$WORK/run.out")" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 1 1200); do [ "$(grep -c '^Screenshot saved to ' "$WORK/run.out")" -ge 2 ] && break; sleep 0.1; done
 second=$(sed -n 's/^Screenshot saved to //p' "$WORK/run.out" | sed -n 2p)
 check "a second one gets a name of its own ($second)" bash -c "[ -n '$second' ] && [ '$second' != '$saved' ] && [ -f '$second' ] && [ -f '$saved' ]"
 "$X11_CLOSE" "$win"
@@ -32,7 +31,7 @@ export XDG_DATA_HOME="$WORK/blocked"
 mkdir -p "$XDG_DATA_HOME"
 : > "$XDG_DATA_HOME/quorrel"
 open_game "$WORK/blocked.out" "blocked"
-sleep 0.5
+wait_title "$win" "$WORK/blocked.png" || fail "the title is shown"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key F12
 wait_for_line "$WORK/blocked.out" '^Screenshot not saved: ' || fail "a folder that cannot be used is said"

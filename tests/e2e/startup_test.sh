@@ -13,7 +13,7 @@ check "placed at y 10" grep -qE 'Absolute upper-left Y: +10$' <<<"$geometry"
 for line in '^depth bits:24$' '^stencil bits:8$' '^antialiasing level:[0-9]+$' '^version:[0-9]+\.[0-9]+$' '^core:0$'; do
   check "prints $line" grep -qE "$line" "$WORK/run1.out"
 done
-sleep 0.5
+wait_title "$win" "$WORK/title.png" || fail "the title is drawn"
 "$X11_CLOSE" "$win"
 wait_exit
 check "WM_DELETE_WINDOW ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
@@ -22,7 +22,7 @@ check "no 'checking errors' without arguments" bash -c "! grep -q 'checking erro
 # One argument: checks still switched off. Two: on, and said so.
 for args in "one" "one two"; do
   out="$WORK/args-${args// /-}.out"
-  (cd "$SRC" && QUORREL_FRAMES=20 timeout 60 "${RUN[@]}" "$QUORREL" $args) >"$out" 2>&1
+  (cd "$SRC" && QUORREL_FRAMES=20 timeout 300 "${RUN[@]}" "$QUORREL" $args) >"$out" 2>&1
   status=$?
   check "QUORREL_FRAMES ends a run with arguments '$args' with status 0 (got $status)" test "$status" = 0
   check "summary line after '$args'" grep -qE '^frames 20 median [0-9.]+ ms p99 [0-9.]+ ms peak [0-9.]+ MiB$' "$out"
@@ -43,7 +43,7 @@ cp -r "$SRC/data" "$broken"
 sed -i 's/uniform int pickMode;/uniform float pickMode;/; s/pickMode != 0/pickMode != 0.0/' "$broken/Frag.shader"
 for args in "one" "one two"; do
   out="$WORK/gl-errors-${args// /-}.out"
-  (cd "$broken" && QUORREL_FRAMES=5 timeout 60 "${RUN[@]}" "$QUORREL" $args) >"$out" 2>/dev/null
+  (cd "$broken" && QUORREL_FRAMES=5 timeout 300 "${RUN[@]}" "$QUORREL" $args) >"$out" 2>/dev/null
   frame_errors=$(grep -cE '^Error (before game update|before draw|Before parse|Uniform passing|In parse|GHandle Loop end): ' "$out")
   if [ "$args" = one ]; then
     check "checks off: no frame reports a GL error ($frame_errors)" test "$frame_errors" = 0
@@ -54,14 +54,15 @@ done
 rm -rf "$broken"
 
 # From the build folder and from an empty folder the game finds its own data.
-(cd "$WORK" && QUORREL_FRAMES=5 timeout 60 "${RUN[@]}" "$QUORREL") >"$WORK/elsewhere.out" 2>&1
+mkdir "$WORK/empty"
+(cd "$WORK/empty" && QUORREL_FRAMES=5 timeout 300 "${RUN[@]}" "$QUORREL") >"$WORK/elsewhere.out" 2>&1
 check "runs from a folder without data files" test $? = 0
-check "and creates no file there" test -z "$(ls -A "$WORK" | grep -v '\.out')"
+check "and creates no file there" test -z "$(ls -A "$WORK/empty")"
 
 # Without a reachable display: one line saying so and status 1, not the window
 # library's abort and core dump.
 for display in "" ":$((RANDOM + 30000))"; do
-  (cd "$SRC" && DISPLAY="$display" timeout 60 "${RUN[@]}" "$QUORREL") >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err"
+  (cd "$SRC" && DISPLAY="$display" timeout 300 "${RUN[@]}" "$QUORREL") >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err"
   status=$?
   check "display '$display' unreachable: status 1 (got $status)" test "$status" = 1
   check "display '$display' unreachable: one line on standard error" \
@@ -71,10 +72,10 @@ done
 # An installed game uses its installed data: prove it by breaking that copy.
 build_dir=$(dirname "$QUORREL")
 if cmake --install "$build_dir" --prefix "$WORK/prefix" >/dev/null; then
-  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed.out" 2>&1
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed.out" 2>&1
   check "the installed game runs from anywhere" test $? = 0
   rm "$WORK/prefix/share/quorrel/Font.png"
-  (cd "$WORK" && QUORREL_FRAMES=3 timeout 60 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed2.out" 2>&1
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed2.out" 2>&1
   check "and reads the installed data" test $? = 67
 else
   fail "cmake --install"

@@ -27,7 +27,7 @@ check "a left click on EXIT ends the game with status 0 (got $STATUS)" test "$ST
 
 # --- Escape ---
 open_game "$WORK/escape.out" again
-sleep 0.5
+wait_title "$win" "$WORK/escape.png" || fail "the title is shown again"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 450 key Escape
 wait_exit

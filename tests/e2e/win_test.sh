@@ -10,10 +10,12 @@ if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
   echo "skipped under the sanitizers: the playtest and the play tests cover the climb there"
   exit 0
 fi
-export QUORREL_SEED=44 QUORREL_START=1 QUORREL_AUTOPILOT=1
+export QUORREL_SEED=44 QUORREL_START=1 QUORREL_AUTOPILOT=1 QUORREL_TRACE=1
 open_game "$WORK/run.out"
+# Until the win, or 300 s of game time without one (an eye line a game second):
+# however slowly a busy machine plays.
 won=no
-for _ in $(seq 1 2400); do
+while [ "$(grep -c '^eye ' "$WORK/run.out")" -lt 300 ]; do
   grep -qE '^won after [0-9.]+ s$' "$WORK/run.out" && { won=yes; break; }
   kill -0 "$GAME_PID" 2>/dev/null || break
   sleep 0.1
