@@ -1,9 +1,24 @@
 #include "core/events.h"
 
+#include <SFML/Window/Keyboard.hpp>
 #include <SFML/Window/Window.hpp>
 
 #include "core/game.h"
 #include "gui/handler.h"
+
+namespace {
+
+// Releases made while the window is not focused reach another window: the
+// keyboard itself says which keys are still held.
+void forgetReleasedKeys(GHandler& handler)
+{
+    handler.forgetReleasedKeys([](int key) {
+        return key >= 0 && key < sf::Keyboard::KeyCount &&
+               sf::Keyboard::isKeyPressed(static_cast<sf::Keyboard::Key>(key));
+    });
+}
+
+}  // namespace
 
 void dispatchEvent(const sf::Event& event, Game& game, GHandler& handler)
 {
@@ -22,15 +37,18 @@ void dispatchEvent(const sf::Event& event, Game& game, GHandler& handler)
                                  event.type == sf::Event::MouseButtonPressed);
         break;
     case sf::Event::KeyPressed:
-        handler.keyEvent(event.key.code, true);
+    case sf::Event::KeyReleased:
+        handler.keyEvent(event.key.code, event.type == sf::Event::KeyPressed);
         break;
     case sf::Event::GainedFocus:
         handler.windowHasFocus = true;
+        forgetReleasedKeys(handler);
         if (handler.window)
             handler.window->setMouseCursorVisible(!handler.cursorHidden);
         break;
     case sf::Event::LostFocus:
         handler.windowHasFocus = false;
+        forgetReleasedKeys(handler);
         if (handler.window)
             handler.window->setMouseCursorVisible(true);
         break;

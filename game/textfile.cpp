@@ -22,6 +22,15 @@ bool makeParents(const std::string& path)
     return true;
 }
 
+// The process's file creation mask. Reading it means setting it, so it is put
+// back at once (no thread of the game makes files meanwhile).
+mode_t creationMask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 }  // namespace
 
 bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& why)
@@ -72,13 +81,18 @@ bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& te
 
 bool writeFileAtomically(const std::string& path, const std::string& text)
 {
-    const std::string temporary = path + ".tmp";
     if (!makeParents(path))
         return false;
-    // Flushed to the disk and closed before the rename: a crash then leaves
-    // the old file or the new one, never an empty one.
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
+    // A file made here and now, never one found: at a fixed name a pipe would
+    // block the open for good, a link lead the text elsewhere, and a failure
+    // remove what somebody else left there.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // mkostemp leaves it to its owner alone: the saved file is made as the
+    // player's other files are, as it always was.
+    bool ok = fchmod(fd, 0644 & ~creationMask()) == 0;
     size_t written = 0;
     while (ok && written < text.size()) {
         const ssize_t n = write(fd, text.data() + written, text.size() - written);
@@ -88,11 +102,12 @@ bool writeFileAtomically(const std::string& path, const std::string& text)
         if (ok)
             written += static_cast<size_t>(n);
     }
+    // Flushed to the disk and closed before the rename: a crash then leaves
+    // the old file or the new one, never an empty one.
     ok = ok && fsync(fd) == 0;
-    if (fd >= 0)
-        ok = close(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
     ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok)
-        std::remove(temporary.c_str());
+        unlink(temporary.c_str());
     return ok;
 }

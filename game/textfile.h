@@ -11,7 +11,9 @@
 // written over. A pipe or a device is never opened.
 bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& why);
 
-// Creates the missing folders of path, writes text to path + ".tmp", flushes it
-// to the disk, closes it, and renames it over path. False when any of it failed
-// (the temporary file is then removed).
+// Creates the missing folders of path, writes text to a new file of a name no
+// file had beside it (path + "." and six random characters), flushes it to the
+// disk, closes it, and renames it over path. Nothing else standing in the
+// folder is ever opened or removed. False when any of it failed: the new file
+// is then removed and path is left as it was.
 bool writeFileAtomically(const std::string& path, const std::string& text);

@@ -11,6 +11,7 @@ InputHook::~InputHook()
 }
 
 void InputHook::keyPressed(int) {}
+void InputHook::keyRepeated(int) {}
 void InputHook::mouseButton(bool, bool) {}
 void InputHook::mouseMoved(int, int) {}
 void InputHook::mouseWheel(int, int, int) {}

@@ -13,6 +13,9 @@ class InputHook {
 public:
     virtual ~InputHook();
     virtual void keyPressed(int key);
+    // The keyboard's auto-repeat of a held key. Ignored unless a hook asks:
+    // a held key must not take a screenshot or switch the screen every tick.
+    virtual void keyRepeated(int key);
     virtual void mouseButton(bool pressed, bool right);
     virtual void mouseMoved(int x, int y);
     virtual void mouseWheel(int x, int y, int delta);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <SFML/Window.hpp>
 
@@ -45,9 +46,20 @@ void GHandler::walkHooks(std::list<InputHook*>& list, Call call)
 
 void GHandler::keyEvent(int key, bool pressed)
 {
-    if (!pressed)
+    if (!pressed) {
+        keysDown.erase(key);
         return;
-    walkHooks(keyHooks, [key](InputHook* h) { h->keyPressed(key); });
+    }
+    if (keysDown.insert(key).second)
+        walkHooks(keyHooks, [key](InputHook* h) { h->keyPressed(key); });
+    else
+        walkHooks(keyHooks, [key](InputHook* h) { h->keyRepeated(key); });
+}
+
+void GHandler::forgetReleasedKeys(const std::function<bool(int key)>& stillDown)
+{
+    for (auto it = keysDown.begin(); it != keysDown.end();)
+        it = stillDown(*it) ? std::next(it) : keysDown.erase(it);
 }
 
 void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,13 @@ public:
     static bool alive();
 
     // ---- routing and registry ----
+    // A press of a key already down is its auto-repeat (the window system
+    // sends nothing else to tell them apart): it goes to keyRepeated.
     void keyEvent(int key, bool pressed);
+    // Forgets the keys down that stillDown says are up: a key released while
+    // another window had the focus sent its release there. A key held all
+    // along stays down, so its repeats do not act as a fresh press.
+    void forgetReleasedKeys(const std::function<bool(int key)>& stillDown);
     void mouseButtonEvent(int x, int y, bool right, bool pressed);
     void mouseWheel(int x, int y, int delta) override;
     void updateMousePosition();
@@ -175,6 +182,7 @@ private:
     bool anythingClickable() const;
     glm::ivec2 mousePosition{0, 0};
     GTextField* focusedTextField = nullptr;
+    std::set<int> keysDown;  // pressed and not yet released
     bool picking = false;  // the shaders output the exact id colour while set
 
     void pickingPass();

@@ -17,6 +17,8 @@ public:
     ~GTextField() override;
 
     void keyPressed(int key) override;
+    // Held, Backspace keeps deleting and a letter keeps typing, as in any text box.
+    void keyRepeated(int key) override { keyPressed(key); }
     void draw(GHandler& h) override;
     void drawShape(GHandler& h) override;
     void clicked(GHandler& h, bool right, bool pressed) override;

@@ -8,12 +8,15 @@
 #include "core/events.h"
 #include "core/game.h"
 #include "gui/handler.h"
+#include "gui/widgets/frameoverlay.h"
+#include "gui/widgets/textfield.h"
 #include "support/gl_context.h"
 
 namespace {
 
 struct Recorder : InputHook {
     void keyPressed(int key) override { log.push_back("key " + std::to_string(key)); }
+    void keyRepeated(int key) override { log.push_back("repeat " + std::to_string(key)); }
     void mouseButton(bool pressed, bool right) override
     {
         log.push_back(std::string(pressed ? "press " : "release ") + (right ? "right" : "left"));
@@ -74,7 +77,10 @@ TEST_F(Events, EachEventReachesItsReceiver)
     };
     const Case cases[] = {
         {"key press", key(sf::Event::KeyPressed, sf::Keyboard::W), {"key 22"}},
-        {"key release is ignored", key(sf::Event::KeyReleased, sf::Keyboard::W), {}},
+        {"pressed again while held: a repeat", key(sf::Event::KeyPressed, sf::Keyboard::W), {"repeat 22"}},
+        {"another key while it is held: a press", key(sf::Event::KeyPressed, sf::Keyboard::A), {"key 0"}},
+        {"key release reaches no hook", key(sf::Event::KeyReleased, sf::Keyboard::W), {}},
+        {"pressed after its release: a press", key(sf::Event::KeyPressed, sf::Keyboard::W), {"key 22"}},
         {"left press", button(sf::Event::MouseButtonPressed, sf::Mouse::Left), {"press left"}},
         {"middle press counts as right", button(sf::Event::MouseButtonPressed, sf::Mouse::Middle), {"press right"}},
         {"right release", button(sf::Event::MouseButtonReleased, sf::Mouse::Right), {"release right"}},
@@ -110,4 +116,45 @@ TEST_F(Events, EachEventReachesItsReceiver)
     EXPECT_TRUE(game.running);
     dispatchEvent(plain(sf::Event::Closed), game, gHandler);
     EXPECT_FALSE(game.running);
+}
+
+// The window sends a held key's auto-repeat as more presses with no release
+// between them. F3 (as every key acting on a press) acts once however long it
+// is held; a text field keeps typing and deleting; a key let go while another
+// window had the focus is pressed afresh (the test display holds no key down).
+TEST_F(Events, HeldKeysActOncePerPressButTextFieldsKeepTyping)
+{
+    Game game;
+    GFrameOverlay overlay;
+    GTextField field;
+    field.modifierHeld = [](int) { return false; };
+    field.clicked(gHandler, false, true);
+
+    const sf::Event f3 = key(sf::Event::KeyPressed, sf::Keyboard::F3);
+    const sf::Event f3Up = key(sf::Event::KeyReleased, sf::Keyboard::F3);
+    const sf::Event a = key(sf::Event::KeyPressed, sf::Keyboard::A);
+    const sf::Event aUp = key(sf::Event::KeyReleased, sf::Keyboard::A);
+    const sf::Event back = key(sf::Event::KeyPressed, sf::Keyboard::Backspace);
+    struct Case {
+        const char* name;
+        std::vector<sf::Event> events;
+        bool overlayShown;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"F3 held: shown once", {f3, f3, f3, f3}, true, ""},
+        {"F3 let go and held again: hidden once", {f3Up, f3, f3, f3}, false, ""},
+        {"a letter held types at every repeat", {a, a, a}, false, "aaa"},
+        {"Backspace held deletes at every repeat", {aUp, back, back}, false, "a"},
+        {"F3, still down, let go while away", {plain(sf::Event::LostFocus), plain(sf::Event::GainedFocus), f3, f3},
+         true, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const sf::Event& e : c.events)
+            dispatchEvent(e, game, gHandler);
+        EXPECT_EQ(overlay.visible, c.overlayShown);
+        EXPECT_EQ(field.label.getText(), c.text);
+    }
+    gHandler.setFocusedTextField(nullptr);
 }

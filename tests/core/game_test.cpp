@@ -36,7 +36,11 @@ struct Screen : GameState {
 
 class GameStates : public testing::Test {
 protected:
-    void SetUp() override { gLog.clear(); }
+    void SetUp() override
+    {
+        gLog.clear();
+        gHandler.forgetReleasedKeys([](int) { return false; });  // another test's press is no repeat here
+    }
     void TearDown() override
     {
         game.setState(nullptr);

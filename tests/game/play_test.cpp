@@ -500,6 +500,43 @@ TEST_F(Play, WinsKeepTheBestTimePerSeed)
     EXPECT_EQ(kept(), "7 = 5.0");
 }
 
+// The window sends a held key's auto-repeat as more presses: Space, M and
+// Escape act once per press however long they are held. Escape held in the
+// level does not go on to quit from the title it brings.
+TEST_F(Play, HeldKeysActOncePerPress)
+{
+    constexpr int kM = 12;
+    auto hold = [](int key) {
+        for (int i = 0; i < 4; ++i)
+            gHandler.keyEvent(key, true);
+    };
+    start();
+    land();
+    hold(kSpace);
+    step();
+    EXPECT_EQ(level->lastInputs.spacePresses, 1);
+    gHandler.keyEvent(kSpace, false);
+    hold(kM);
+    EXPECT_TRUE(level->map->visible);
+    gHandler.keyEvent(kM, false);
+    gHandler.keyEvent(kM, true);
+    EXPECT_FALSE(level->map->visible);
+
+    hold(kEscape);
+    step();  // the level goes
+    level = nullptr;
+    ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    hold(kEscape);
+    EXPECT_TRUE(game.running);
+    gHandler.keyEvent(kEscape, false);
+    gHandler.keyEvent(kEscape, true);
+    EXPECT_FALSE(game.running);  // a fresh press quits from the title
+    GameState* last = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete last;
+}
+
 // M shows the map over the scene and hides it again; the seed's caption shows
 // for its frames and then is gone.
 TEST_F(Play, MapOnMAndTheSeedCaptionFades)

@@ -77,13 +77,15 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
 
 TEST(Title, EscapeQuitsOnceEvenWhenRepeatedBeforeTheUpdate)
 {
+    gHandler.forgetReleasedKeys([](int) { return false; });  // another test's press is no repeat here
     Game game;
     auto* title = new GameTitle;
     game.setState(title);
     gHandler.keyEvent(0, true);  // other keys: nothing
     EXPECT_TRUE(game.running);
     gHandler.keyEvent(GameTitle::kEscapeKey, true);
-    gHandler.keyEvent(GameTitle::kEscapeKey, true);  // the left title still hears it, and ignores it
+    gHandler.keyEvent(GameTitle::kEscapeKey, false);
+    gHandler.keyEvent(GameTitle::kEscapeKey, true);  // pressed anew: the left title still hears it, and ignores it
     EXPECT_FALSE(game.running);
     EXPECT_EQ(game.retired.size(), 1u);
     game.update();

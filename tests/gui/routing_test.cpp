@@ -159,6 +159,26 @@ TEST_F(Routing, KeysAndWheel)
     EXPECT_EQ(first.wheel[0], (std::array<int, 3>{1, 2, 3}));
 }
 
+// A focus change forgets only the keys let go meanwhile: F11 held through it
+// (the window manager may move the focus as the window goes fullscreen) keeps
+// repeating, M released elsewhere is pressed afresh.
+TEST_F(Routing, AFocusChangeForgetsOnlyTheKeysLetGo)
+{
+    constexpr int kM = 12, kF11 = 95;
+    struct Recorder : InputHook {
+        void keyPressed(int key) override { log.push_back("press " + std::to_string(key)); }
+        void keyRepeated(int key) override { log.push_back("repeat " + std::to_string(key)); }
+        std::vector<std::string> log;
+    } hook;
+    gHandler.keyHooks.push_back(&hook);
+    gHandler.keyEvent(kF11, true);
+    gHandler.keyEvent(kM, true);
+    gHandler.forgetReleasedKeys([](int key) { return key == kF11; });
+    gHandler.keyEvent(kF11, true);
+    gHandler.keyEvent(kM, true);
+    EXPECT_EQ(hook.log, (std::vector<std::string>{"press 95", "press 12", "repeat 95", "press 12"}));
+}
+
 // A hook that leaves the lists from inside its own callback (as a screen does
 // when a key switches screens), or removes the hook after it, ends nothing badly:
 // the rest of the walk goes on. The sanitizer run checks the memory.

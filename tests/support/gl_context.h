@@ -14,7 +14,8 @@ sf::Window& testWindow();
 // layer 2 gets the lighting program. Idempotent; resets the layers each call.
 void initRenderer();
 
-// Empties the layer vectors and hook lists and restores the layers' defaults.
+// Empties the layer vectors and hook lists, lets go of every key and
+// restores the layers' defaults.
 void resetHandler();
 
 // RGBA of one pixel of the back buffer, y from the bottom.
