@@ -380,7 +380,7 @@ TEST_F(Play, HundredStartEscapeCycles)
     auto* title = new GameTitle;
     game.setState(title);
     testing::internal::CaptureStdout();
-    double afterFifth = 0.0;
+    [[maybe_unused]] double afterFifth = 0.0;  // the check is left out under the sanitizers
     for (int i = 0; i < 100; ++i) {
         auto* current = dynamic_cast<GameTitle*>(game.currentState());
         ASSERT_NE(current, nullptr);
