@@ -5,6 +5,9 @@
 source "$(dirname "$0")/lib.sh"
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
+# A level of known shape: on a random level a tower or the pyramid can stand in
+# front of the spawn and cover the far corner, which is then rightly not sky.
+export QUORREL_SEED=2895278
 read -r SW SH < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 # wait_size WINDOW WxH: until the window has that size (at most 600 looks).
@@ -40,7 +43,7 @@ shown_level "$win" "$WORK/play.png" || fail "the level is shown"
 xdotool key F11
 wait_size "$win" "${SW}x${SH}" || fail "F11 in play covers the screen"
 settle "$win" "$WORK/play-full.png" $((SW - 3)) 3 0,153,255 8 ||
-  fail "the level is drawn over the whole screen, not in a corner"
+  fail "the level is drawn over the whole screen, not in a corner (the far corner is $(pixel "$WORK/play-full.png" $((SW - 3)) 3))"
 "$X11_CLOSE" "$win"
 wait_exit
 check "the game ends with status 0 (got $STATUS)" test "$STATUS" = 0
