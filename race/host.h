@@ -1,0 +1,90 @@
+#pragma once
+// The host of a race: a dedicated server, or a racing game nobody was told to
+// join. It admits players (a race number 1-32 and a name each), relays to
+// every player where the others are, and runs the rounds. Everything a
+// joiner sends is checked; nothing a stranger sends makes us send more than
+// one small answer, and no single packet makes a lasting change.
+//
+// Admission: a HELLO is answered with WELCOME carrying a token that is a
+// keyed hash of the sender's address, port and session (the key is random,
+// made at start): nothing is kept for an address that has not echoed its
+// token. The first packet that carries the right token admits the player.
+// Every later packet must carry it; one that does not is dropped and counted.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SFML/Network/IpAddress.hpp>
+#include <glm/glm.hpp>
+
+#include "race/protocol.h"
+#include "race/rounds.h"
+
+class PeerLink;
+class PeerConnection;
+
+namespace race {
+
+struct HostedPlayer {
+    int number = 0;
+    std::string name;           // as shown: usable, or PLAYER N
+    int connection = 0;         // the link connection's id; 0 for the host's own player
+    sf::IpAddress address;
+    unsigned short port = 0;
+    uint64_t token = 0;
+    PlayerState state;          // the last state accepted
+    double stateAt = -1.0;      // the host's clock when it arrived; -1: none yet
+    bool inLevel = false;       // sent START and no LEFT since
+    double lastSaid = -1e9;     // joined/left lines at most once per 5 s
+};
+
+class Host {
+public:
+    static constexpr double kTick = 0.05;         // PLAYERS to each player, 20 a second
+    static constexpr double kRosterEvery = 1.0;   // ROSTER and ROUND again, against loss
+    static constexpr double kSilence = 5.0;       // no packet for this long: left
+
+    // `link` must be bound; the host answers on it.
+    Host(PeerLink& link, uint64_t session);
+    ~Host();
+
+    // Everything the host prints (joined, left, won, rounds, results).
+    std::function<void(const std::string&)> say;
+
+    // The host's own player, when the host is a game: number 1, never on the
+    // network. Its actions go through the same rules as a joiner's.
+    int addLocalPlayer(const std::string& name, double now);
+    void localStart(double now);
+    void localLeft(double now);
+    void localState(const PlayerState& state, double now);
+
+    // Once a frame (or tick): reads the link, answers, relays, runs rounds.
+    void update(double now);
+
+    // What the host's own player sees, as a joiner would from the packets.
+    const std::map<int, HostedPlayer>& players() const { return byNumber; }
+    RoundInfo roundInfo(double now) const { return rounds.info(now); }
+    std::vector<RelayedPlayer> nearest(int number) const;
+
+    // Packets dropped for failing a check (wrong token, malformed, a lie),
+    // and those that came late or were replaced (a normal network's doing).
+    long dropped = 0;
+    long late = 0;
+    uint64_t session;
+    Rounds rounds;
+
+private:
+    PeerLink& link;
+    std::map<int, HostedPlayer> byNumber;
+    uint64_t key[2];
+    double lastTick = -1.0, lastRoster = -1.0;
+    // ... (the implementation's own state)
+};
+
+// A keyed 64-bit hash (SipHash-2-4) of the bytes, for tokens.
+uint64_t keyedHash(const uint64_t key[2], const void* data, size_t size);
+
+}  // namespace race
