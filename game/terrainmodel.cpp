@@ -305,6 +305,14 @@ void GTerrainModel::testBoxes(GHandler& h)
         }
 }
 
+std::vector<GLuint> GTerrainModel::queryNames() const
+{
+    std::vector<GLuint> names;
+    for (const Chunk& chunk : chunks)
+        names.push_back(chunk.query);
+    return names;
+}
+
 void GTerrainModel::drawInRuns(GHandler& h, const glm::mat4& m)
 {
     IndexRuns runs(h);

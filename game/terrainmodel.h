@@ -39,6 +39,11 @@ public:
     int chunksDrawn() const { return lastChunksDrawn; }
     int chunkCount() const { return static_cast<int>(chunks.size()); }
 
+    // Its GL objects beside the vertex buffer, so that their release can be checked.
+    GLuint indexBufferName() const { return indexBuffer; }
+    GLuint boxBufferName() const { return boxBuffer; }
+    std::vector<GLuint> queryNames() const;
+
 private:
     struct Chunk {
         GLsizei firstIndex;

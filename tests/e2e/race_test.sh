@@ -10,6 +10,8 @@ trap 'kill $PIDA $PIDB 2>/dev/null; cleanup' EXIT
 MAGENTA=255,0,255  # the first other player's colour
 # A's map: 256 x 256 in the top-right corner, 10 pixels in.
 map_dots() { count_colour "$1" 734 10 256 256 "$2"; }
+# A game that built another level later printed another line: the last one counts.
+last_level() { grep '^level seed' "$1" | tail -n 1; }
 base=$((20000 + RANDOM % 20000))
 
 export QUORREL_PORT=$base QUORREL_SEED=44 QUORREL_START=1
@@ -40,8 +42,8 @@ for _ in $(seq 1 50); do
 done
 xdotool windowfocus --sync "$winB" 2>/dev/null  # the autopilot walks only in a window with the focus
 wait_for_line "$WORK/b.out" '^level seed 44$' || fail "B builds A's level"
-check "A plays seed 44" grep -qx 'level seed 44' "$WORK/a.out"
-check "B's last level is seed 44 too" test "$(grep '^level seed' "$WORK/b.out" | tail -n 1)" = "level seed 44"
+check "A's last level is seed 44" test "$(last_level "$WORK/a.out")" = "level seed 44"
+check "B's last level is seed 44 too" test "$(last_level "$WORK/b.out")" = "level seed 44"
 wait_for_line "$WORK/a.out" '^player [0-9]+ joined$' || fail "A says B joined"
 id=$(sed -nE 's/^player ([0-9]+) joined$/\1/p' "$WORK/a.out" | head -n 1)
 dots=0
@@ -69,6 +71,9 @@ else
          "$(sed -nE "s/^player $id won after ([0-9.]+) s$/\1/p" "$WORK/a.out")"
 fi
 
+check "after the race A is still on seed 44 ($(last_level "$WORK/a.out"))" \
+  test "$(last_level "$WORK/a.out")" = "level seed 44"
+check "and so is B ($(last_level "$WORK/b.out"))" test "$(last_level "$WORK/b.out")" = "level seed 44"
 kill -9 "$PIDB"
 wait "$PIDB" 2>/dev/null
 PIDB= GAME_PID=$PIDA

@@ -259,21 +259,33 @@ TEST_F(Level, MissingModelsLeaveTheirObjectOut)
 TEST_F(Level, ADrawnLevelReleasesItsBuffers)
 {
     for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
         std::unique_ptr<GamePlaying> level = build();
         game.setState(level.get());
-        frame();
-        EXPECT_TRUE(level->terrain->triangles.empty());
-        EXPECT_EQ(level->terrain->triangles.capacity(), 0u);
-        EXPECT_EQ(level->terrain->triangleCount, 128018);
-        const GLuint buffers[] = {level->terrain->vbo, level->tower->vbo, level->pyramid->model->vbo,
-                                  level->box->model->vbo};
+        // Frames enough for every chunk in sight to have its boxes tested: a
+        // query is a GL object only once it has run.
+        for (int f = 0; f < 8; ++f)
+            frame();
+        const GTerrainModel& terrain = *level->terrain;
+        EXPECT_TRUE(terrain.triangles.empty());
+        EXPECT_EQ(terrain.triangles.capacity(), 0u);
+        EXPECT_EQ(terrain.triangleCount, 128018);
+        const GLuint buffers[] = {terrain.vbo,      terrain.indexBufferName(),  terrain.boxBufferName(),
+                                  level->tower->vbo, level->pyramid->model->vbo, level->box->model->vbo};
         for (GLuint b : buffers)
             EXPECT_TRUE(glIsBuffer(b)) << b;
+        const std::vector<GLuint> queries = terrain.queryNames();
+        ASSERT_EQ(static_cast<int>(queries.size()), terrain.chunkCount());
+        const auto run = [&queries] {
+            return std::count_if(queries.begin(), queries.end(), [](GLuint q) { return glIsQuery(q) == GL_TRUE; });
+        };
+        EXPECT_GT(run(), 0);
         game.setState(nullptr);
         game.update();
         level.reset();
         for (GLuint b : buffers)
             EXPECT_FALSE(glIsBuffer(b)) << b;
+        EXPECT_EQ(run(), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 // The ground probe and its two callbacks in a real Bullet world: one table of
 // situations, each with the expected answer and the rays it may cast.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -127,13 +128,17 @@ TEST(GroundProbe, CallbacksRecordTheOtherObjectAndIgnoreTheirOwn)
     ASSERT_TRUE(down.hasHit());
     EXPECT_EQ(down.m_collisionObject, ground);
     EXPECT_NEAR(down.m_hitPointWorld.y(), 0.0f, 1e-3f);
-    btCollisionWorld::ClosestRayResultCallback plain(btVector3(0, 5, 0), btVector3(0, -3, 0));
-    w.world.rayTest(plain.m_rayFromWorld, plain.m_rayToWorld, plain);
-    EXPECT_EQ(plain.m_collisionObject, player);  // the fixture: what the ignore must refuse
+    // Ignoring the ground instead, the same ray stops at the capsule's top: only
+    // the one object is refused, and it is the capsule the rays above pass.
+    ClosestIgnoreRay others(ground, btVector3(0, 5, 0), btVector3(0, -3, 0));
+    w.world.rayTest(others.m_rayFromWorld, others.m_rayToWorld, others);
+    ASSERT_TRUE(others.hasHit());
+    EXPECT_EQ(others.m_collisionObject, player);
+    EXPECT_NEAR(others.m_hitPointWorld.y(), 2.78f, 0.05f);
 }
 
-// Contacts hold the normal towards the player; one that holds it up counts as
-// ground when no ray found any, but not while the player rises from a jump.
+// Contacts hold the normal towards the player. Jumping off flat ground, the
+// ray still finds it: the rising gate only holds back the contact fallback.
 TEST(GroundProbe, ContactNormalsAndTheRisingPlayer)
 {
     World w;
@@ -165,5 +170,63 @@ TEST(FreePath, FallingAlongAWallIsNotStopped)
         player->setWorldTransform(t);
         const float free = freePathFraction(&w.world, player, btVector3(0, -0.5f, 0));
         EXPECT_NEAR(free, 0.4f, 0.05f);
+    }
+}
+
+// The capsule's rim on a step's edge. The step is a mesh with a collision
+// margin, as rays ignore it: the contacts lie on the margin, beside the tread,
+// so every ray from the centre through one passes the edge and meets the riser
+// below it. Only the contact fallback finds this ground, and a jump from here
+// must not be cut short by it.
+TEST(GroundProbe, StepEdgeHeldByContactOnly)
+{
+    World w;
+    w.mesh.reset(new btTriangleMesh());
+    w.mesh->addTriangle(btVector3(-5, 0, -5), btVector3(0, 0, 5), btVector3(0, 0, -5));  // tread: x <= 0, y = 0
+    w.mesh->addTriangle(btVector3(-5, 0, -5), btVector3(-5, 0, 5), btVector3(0, 0, 5));
+    w.mesh->addTriangle(btVector3(0, 0, -5), btVector3(0, -1, 5), btVector3(0, -1, -5));  // riser: x = 0
+    w.mesh->addTriangle(btVector3(0, 0, -5), btVector3(0, 0, 5), btVector3(0, -1, 5));
+    auto* step = new btBvhTriangleMeshShape(w.mesh.get(), true);
+    const float margin = 0.05f;
+    step->setMargin(margin);
+    w.add(step, btVector3(0, 0, 0));
+    // The lower hemisphere's centre 0.3 out from the edge, the capsule sunk
+    // 5 mm into the margin there.
+    const float out = 0.3f;
+    const float reach = 0.4f + margin;
+    btRigidBody* player = w.player(btVector3(out, std::sqrt(reach * reach - out * out) - 0.005f + 1.0f, 0));
+
+    // The fixture: the capsule is held up by contacts, and no ray through one
+    // ends on the tread.
+    SimpleContactCallback contacts(player);
+    w.world.contactTest(player, contacts);
+    ASSERT_FALSE(contacts.contacts.empty());
+    bool heldUp = false;
+    for (const ContactRecord& r : contacts.contacts) {
+        heldUp = heldUp || r.normal.y() > kStandingNormalY;
+        const btVector3 from = player->getWorldTransform().getOrigin();
+        const btVector3 d = r.point - from;
+        ClosestIgnoreRay ray(player, from, r.point + d.normalized());
+        w.world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        if (ray.hasHit()) {
+            EXPECT_LT(ray.m_hitPointWorld.y(), -0.05f) << "a ray reaches the tread";
+        }
+    }
+    ASSERT_TRUE(heldUp);
+
+    const struct {
+        float vy;
+        bool grounded;
+    } cases[] = {
+        {0.0f, true},   {-4.0f, true},  // still, or falling onto the edge
+        {0.5f, true},   {kRisingSpeed, true},  // pushed up the step, not jumping
+        {1.5f, false},  {7.5f, false},  // a jump taking off from the edge
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vy);
+        player->setLinearVelocity(btVector3(0, c.vy, 0));
+        int rays = 0;
+        EXPECT_EQ(groundProbe(&w.world, player, &rays), c.grounded);
+        EXPECT_EQ(rays, static_cast<int>(contacts.contacts.size()));  // every ray tried before the fallback
     }
 }

@@ -3,6 +3,8 @@
 // stepped at the game's pace, and every moment a test judges the capture by
 // is read off the capture's own clock (the device's), never a wall clock:
 // loading, and a busy machine, would shift the two apart.
+// Also what rounds of START and Escape while racing leave behind, with the
+// audio device open as in the game.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -11,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "assets/audio.h"
+#include "assets/model.h"
 #include "core/game.h"
 #include "game/game.h"
 #include "game/race.h"
@@ -30,7 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kWindow = 0.05;  // seconds a level of the capture covers
-constexpr int kW = 22, kSpace = 57;
+constexpr int kW = 22, kSpace = 57, kEscape = 36;
 
 const std::string kCapture = "/tmp/quorrel-sound-capture-" + std::to_string(getpid()) + ".wav";
 // The wave writer is chosen before anything opens the audio device.
@@ -269,4 +273,108 @@ TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
     const double l = loudest(left, jumpedAt, jumpedAt + 0.3), r = loudest(right, jumpedAt, jumpedAt + 0.3);
     EXPECT_GT(l, kSound) << "no jump heard";
     EXPECT_GT(l, 1.5 * r) << "the jump on the left sounds as loud on the right";
+}
+
+namespace {
+
+// GL objects of one kind alive now: each name up to the next one handed out
+// (Mesa counts upwards), and the first 65536 whatever the next one, should a
+// driver hand freed names out again, asked whether it is still an object.
+template <typename Gen, typename Del, typename Is>
+int liveObjects(Gen gen, Del del, Is is)
+{
+    GLuint next = 0;
+    gen(1, &next);
+    del(1, &next);
+    int live = 0;
+    for (GLuint name = 1; name < std::max<GLuint>(next, 1u << 16); ++name)
+        live += is(name) == GL_TRUE;
+    return live;
+}
+
+}  // namespace
+
+// START, a few frames racing a peer that stands at the start, Escape: each
+// round's level takes its remote player's capsules with it, and the race's
+// positioned sound sources are the same few all along. Whatever a round
+// leaves behind shows on the title after it.
+TEST_F(LevelSound, RaceRoundsLeaveNothingBehind)
+{
+    gSettings.volume = 0;
+    gSettings.effects = 100;
+    openDevice();
+    PeerLink link;
+    testing::internal::CaptureStdout();
+    Race race(link);
+    gRace = &race;
+    race.start(RaceSetup{true, 0, ""});  // any free port
+    link.timeout = sf::seconds(1.0e6f);  // the peer below never answers
+    const int peer = link.connect(sf::IpAddress::LocalHost, 40000)->id;
+    link.findConnection(peer)->ownedByLink = true;
+    testing::internal::GetCapturedStdout();
+    const size_t sounds = gAudio.sounds.size();
+    ASSERT_GT(sounds, static_cast<size_t>(kEffectCount)) << "no positioned sources loaded";
+
+    RaceState s;
+    s.seed = 7;  // the level START builds
+    s.position = glm::vec3(kStartX + 2.0f, 40.0f, kStartZ);
+    struct Left {
+        size_t sounds, elements, hooks;
+        int buffers, queries;
+        bool operator==(const Left& o) const
+        {
+            return sounds == o.sounds && elements == o.elements && hooks == o.hooks && buffers == o.buffers &&
+                   queries == o.queries;
+        }
+    };
+    std::vector<Left> rounds;
+    game.setState(new GameTitle());
+    game.update();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        testing::internal::CaptureStdout();
+        dynamic_cast<GameTitle*>(game.currentState())->buttonPressed(GameTitle::kStartId, nullptr);
+        auto* playing = dynamic_cast<GamePlaying*>(game.currentState());
+        ASSERT_NE(playing, nullptr);
+        playing->keyHeld = [](int) { return false; };
+        for (int f = 0; f < 8; ++f) {
+            s.age += 0.05f;
+            race.roster.receive(peer, encodeRaceState(s), race.now());
+            race.frame();
+            game.update();
+            frame();
+        }
+        int shown = 0;
+        for (GElement* e : playing->elements[2])
+            if (auto* m = dynamic_cast<GModel*>(e); m && m->visible && m->color == Race::kColours[0])
+                ++shown;
+        EXPECT_EQ(shown, 1) << "the peer's capsule";
+        playing->keyPressed(kEscape);
+        game.update();            // the title again
+        race.frame();
+        game.update();            // the level goes
+        frame();
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+        size_t elements = 0;
+        for (const auto& layer : gHandler.layerElements)
+            elements += layer.size();
+        rounds.push_back({gAudio.sounds.size(), elements, gHandler.keyHooks.size() + gHandler.mouseHooks.size(),
+                          liveObjects(glGenBuffers, glDeleteBuffers, glIsBuffer),
+                          liveObjects(glGenQueries, glDeleteQueries, glIsQuery)});
+        const Left& now = rounds.back();
+        EXPECT_EQ(now.sounds, sounds);
+        if (round > 0) {
+            const Left& first = rounds.front();
+            EXPECT_TRUE(now == first) << "sounds " << first.sounds << " -> " << now.sounds << ", elements "
+                                      << first.elements << " -> " << now.elements << ", hooks " << first.hooks
+                                      << " -> " << now.hooks << ", buffers " << first.buffers << " -> "
+                                      << now.buffers << ", queries " << first.queries << " -> " << now.queries;
+        }
+    }
+    GameState* title = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete title;
+    gRace = nullptr;
 }
