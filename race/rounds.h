@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ private:
     double firstWin = -1.0;  // seconds from GO of the first win, -1 before it
     std::map<int, float> players;  // number: time from GO, kNotWon, or kLeftRound
     std::vector<int> next;         // pressed START during the board
+    std::set<int> gone;            // left since the round began: a win stays on the board, but
+                                   // nobody who left is carried into the next round
 };
 
 }  // namespace race
