@@ -34,7 +34,8 @@ public:
     std::function<void(const std::string&)> say;
 
     // The host to join (already looked up). Joining another host, or the
-    // same one again, starts over.
+    // same one again, starts over (saying BYE to the one before). `link`
+    // must outlive the client.
     void join(const sf::IpAddress& address, unsigned short port, double now);
 
     // Once a frame: reads the link, greets, pings, applies what the host said.
@@ -58,6 +59,19 @@ public:
     long late = 0;
 
 private:
+    void connect(double now);
+    void receive(const sf::Packet& packet, double now);
+    void welcome(const Message& m, double now);
+    void takeRoster(const Message& m, double now);
+    void takeRound(const RoundInfo& r);
+    void takePong(const Message& m, double now);
+    void send(sf::Packet packet);
+    void tell(const std::string& line);
+    void tellAbout(int number, const std::string& line, double now);
+    void tellOnce(bool& said, const std::string& line);
+    std::string nameOf(int number) const;
+    std::string hostText() const;
+
     PeerLink& link;
     uint64_t session;
     std::string name;
@@ -67,7 +81,16 @@ private:
     std::map<int, std::string> names;
     std::optional<RoundInfo> currentRound;
     std::vector<RelayedPlayer> relayed;
-    // ... (the implementation's own state)
+
+    sf::IpAddress hostAddress;
+    unsigned short hostPort = 0;  // 0: no host to join
+    int connection = 0;           // the link connection's id
+    double greetedAt = -1e9, pingedAt = -1e9, stateSentAt = -1e9, startSentAt = -1e9;
+    double playersHostTime = -1.0;  // of the newest PLAYERS taken
+    bool wantStart = false;         // START sent, and the round does not list us yet
+    bool lossSaid = false, selfSaid = false, fullSaid = false, versionSaid = false;
+    std::map<int, double> saidAbout;         // joined and left lines, per number
+    std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
 };
 
 }  // namespace race

@@ -11,10 +11,12 @@
 // token. The first packet that carries the right token admits the player.
 // Every later packet must carry it; one that does not is dropped and counted.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SFML/Network/IpAddress.hpp>
@@ -38,7 +40,8 @@ struct HostedPlayer {
     PlayerState state;          // the last state accepted
     double stateAt = -1.0;      // the host's clock when it arrived; -1: none yet
     bool inLevel = false;       // sent START and no LEFT since
-    double lastSaid = -1e9;     // joined/left lines at most once per 5 s
+    bool newLevel = false;      // START since the last state: the next one begins a level
+    double heardAt = 0.0;       // the host's clock at its last packet with its token
 };
 
 class Host {
@@ -77,11 +80,48 @@ public:
     Rounds rounds;
 
 private:
+    using Address = std::pair<uint32_t, unsigned short>;
+    // A HELLO whose token has not come back yet: what admission needs to
+    // check the token (the session) and to name the player.
+    struct Greeting {
+        Address from;
+        uint64_t session = 0;
+        std::string name;
+        double at = 0.0;
+    };
+
+    void receive(PeerConnection& connection, const sf::Packet& packet, double now);
+    void hello(PeerConnection& connection, const Message& m, double now);
+    HostedPlayer* admit(PeerConnection& connection, uint64_t token, double now);
+    void act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now);
+    void takeState(HostedPlayer& p, const PlayerState& s, double now);
+    std::string judge(const HostedPlayer& p, const PlayerState& s, double now, bool& stale) const;
+    void start(HostedPlayer& p, double now);
+    void leftLevel(HostedPlayer& p, double now);
+    void leave(int number, double now);
+    void otherVersion(PeerConnection& connection, int version, double now);
+    void checkPresence(double now);
+    void sendToPlayers(double now);
+    void tellAbout(const Address& who, const std::string& line, double now);
+    void tell(const std::string& line);
+    void forget(double now);
+    uint64_t tokenFor(const Address& from, uint64_t session) const;
+    HostedPlayer* playerAt(const Address& from);
+    int freeNumber() const;
+    std::string nameOf(int number) const;
+
     PeerLink& link;
     std::map<int, HostedPlayer> byNumber;
     uint64_t key[2];
     double lastTick = -1.0, lastRoster = -1.0;
-    // ... (the implementation's own state)
+    int localNumber = 0;
+    uint16_t latestRound = 0;          // the newest round begun: a state of a later one is a lie
+    bool rosterChanged = false;
+    std::optional<RoundInfo> roundSent;  // as last sent, its host time aside
+    std::deque<Greeting> greetings;      // bounded, oldest first
+    std::map<Address, double> saidAbout;    // joined and left lines, per player
+    std::map<uint32_t, double> versionSaid;  // "speaks protocol N" lines, per address
+    std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
 };
 
 // A keyed 64-bit hash (SipHash-2-4) of the bytes, for tokens.
