@@ -156,6 +156,7 @@ void Race::start(const RaceSetup& setup)
     caption = std::make_unique<GText>(0);
     caption->scale = 2.0f;
     caption->color = glm::vec4(1.0f, 1.0f, 0.6f, 1.0f);
+    caption->backing = kDarkBacking;  // light yellow alone is lost over the sunlit terrain
     caption->pickable = 0;
     caption->visible = false;
     gHandler.layerElements[4].push_back(caption.get());
