@@ -107,6 +107,10 @@ public:
     // Whether a key (W A S D) is held; the keyboard's state unless replaced
     // (by a test, or by something that plays with a player's inputs).
     std::function<bool(int key)> keyHeld;
+    // While this says so (a race round before its GO) the player is held
+    // where it stands: the mouse still looks, but W A S D and Space reach
+    // nothing, and the level's steps and clock run on. Empty: never held.
+    std::function<bool()> held;
     // The map (M shows and hides it), and the seed's caption while it fades out.
     GLevelMap* map = nullptr;
     SeedCaption* seedCaption = nullptr;
@@ -142,6 +146,7 @@ private:
     void buildWinText();
     void arriveGently();
     void mouseLook(const glm::vec2& delta);
+    bool holding() const { return held && held(); }
     void walk(bool focused);
     void blink(Game& game);
     void showWinTime(double seconds, const WinResult& result);

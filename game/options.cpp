@@ -56,7 +56,7 @@ GameOptions::GameOptions()
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
-    seed = addField("LEVEL SEED (EMPTY: RANDOM)", 145.0f, s.seed);
+    seed = addField("LEVEL SEED (EMPTY: RANDOM)", 110.0f, s.seed);
     seed->changed = [accepted = s.seed](GTextField& field) mutable {
         // Digits only, and no number a seed cannot be: an edit that would go
         // beyond 4294967295 is refused, and the field flashes red until the
@@ -71,7 +71,7 @@ GameOptions::GameOptions()
         field.label.setText(accepted);
         field.color = refused ? kRefusedColour : kFieldColour;
     };
-    peer = addField("RACE WITH (HOST:PORT)", 180.0f, s.peer);
+    peer = addField("RACE WITH (HOST:PORT)", 145.0f, s.peer);
     peer->changed = [](GTextField& field) {
         // What a host and port are written with; red until it reads as one.
         std::string text;
@@ -83,7 +83,17 @@ GameOptions::GameOptions()
     };
     peer->changed(*peer);
 
-    race = addChoice("RACE", 215.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    race = addChoice("RACE", 180.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    name = addField("NAME", 215.0f, s.name);
+    name->changed = [](GTextField& field) {
+        // Capitals as typed; only what a name may hold, and no more of it.
+        std::string text;
+        for (char c : field.label.getText())
+            if (c >= 32 && c <= 126 && text.size() < kMaxNameLength)
+                text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        field.label.setText(text);
+    };
+    shownName = name->label.getText();
     effects = addChoice("EFFECTS VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
     volume = addChoice("MUSIC VOLUME %", 285.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
     fov = addChoice("FIELD OF VIEW", 320.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
@@ -92,7 +102,7 @@ GameOptions::GameOptions()
 
     GButton* backButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "BACK", 1, 1, 0, this, kBackId);
     backButton->height = 25.0f;
-    backButton->position.y = 100.0f;
+    backButton->position.y = 65.0f;
     addElement(backButton, 3, true);
 }
 
@@ -141,6 +151,9 @@ Settings GameOptions::chosen() const
     s.peer = peer->label.getText();
     if (!validPeer(s.peer))
         s.peer.clear();  // half an address is not kept (back() says so)
+    const std::string typed = name->label.getText();
+    if (validName(typed) && typed != shownName)
+        s.name = typed;
     return s;
 }
 
@@ -172,7 +185,8 @@ void GameOptions::back()
         saveUserSettings();
         startRaceIfWanted();  // RACE ON or a new peer takes effect now
     }
-    if (gHandler.getFocusedTextField() == seed || gHandler.getFocusedTextField() == peer)
+    const GTextField* focused = gHandler.getFocusedTextField();
+    if (focused == seed || focused == peer || focused == name)
         gHandler.setFocusedTextField(nullptr);
     gGame->setState(new GameTitle());
     gGame->retired.push_back(this);

@@ -61,7 +61,7 @@ void GamePlaying::keyPressed(int key)
         map->visible = !map->visible;
         if (map->visible)
             map->refresh();
-    } else if (key == kKeySpace) {
+    } else if (key == kKeySpace && !holding()) {
         ++inputs.spacePresses;
         if (grounded) {
             player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
@@ -180,7 +180,9 @@ void GamePlaying::walk(bool focused)
     // A view-space direction times the heading is a world direction on the
     // ground plane; the sum is not normalised.
     glm::vec3 w(0.0f);
-    if (focused) {  // keys typed into another window are not the player's
+    // Keys typed into another window are not the player's; held, the keys
+    // are not recorded either, since they reached nothing.
+    if (focused && !holding()) {
         const std::pair<int, glm::vec3> keys[] = {
             {kKeyW, {0, 0, -1}}, {kKeyS, {0, 0, 1}}, {kKeyA, {-1, 0, 0}}, {kKeyD, {1, 0, 0}}};
         for (const auto& [key, direction] : keys)

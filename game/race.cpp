@@ -11,6 +11,7 @@
 #include "core/game.h"
 #include "game/game.h"
 #include "game/levelmap.h"
+#include "game/racecolours.h"
 #include "game/settings.h"
 #include "game/soundeffects.h"
 #include "gui/handler.h"
@@ -46,15 +47,12 @@ void endRace()
     theRace.reset();
 }
 
-const std::array<glm::vec4, Race::kMaxShown> Race::kColours = {
-    glm::vec4(1.0f, 0.0f, 1.0f, 1.0f),    // magenta
-    glm::vec4(0.0f, 1.0f, 1.0f, 1.0f),    // cyan
-    glm::vec4(1.0f, 1.0f, 1.0f, 1.0f),    // white
-    glm::vec4(0.55f, 0.0f, 1.0f, 1.0f),   // violet
-    glm::vec4(0.0f, 0.8f, 0.0f, 1.0f),    // green
-    glm::vec4(0.0f, 0.0f, 1.0f, 1.0f),    // blue
-    glm::vec4(1.0f, 0.47f, 0.7f, 1.0f),   // pink
-};
+const std::array<glm::vec4, Race::kMaxShown> Race::kColours = [] {
+    std::array<glm::vec4, kMaxShown> colours;
+    for (int i = 0; i < kMaxShown; ++i)
+        colours[static_cast<size_t>(i)] = raceColour(i + 1);
+    return colours;
+}();
 
 namespace {
 
@@ -158,6 +156,7 @@ void Race::start(const RaceSetup& setup)
     caption = std::make_unique<GText>(0);
     caption->scale = 2.0f;
     caption->color = glm::vec4(1.0f, 1.0f, 0.6f, 1.0f);
+    caption->backing = kDarkBacking;  // light yellow alone is lost over the sunlit terrain
     caption->pickable = 0;
     caption->visible = false;
     gHandler.layerElements[4].push_back(caption.get());

@@ -39,6 +39,7 @@ public:
     static constexpr int kMaxShown = RaceRoster::kMaxShown;
     static constexpr double kSendInterval = 0.05;   // 20 states a second
     static constexpr int kMaxPacketsPerFrame = 64;   // per peer; the rest are dropped unread
+    // Slot by slot, the colours of race numbers 1 to kMaxShown.
     static const std::array<glm::vec4, kMaxShown> kColours;
 
     explicit Race(PeerLink& link);

@@ -1,32 +1,38 @@
 #!/usr/bin/env bash
-# OPTIONS with real X input: a field of view, a seed and a game to race with
-# chosen, BACK (which starts racing), START builds that seed with the wider
+# OPTIONS with real X input: a field of view, a seed, a name and a game to race
+# with chosen, BACK (which starts racing), START builds that seed with the wider
 # view, the settings file keeps them, and the next start reads them back.
 source "$(dirname "$0")/lib.sh"
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
-# 158-180, its "90" row 246-268, seed field 333-355, BACK 375-400, START 125-150.
+# 158-180, its "90" row 246-268, name field 263-285 (under the unfolded list
+# until "90" folds it), seed field 368-390, BACK 410-435, START 125-150.
 # Within one screen no wait is needed between inputs: the game takes X events
 # in order, and a click acts at once on what the screen holds.
 open_game "$WORK/run.out"
 wait_title "$win" "$WORK/title0.png" || fail "the title is shown"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1
-settle "$win" "$WORK/options.png" 300 387 85,85,0 1 || fail "the options screen shows its BACK button"
-check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 387 85,85,0 1
+settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "the options screen shows its BACK button"
+check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 422 85,85,0 1
 xdotool mousemove --window "$win" 650 169 click 1
 xdotool mousemove --window "$win" 650 257 click 1
-xdotool mousemove --window "$win" 650 344 click 1
+xdotool mousemove --window "$win" 650 379 click 1
 xdotool type --delay 100 4242
-# RACE WITH (298-320): a host and port typed, the colon with Shift.
-xdotool mousemove --window "$win" 650 309 click 1
+# RACE WITH (333-355): a host and port typed, the colon with Shift.
+xdotool mousemove --window "$win" 650 344 click 1
 xdotool type --delay 60 127.0.0.1:25999
-xdotool mousemove --window "$win" 500 387 click 1
+# NAME: the login's name emptied, then one typed in small letters.
+xdotool mousemove --window "$win" 650 274 click 1
+xdotool key --delay 30 --repeat 12 BackSpace
+xdotool type --delay 100 zed
+xdotool mousemove --window "$win" 500 422 click 1
 wait_for_line "$XDG_CONFIG_HOME/quorrel/settings.ini" '^seed = 4242$' || fail "BACK writes the settings"
 check "the settings file holds the field of view" grep -qx 'fov = 90' "$settings"
 check "and the seed" grep -qx 'seed = 4242' "$settings"
 check "and the game to race with" grep -qx 'peer = 127.0.0.1:25999' "$settings"
+check "and the name, in capitals" grep -qx 'name = ZED' "$settings"
 wait_for_line "$WORK/run.out" '^Connecting to 127.0.0.1:25999$' || fail "BACK starts racing with that game"
 check "racing on a port of its own" grep -qE '^Racing on port [0-9]+$' "$WORK/run.out"
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "BACK shows the title"
@@ -72,10 +78,10 @@ win=$(wait_window) || fail "window with a blocked config folder"
 wait_for_line "$WORK/blocked.out" '^core:' || fail "started with a blocked config folder"
 wait_title "$win" "$WORK/blocked-title.png" || fail "the title is shown with a blocked config folder"
 xdotool mousemove --window "$win" 500 187 click 1
-settle "$win" "$WORK/blocked-options.png" 300 387 85,85,0 1 || fail "the options screen shows"
-xdotool mousemove --window "$win" 650 344 click 1
+settle "$win" "$WORK/blocked-options.png" 300 422 85,85,0 1 || fail "the options screen shows"
+xdotool mousemove --window "$win" 650 379 click 1
 xdotool type 5
-xdotool mousemove --window "$win" 500 387 click 1
+xdotool mousemove --window "$win" 500 422 click 1
 wait_for_line "$WORK/blocked.out" '^Settings not saved' || true
 check "one line says the settings were not saved" test "$(grep -c '^Settings not saved' "$WORK/blocked.out")" = 1
 settle "$win" "$WORK/blocked.png" 300 140 85,0,0 1
