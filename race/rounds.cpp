@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "race/board.h"
 
 namespace race {
 
@@ -13,13 +14,6 @@ constexpr float kLevelHalf = 255.0f;  // the walls: a position beyond them is no
 bool hasWon(float time)
 {
     return time >= 0.0f;
-}
-
-std::string tenths(float seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    return text;
 }
 
 std::string nameFrom(const std::function<std::string(int)>& nameOf, int number)
@@ -87,8 +81,7 @@ void Rounds::moved(int number, const glm::vec3& position, double now)
     it->second = static_cast<float>(after);
     if (firstWin < 0.0)
         firstWin = after;
-    tell(say, "player " + std::to_string(number) + " (" + nameFrom(nameOf, number) + ") won after " +
-                  tenths(it->second) + " s");
+    tell(say, wonLine(number, nameFrom(nameOf, number), it->second));
     update(now);
 }
 
@@ -166,19 +159,10 @@ RoundInfo Rounds::info(double now) const
 
 std::vector<BoardLine> Rounds::board() const
 {
-    std::vector<BoardLine> lines;
+    std::vector<RoundEntry> entries;
     for (const auto& [number, time] : players)
-        if (hasWon(time))
-            lines.push_back({0, number, nameFrom(nameOf, number), time});
-    // Stable over the map's order: equal times stay in order of number.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const BoardLine& a, const BoardLine& b) { return a.time < b.time; });
-    for (size_t i = 0; i < lines.size(); ++i)
-        lines[i].place = i > 0 && lines[i].time == lines[i - 1].time ? lines[i - 1].place : static_cast<int>(i) + 1;
-    for (const auto& [number, time] : players)
-        if (!hasWon(time))
-            lines.push_back({0, number, nameFrom(nameOf, number), kNotWon});
-    return lines;
+        entries.push_back({number, time});
+    return boardOf(entries, [this](int number) { return nameFrom(nameOf, number); });
 }
 
 void Rounds::begin(double now)
@@ -200,16 +184,7 @@ void Rounds::finish(double now)
 {
     phase = Phase::Results;
     resultsUntil = now + kResultsShown;
-    std::string line = "round " + std::to_string(round) + " results: ";
-    const std::vector<BoardLine> lines = board();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const BoardLine& l = lines[i];
-        // DNF lines have no place of their own; the printed list counts on.
-        const int place = l.place > 0 ? l.place : static_cast<int>(i) + 1;
-        line += (i > 0 ? "; " : "") + std::to_string(place) + ". " + l.name + " " +
-                (l.place > 0 ? tenths(l.time) + " s" : std::string("DNF"));
-    }
-    tell(say, line);
+    tell(say, resultsLine(round, board()));
 }
 
 }  // namespace race
