@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -30,6 +31,7 @@ const char* const kUsage =
     "  --port N    the UDP port to race on (else QUORREL_PORT, else 25565)\n"
     "  --help      this text\n"
     "  --version   the program and the race protocol it speaks\n"
+    "With QUORREL_SEED=N in the environment every round is of seed N (0 to 4294967295).\n"
     "Stop it with Ctrl+C (SIGINT) or SIGTERM.\n";
 
 bool parsePort(const std::string& text, unsigned short& port)
@@ -40,6 +42,17 @@ bool parsePort(const std::string& text, unsigned short& port)
     if (value < 1 || value > 65535)
         return false;
     port = static_cast<unsigned short>(value);
+    return true;
+}
+
+bool parseSeed(const std::string& text, uint32_t& seed)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long value = std::stoull(text);
+    if (value > 0xffffffffull)
+        return false;
+    seed = static_cast<uint32_t>(value);
     return true;
 }
 
@@ -85,6 +98,16 @@ int main(int argc, char** argv)
             }
         }
 
+    std::optional<uint32_t> seed;
+    if (const char* text = std::getenv("QUORREL_SEED")) {
+        uint32_t value = 0;
+        if (!parseSeed(text, value)) {
+            std::cerr << "QUORREL_SEED \"" << text << "\" is not a whole number from 0 to 4294967295" << std::endl;
+            return 2;
+        }
+        seed = value;
+    }
+
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
 
@@ -99,6 +122,8 @@ int main(int argc, char** argv)
     const uint64_t session = (static_cast<uint64_t>(random()) << 32) | random();
     race::Host host(link, session);
     host.say = [](const std::string& line) { std::cout << line << std::endl; };
+    if (seed)  // one level for every round: replays, and tests that need a level they know
+        host.rounds.nextSeed = [level = *seed] { return level; };
     std::cout << "Racing on port " << bound << std::endl;
 
     const auto start = std::chrono::steady_clock::now();

@@ -54,6 +54,9 @@ public:
     const std::optional<RoundInfo>& round() const { return currentRound; }
     const std::vector<RelayedPlayer>& others() const { return relayed; }
     double othersAt = -1.0;  // our clock when `others` arrived
+    // The host's clock when it sent `others`: the pictures' own spacing,
+    // whatever the network and our frames did to their arrival.
+    double othersHostTime() const { return playersHostTime; }
 
     long dropped = 0;
     long late = 0;

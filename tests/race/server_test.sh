@@ -32,6 +32,13 @@ QUORREL_PORT=99999 "$SERVER" > "$WORK/out" 2> "$WORK/err"
 status=$?
 check "a bad QUORREL_PORT ends with status 2 (got $status)" test "$status" = 2
 check "a bad QUORREL_PORT is told in one line" grep -qx 'QUORREL_PORT "99999" is not a port from 1 to 65535' "$WORK/err"
+for bad in 4294967296 -1 12a ""; do
+  QUORREL_SEED=$bad "$SERVER" > "$WORK/out" 2> "$WORK/err"
+  status=$?
+  check "QUORREL_SEED \"$bad\" ends with status 2 (got $status)" test "$status" = 2
+  check "QUORREL_SEED \"$bad\" is told in one line ($(cat "$WORK/err"))" \
+    grep -qx "QUORREL_SEED \"$bad\" is not a whole number from 0 to 4294967295" "$WORK/err"
+done
 
 # Waits for a line matching $2 in file $1, polling a bounded number of times.
 wait_for() {
