@@ -13,7 +13,7 @@
 #include "gui/widgets/dropdown.h"
 #include "gui/widgets/text.h"
 #include "gui/widgets/textfield.h"
-#include "net/raceprotocol.h"
+#include "race/protocol.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool validPeer(const std::string& text)
 {
     std::string host, why;
     unsigned short port = 0;
-    return parseHostPort(text, host, port, why);
+    return race::parseHostPort(text, host, port, why);
 }
 
 constexpr int kEscapeKey = 36;
@@ -72,7 +72,8 @@ GameOptions::GameOptions()
         field.color = refused ? kRefusedColour : kFieldColour;
     };
     peer = addField("RACE WITH (HOST:PORT)", 145.0f, s.peer);
-    peer->changed = [](GTextField& field) {
+    peer->changed = [this](GTextField& field) {
+        peerTyped = true;
         // What a host and port are written with; red until it reads as one.
         std::string text;
         for (char c : field.label.getText())
@@ -82,6 +83,7 @@ GameOptions::GameOptions()
         field.color = text.empty() || validPeer(text) ? kFieldColour : kRefusedColour;
     };
     peer->changed(*peer);
+    peerTyped = false;  // shown, not typed
 
     race = addChoice("RACE", 180.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
     name = addField("NAME", 215.0f, s.name);
@@ -180,11 +182,15 @@ void GameOptions::back()
     const Settings s = chosen();
     if (s.peer != peer->label.getText())
         std::cout << "RACE WITH \"" << peer->label.getText() << "\" is not HOST:PORT: not kept" << std::endl;
-    if (s != gSettings) {  // the file is written only when something changed
+    const bool changed = s != gSettings;
+    if (changed) {  // the file is written only when something changed
         gSettings = s;
         saveUserSettings();
-        startRaceIfWanted();  // RACE ON or a new peer takes effect now
     }
+    // RACE ON or a new peer takes effect now; a peer typed again, even the
+    // same one, is joined anew (it may have started since).
+    if (changed || peerTyped)
+        startRaceIfWanted();
     const GTextField* focused = gHandler.getFocusedTextField();
     if (focused == seed || focused == peer || focused == name)
         gHandler.setFocusedTextField(nullptr);

@@ -40,6 +40,8 @@ private:
     // Escape takes effect in the next update: a title made during the key's
     // walk over the hooks would hear the same Escape and quit the game.
     bool backRequested = false;
+    // Whether RACE WITH was typed into (even back to what it held).
+    bool peerTyped = false;
     // The name as the field first showed it (a run of spaces shown as one):
     // left so, the name is not changed.
     std::string shownName;

@@ -121,8 +121,9 @@ void GamePlaying::update(Game& game)
         const double seconds = static_cast<double>(steps + 1) / 60.0;
         char line[48];
         std::snprintf(line, sizeof line, "won after %.1f s", seconds);
-        std::cout << line << std::endl;
-        // As printed, so that other players are told the time this player saw.
+        if (sayWin)
+            std::cout << line << std::endl;
+        // As printed: the time the player was told.
         winSeconds = std::strtod(line + std::strlen("won after "), nullptr);
         showWinTime(seconds, keepRecords ? noteWin(recordsPath(), seed, seconds) : WinResult{seconds, false, false});
     }
@@ -238,10 +239,15 @@ void GamePlaying::showWinTime(double seconds, const WinResult& result)
     timeText->visible = true;
 }
 
+glm::vec3 GamePlaying::camera() const
+{
+    return eye + glm::vec3(0.0f, kEyeHeight, 0.0f);
+}
+
 void GamePlaying::placeCamera()
 {
     // Pitch after yaw: looking up or down never tilts the horizon.
-    const glm::vec3 e = eye + glm::vec3(0.0f, kEyeHeight, 0.0f);
+    const glm::vec3 e = camera();
     const glm::quat q = eulerToQuat(glm::vec3(pitch, 0.0f, 0.0f)) * heading;
     gHandler.layers[2].view = glm::mat4_cast(q) * glm::translate(glm::mat4(1.0f), -e);
     gAudio.setListener(e, q);  // other players' sounds come from where they are

@@ -1,7 +1,7 @@
 #include "game/settings.h"
 
 #include "game/textfile.h"
-#include "net/raceprotocol.h"
+#include "race/protocol.h"
 
 #include <cctype>
 #include <cerrno>
@@ -219,7 +219,7 @@ Settings loadSettings(const std::string& path, bool* readable)
         } else if (ok && key == "peer") {
             std::string host, why;
             unsigned short port = 0;
-            ok = value.empty() || parseHostPort(value, host, port, why);
+            ok = value.empty() || race::parseHostPort(value, host, port, why);
             if (ok)
                 s.peer = value;
         } else if (ok && key == "seed") {

@@ -3,6 +3,7 @@
 #include "assets/audio.h"
 #include "game/game.h"
 #include "game/options.h"
+#include "game/race.h"
 #include "gui/widgets/button.h"
 
 GameTitle::GameTitle()
@@ -58,6 +59,10 @@ void GameTitle::start()
 {
     if (!active)
         return;  // a second press before the switch took effect builds nothing more
+    if (gRace && gRace->takesStart()) {
+        gRace->askForRound();  // the race builds the level of the round it gets
+        return;
+    }
     auto* level = new GamePlaying();
     gGame->setState(level);
     gGame->retired.push_back(this);
