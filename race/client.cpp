@@ -81,6 +81,7 @@ void Client::join(const sf::IpAddress& address, unsigned short port, double now)
     connection = 0;
     hostAddress = address;
     hostPort = port;
+    hostSession = 0;
     names.clear();
     formerNames.clear();
     saidAbout.clear();
@@ -228,6 +229,13 @@ void Client::welcome(const Message& m, double now)
     }
     token = m.token;
     lossSaid = fullSaid = false;
+    if (m.session != hostSession) {
+        // Another host, or ours started again: its round and its clock are
+        // its own, and a clock behind the last one heard is no sign of a
+        // late packet.
+        hostSession = m.session;
+        currentRound.reset();
+    }
     // The first packet with the token admits us; a PING also starts the clock.
     pingedAt = now;
     send(encodePing(token, now));

@@ -79,6 +79,7 @@ private:
     uint64_t session;
     std::string name;
     uint64_t token = 0;
+    uint64_t hostSession = 0;  // the host's, from its WELCOME
     int you = 0;
     double offset = 0.0, bestRoundTrip = -1.0;
     std::map<int, std::string> names;

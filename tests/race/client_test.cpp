@@ -351,6 +351,48 @@ TEST(RaceClient, ALostHostIsSaidOnceAndGreetedUntilItAnswers)
     ASSERT_TRUE(paced([&] { return count(s.me.lines, lost) == 2; }));
 }
 
+// Lost, then welcomed again: by the same host (its clock runs on, so a
+// ROUND behind the last one is late), or by a host started again on the
+// same address (a new session and a clock from zero: its round is taken).
+TEST(RaceClient, AHostStartedAgainIsANewHostWhateverItsClock)
+{
+    struct Case {
+        const char* name;
+        uint64_t session;
+        bool taken;
+    };
+    const Case cases[] = {{"the same host", kHostSession, false}, {"a host started again", kHostSession + 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stand s;
+        s.admit();
+        s.tell(race::encodeRound(kToken, roundOf(1, 77, race::Phase::Results, 500.0, {{2, race::kNotWon}})));
+        s.update();
+        ASSERT_TRUE(s.me.client->round());
+        s.me.link.timeout = sf::milliseconds(200);
+        const std::string lost = "Connection to " + s.hostText() + " lost: greeting it again";
+        for (int i = 0; i < 3000 && count(s.me.lines, lost) == 0; ++i) {  // the link notices silence on the wall clock
+            s.update(0.01);
+            sf::sleep(sf::milliseconds(1));
+        }
+        ASSERT_EQ(count(s.me.lines, lost), 1);
+        s.tell(race::encodeWelcome(c.session, kToken + 1));
+        s.update();
+        s.tell(race::encodeRoster(kToken + 1, 2, {{1, "HOST"}, {2, "ME"}}));
+        s.update();
+        ASSERT_TRUE(s.me.client->joined());
+        const long late = s.me.client->late;
+        race::RoundInfo fresh = roundOf(1, 77, race::Phase::Countdown, 3.0, {{2, race::kNotWon}});
+        fresh.go = 6.0;
+        s.tell(race::encodeRound(kToken + 1, fresh));
+        s.update();
+        ASSERT_TRUE(s.me.client->round());
+        EXPECT_EQ(s.me.client->round()->go, c.taken ? 6.0 : 50.0);
+        EXPECT_EQ(s.me.client->late, late + (c.taken ? 0 : 1));
+        EXPECT_EQ(count(s.me.lines, "round 1: seed 77"), c.taken ? 2 : 1);
+    }
+}
+
 TEST(RaceClient, AFullHostIsSaidOnceAndAPlaceIsTakenWhenOneFrees)
 {
     Stand s;
