@@ -1,11 +1,14 @@
 // What a race round draws over the screen, read back in pixels over a bright
-// yellow ground: the count to GO.
+// yellow ground: the count to GO, the results board.
+#include <string>
 #include <vector>
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include "game/countdown.h"
+#include "game/racecolours.h"
+#include "game/resultsboard.h"
 #include "gui/handler.h"
 #include "support/gl_context.h"
 #include "support/quad.h"
@@ -103,4 +106,85 @@ TEST_F(RaceHud, TheCountdownInTheMiddle)
     EXPECT_FALSE(countdown.visible);
     frame();
     EXPECT_EQ(Picture().count(0, 0, 1000, 500, kYellow), 1000 * 500);
+}
+
+namespace {
+
+std::vector<RaceResult> racers(int n)
+{
+    std::vector<RaceResult> results;
+    for (int i = 1; i <= n; ++i)
+        results.push_back({i, raceColour(i), "RACER" + std::to_string(i), i < n ? 10.0 + i : -1.0});
+    return results;
+}
+
+Rgba bytesOf(const glm::vec4& c)
+{
+    return {static_cast<uint8_t>(c.r * 255.0f + 0.5f), static_cast<uint8_t>(c.g * 255.0f + 0.5f),
+            static_cast<uint8_t>(c.b * 255.0f + 0.5f), 255};
+}
+
+}  // namespace
+
+// A dark panel in the middle, each line in its player's colour; as many lines
+// as there are, up to 32, fit in the 1000 x 500 window; a screen too small for
+// them shows the first that fit.
+TEST_F(RaceHud, TheResultsBoard)
+{
+    GResultsBoard board;
+    gHandler.layerElements[4] = {&board};
+    const std::vector<RaceResult> three = {{1, raceColour(1), "ANN", 12.34},
+                                           {2, raceColour(2), "BOB", 15.0},
+                                           {3, raceColour(3), "CAT", -1.0}};
+    board.setResults(three);
+    ASSERT_EQ(board.lines().size(), 3u);
+    EXPECT_EQ(board.lines()[0]->getText(), "1. ANN 12.3 s");
+    EXPECT_EQ(board.lines()[2]->getText(), "3. CAT DNF");
+    frame();
+    Picture p;
+    const auto [left, right] = p.darkAlongRow(static_cast<int>(board.position.y) + 2);
+    const auto [bottom, top] = p.darkAlongColumn(left + 2);
+    EXPECT_NEAR((left + right) / 2.0, 500.0, 2.0) << left << " " << right;
+    EXPECT_NEAR((bottom + top) / 2.0, 250.0, 2.0) << bottom << " " << top;
+    EXPECT_EQ(p.at(left - 2, 250), kYellow);
+    EXPECT_EQ(p.at(500, top + 2), kYellow);
+    // Each line's band holds its own colour and neither of the others'.
+    for (size_t i = 0; i < three.size(); ++i) {
+        const GText& line = *board.lines()[i];
+        const int y = static_cast<int>(board.position.y + line.position.y), h = static_cast<int>(8 * line.scale);
+        EXPECT_GE(y, bottom);
+        EXPECT_LE(y + h, top);
+        for (size_t j = 0; j < three.size(); ++j) {
+            const int n = p.count(left, y, right - left, h, bytesOf(three[j].colour));
+            if (i == j)
+                EXPECT_GT(n, 100) << "line " << i << " in its colour";
+            else
+                EXPECT_EQ(n, 0) << "line " << i << " in " << j << "'s colour";
+        }
+    }
+
+    // 32 lines, the most there are, in the window: all of them, on the screen.
+    board.setResults(racers(40));
+    ASSERT_EQ(board.lines().size(), static_cast<size_t>(GResultsBoard::kMaxLines));
+    EXPECT_EQ(board.lines().back()->getText(), "32. RACER32 42.0 s");
+    frame();
+    Picture all;
+    const auto [allBottom, allTop] = all.darkAlongColumn(500);
+    EXPECT_GT(allBottom, 0);
+    EXPECT_LT(allTop, 499);
+    const GText& last = *board.lines().back();
+    const int lastY = static_cast<int>(board.position.y + last.position.y);
+    EXPECT_GT(all.count(400, lastY, 200, static_cast<int>(8 * last.scale), bytesOf(raceColour(32))), 10);
+
+    // A screen 100 high: the first lines, as many as fit.
+    GElement small;
+    small.width = 400;
+    small.height = 100;
+    board.notify(kNotifyLayout, &small);
+    ASSERT_GT(board.lines().size(), 3u);
+    ASSERT_LT(board.lines().size(), 32u);
+    EXPECT_LE(board.height, 90.0f);
+    EXPECT_GE(board.position.y, 0.0f);
+    for (size_t i = 0; i < board.lines().size(); ++i)
+        EXPECT_EQ(board.lines()[i]->getText(), resultText(racers(40)[i]));
 }
