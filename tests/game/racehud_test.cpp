@@ -1,14 +1,16 @@
 // What a race round draws over the screen, read back in pixels over a bright
-// yellow ground: the count to GO, the results board.
+// yellow ground: the count to GO, the results board, the title's line.
 #include <string>
 #include <vector>
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include "core/game.h"
 #include "game/countdown.h"
 #include "game/racecolours.h"
 #include "game/resultsboard.h"
+#include "game/title.h"
 #include "gui/handler.h"
 #include "support/gl_context.h"
 #include "support/quad.h"
@@ -43,9 +45,14 @@ public:
         const Rgba p = at(x, y);
         return p[0] > 0 && p[0] < kYellow[0] / 2 && p[1] < kYellow[1] / 2 && p[2] <= kYellow[2] / 2;
     }
+    bool operator==(const Picture& o) const { return pixels == o.pixels; }
     // The extent of the darkened pixels along a row or a column through a point.
     std::pair<int, int> darkAlongRow(int y) const { return extent(1000, [&](int x) { return dark(x, y); }); }
-    std::pair<int, int> darkAlongColumn(int x) const { return extent(500, [&](int y) { return dark(x, y); }); }
+    // Of a column, rows up to `below` only.
+    std::pair<int, int> darkAlongColumn(int x, int below = 500) const
+    {
+        return extent(below, [&](int y) { return dark(x, y); });
+    }
 
 private:
     template <typename Test>
@@ -187,4 +194,46 @@ TEST_F(RaceHud, TheResultsBoard)
     EXPECT_GE(board.position.y, 0.0f);
     for (size_t i = 0; i < board.lines().size(); ++i)
         EXPECT_EQ(board.lines()[i]->getText(), resultText(racers(40)[i]));
+}
+
+// The title's line under its buttons: the race's state, centred on a dark
+// backing; with nothing to say, the title is drawn exactly as it always was.
+TEST_F(RaceHud, TheTitlesRaceStatus)
+{
+    Game game;
+    auto* title = new GameTitle;
+    game.setState(title);
+    frame();
+    const Picture plain;
+    EXPECT_EQ(plain.count(0, 0, 1000, 248, kYellow), 1000 * 248);  // below EXIT, the ground alone
+    std::string status;
+    GameTitle::raceStatus = [&status] { return status; };
+    frame();
+    EXPECT_TRUE(Picture() == plain);
+
+    status = "2 PLAYERS WAITING";
+    frame();
+    const Picture shown;
+    EXPECT_GT(shown.count(300, 200, 400, 48, bytesOf(glm::vec4(0.85f))), 200);
+    const auto [left, right] = shown.darkAlongRow(214);
+    const auto [bottom, top] = shown.darkAlongColumn(left + 2, 250);  // the buttons' frames above are dark too
+    EXPECT_NEAR((left + right) / 2.0, 500.0, 2.0) << left << " " << right;
+    EXPECT_GT(bottom, 200);
+    EXPECT_LT(top, 245);
+    EXPECT_EQ(shown.count(0, 0, 1000, bottom, kYellow), 1000 * bottom);
+    EXPECT_EQ(shown.count(0, top + 1, 1000, 500 - top - 1, kYellow), plain.count(0, top + 1, 1000, 500 - top - 1, kYellow));
+
+    // Asked again every frame: another text, then none.
+    status = "RACE ON";
+    frame();
+    const auto [newLeft, newRight] = Picture().darkAlongRow(214);
+    EXPECT_NEAR((newLeft + newRight) / 2.0, 500.0, 2.0);
+    EXPECT_LT(newRight - newLeft, (right - left) / 2);
+    status.clear();
+    frame();
+    EXPECT_TRUE(Picture() == plain);
+    GameTitle::raceStatus = nullptr;
+    game.setState(nullptr);
+    game.update();
+    delete title;
 }
