@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "gui/handler.h"
@@ -37,7 +38,7 @@ GResultsBoard::GResultsBoard()
 
 void GResultsBoard::setResults(const std::vector<RaceResult>& given)
 {
-    results.assign(given.begin(), given.begin() + static_cast<long>(std::min<size_t>(given.size(), kMaxLines)));
+    results.assign(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(given.size(), kMaxLines)));
     layOutIn(gHandler.width, gHandler.height);
 }
 
