@@ -4,7 +4,10 @@
 #include "game/game.h"
 #include "game/options.h"
 #include "game/race.h"
+#include "game/statusline.h"
 #include "gui/widgets/button.h"
+
+std::function<std::string()> GameTitle::raceStatus;
 
 GameTitle::GameTitle()
 {
@@ -22,6 +25,11 @@ GameTitle::GameTitle()
     exitButton->height = 25.0f;
     exitButton->position.y = 250.0f;
     addElement(exitButton, 3, true);
+    // With the race's captions, over the screen: a line the race fills.
+    auto* status = new GStatusLine();
+    status->source = [] { return raceStatus ? raceStatus() : std::string(); };
+    status->position.y = 215.0f;
+    addElement(status, 4, true);
 }
 
 void GameTitle::keyPressed(int key)
