@@ -222,8 +222,7 @@ void Race::followRound(double t)
         std::cout << line << std::endl;
     }
     if (rounds.newBoard(round, me))
-        captions->board(round->round,
-                        race::boardOf(round->players, [this](int number) { return session->nameOf(number); }), t);
+        captions->board(race::boardOf(round->players, [this](int number) { return session->nameOf(number); }), t);
     std::string status;
     if (rounds.waiting())
         status = me == 0 && !peer.empty() ? "JOINING " + peer : "WAITING FOR THE ROUND";
@@ -261,7 +260,7 @@ void Race::playLevel(double t)
             session->left(t);
             rounds.leave();
             others.clear();
-            captions->countdown("");
+            captions->countdown(std::nan(""));
         }
         wasPlaying = false;
         return;
@@ -269,7 +268,7 @@ void Race::playLevel(double t)
     wasPlaying = true;
     const double hostNow = session->hostTime(t);
     *holding = rounds.held(hostNow);
-    captions->countdown(rounds.countdown(hostNow));
+    captions->countdown(rounds.secondsToGo(hostNow));
     // A level not yet stepped has no player in it to tell of.
     if (level->steps > 0)
         session->sendState(stateOf(*level, rounds.levelRound()), t);

@@ -4,10 +4,23 @@
 #include <cctype>
 #include <cstdio>
 
+#include "game/countdown.h"
+#include "game/racecolours.h"
+#include "game/resultsboard.h"
+#include "game/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 
 namespace {
+
+template <typename T>
+std::unique_ptr<T> onTop(std::unique_ptr<T> element)
+{
+    element->pickable = 0;
+    element->visible = false;
+    gHandler.layerElements[4].push_back(element.get());
+    return element;
+}
 
 std::unique_ptr<GText> makeText(float scale, const glm::vec4& colour)
 {
@@ -15,10 +28,7 @@ std::unique_ptr<GText> makeText(float scale, const glm::vec4& colour)
     text->scale = scale;
     text->color = colour;
     text->backing = kDarkBacking;
-    text->pickable = 0;
-    text->visible = false;
-    gHandler.layerElements[4].push_back(text.get());
-    return text;
+    return onTop(std::move(text));
 }
 
 // Sets the text and centres it across the window, its first line `fromTop`
@@ -40,34 +50,22 @@ std::string upperCase(std::string text)
     return text;
 }
 
-std::string boardCaption(uint16_t round, const std::vector<race::BoardLine>& lines)
-{
-    std::string text = "ROUND " + std::to_string(round) + " RESULTS";
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const race::BoardLine& l = lines[i];
-        char time[32];
-        std::snprintf(time, sizeof time, "%.1f S", static_cast<double>(l.time));
-        // DNF lines have no place of their own; the list counts on.
-        const int place = l.place > 0 ? l.place : static_cast<int>(i) + 1;
-        text += "\n" + std::to_string(place) + ". " + upperCase(l.name) + " " + (l.place > 0 ? time : "DNF");
-    }
-    return text;
-}
-
 RaceCaptions::RaceCaptions()
     : captionLine(makeText(2.0f, glm::vec4(1.0f, 1.0f, 0.6f, 1.0f))),
-      count(makeText(8.0f, glm::vec4(1.0f, 1.0f, 1.0f, 1.0f))),
-      boardLines(makeText(2.0f, glm::vec4(1.0f, 1.0f, 1.0f, 1.0f))),
-      statusLine(makeText(2.0f, glm::vec4(1.0f, 1.0f, 0.6f, 1.0f)))
+      count(onTop(std::make_unique<GCountdown>())),
+      boardPanel(onTop(std::make_unique<GResultsBoard>()))
 {
+    // The title asks for its line every frame it draws.
+    GameTitle::raceStatus = [this] { return stated; };
 }
 
 RaceCaptions::~RaceCaptions()
 {
-    for (GText* t : {captionLine.get(), count.get(), boardLines.get(), statusLine.get()}) {
-        auto& layer = gHandler.layerElements[4];
-        layer.erase(std::remove(layer.begin(), layer.end(), t), layer.end());
-    }
+    GameTitle::raceStatus = nullptr;
+    auto& layer = gHandler.layerElements[4];
+    for (GElement* e : {static_cast<GElement*>(captionLine.get()), static_cast<GElement*>(count.get()),
+                        static_cast<GElement*>(boardPanel.get())})
+        layer.erase(std::remove(layer.begin(), layer.end(), e), layer.end());
 }
 
 void RaceCaptions::caption(const std::string& line, double now)
@@ -76,32 +74,34 @@ void RaceCaptions::caption(const std::string& line, double now)
     captionUntil = now + kCaptionShown;
 }
 
-void RaceCaptions::countdown(const std::string& text)
+void RaceCaptions::countdown(double secondsToGo)
 {
-    if (text == counted)
-        return;  // laid out once per change, not every frame
-    counted = text;
-    place(*count, text, gHandler.height / 2.0f + 4.0f * count->scale);  // in the middle of the window
+    count->show(secondsToGo);
 }
 
-void RaceCaptions::board(uint16_t round, const std::vector<race::BoardLine>& lines, double now)
+void RaceCaptions::board(const std::vector<race::BoardLine>& lines, double now)
 {
-    place(*boardLines, boardCaption(round, lines), 160.0f);
+    std::vector<RaceResult> results;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const race::BoardLine& l = lines[i];
+        // DNF lines have no place of their own; the list counts on.
+        const int place = l.place > 0 ? l.place : static_cast<int>(i) + 1;
+        results.push_back({place, raceColour(l.number), upperCase(l.name), l.place > 0 ? l.time : -1.0});
+    }
+    boardPanel->setResults(results);
+    boardPanel->visible = true;
     boardUntil = now + kBoardShown;
 }
 
 void RaceCaptions::status(const std::string& text)
 {
-    if (text == stated)
-        return;
-    stated = text;
-    place(*statusLine, upperCase(text), 320.0f);
+    stated = upperCase(text);
 }
 
 void RaceCaptions::update(double now)
 {
     if (captionLine->visible && now > captionUntil)
         captionLine->visible = false;
-    if (boardLines->visible && now > boardUntil)
-        boardLines->visible = false;
+    if (boardPanel->visible && now > boardUntil)
+        boardPanel->visible = false;
 }

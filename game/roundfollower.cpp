@@ -1,5 +1,7 @@
 #include "game/roundfollower.h"
 
+#include "game/countdown.h"
+
 #include <cmath>
 
 const race::RoundEntry* RoundFollower::entryOf(const race::RoundInfo& r, int me)
@@ -49,14 +51,14 @@ void RoundFollower::built(const race::RoundInfo& round)
     renewing = false;
 }
 
+double RoundFollower::secondsToGo(double hostTime) const
+{
+    return level ? level->go - hostTime : std::nan("");
+}
+
 std::string RoundFollower::countdown(double hostTime) const
 {
-    if (!level)
-        return "";
-    const double left = level->go - hostTime;
-    if (left > 0.0)
-        return std::to_string(static_cast<int>(std::ceil(left)));
-    return left > -kGoShown ? "GO" : "";
+    return countdownText(secondsToGo(hostTime));
 }
 
 std::optional<float> RoundFollower::newWin(const std::optional<race::RoundInfo>& round, int me)

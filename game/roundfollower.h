@@ -11,7 +11,6 @@
 
 class RoundFollower {
 public:
-    static constexpr double kGoShown = 1.0;  // seconds "GO" stays up
 
     // START: the player wants to race the round under way (or the next).
     void want() { wanting = true; }
@@ -35,6 +34,8 @@ public:
     bool held(double hostTime) const { return level && hostTime < level->go; }
     // "3", "2", "1", then "GO" for a second, then nothing.
     std::string countdown(double hostTime) const;
+    // Seconds from hostTime to the level's GO (not a number without a level).
+    double secondsToGo(double hostTime) const;
     // Our time as the host judged it, the first time it is known for our level's round.
     std::optional<float> newWin(const std::optional<race::RoundInfo>& round, int me);
     // Whether a round we are in has just reached its board.
