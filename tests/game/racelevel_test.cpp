@@ -5,6 +5,7 @@
 // leaves the game to play alone. The game hosts, or joins a port nobody
 // answers; other players are race clients over the loopback.
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,7 +15,10 @@
 #include "core/game.h"
 #include "game/game.h"
 #include "game/race.h"
+#include "assets/model.h"
+#include "game/levelmap.h"
 #include "game/racecaptions.h"
+#include "game/racecolours.h"
 #include "game/racesession.h"
 #include "game/title.h"
 #include "gui/handler.h"
@@ -168,4 +172,59 @@ TEST_F(RaceLevel, AHostThatCannotBeFoundLeavesTheGameToPlayAlone)
     EXPECT_FALSE(level->held && level->held());
     EXPECT_FALSE(race->takesStart());
     EXPECT_NE(said().find("Cannot find the host \"no-such-host.invalid\": "), std::string::npos);
+}
+
+// Several players start at one spot: one standing at our camera is not
+// drawn around it (it would fill the view), yet it is on the map; a step
+// away, its capsule shows in its colour.
+TEST_F(RaceLevel, AnotherPlayerAtTheCameraIsOnTheMapNotInTheView)
+{
+    ASSERT_TRUE(race->start(RaceSetup{true, 0, ""}));
+    pressStart();
+    GamePlaying* level = levelWithin(10);
+    ASSERT_NE(level, nullptr);
+    level->keyHeld = [](int) { return false; };
+    PeerLink joinerLink;
+    joinerLink.bind(0);
+    race::Client joiner(joinerLink, 0x70e, "JOE");
+    joiner.join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race->now());
+    joiner.start(race->now());
+    const double joinedAt = race->now();
+    const glm::vec4 colour = raceColour(2);
+    const auto capsules = [&] {
+        int shown = 0;
+        for (GElement* e : level->elements[2])
+            if (auto* m = dynamic_cast<GModel*>(e); m && m->visible && m->color == colour)
+                ++shown;
+        return shown;
+    };
+    // The joiner's frames: where our camera is, then `aside` from it.
+    glm::vec3 aside(0.0f);
+    const auto frames = [&](const std::function<bool()>& until) {
+        for (int f = 0; f < 2000; ++f) {
+            const double t = race->now();
+            joiner.update(t);
+            if (joiner.round()) {
+                race::PlayerState s;
+                s.round = joiner.round()->round;
+                s.time = static_cast<float>(t - joinedAt);
+                s.position = level->camera() + aside;
+                joiner.sendState(s, t);
+            }
+            raceFrame();
+            if (until())
+                return true;
+        }
+        return false;
+    };
+    const auto dotted = [&] { return level->map->others.size() == 1 && level->map->others[0].colour == glm::u8vec4(colour * 255.0f); };
+    ASSERT_TRUE(frames([&] { return dotted() && race->others.tracks.count(2) == 1; })) << "the joiner shown on the map";
+    // Its pictures follow our camera: always within reach of it.
+    ASSERT_TRUE(frames([&] {
+        return glm::distance(RaceOthers::shownPosition(race->others.tracks[2], race->now()), level->camera()) < 1.0f;
+    }));
+    EXPECT_EQ(capsules(), 0) << "drawn around the camera";
+    aside = glm::vec3(3.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(frames([&] { return capsules() == 1; })) << "a step away it shows";
+    EXPECT_TRUE(dotted());
 }
