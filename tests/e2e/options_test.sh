@@ -61,7 +61,6 @@ xdotool mousemove --window "$win" 650 344 click 1
 xdotool key --delay 30 --repeat 20 BackSpace
 xdotool type --delay 60 "127.0.0.1:$sport"
 xdotool mousemove --window "$win" 500 422 click 1
-wait_for_line "$WORK/run.out" "^Connecting to 127\.0\.0\.1:$sport\$" || true
 for _ in $(seq 1 3000); do
   [ "$(grep -c "^Connecting to 127\.0\.0\.1:$sport\$" "$WORK/run.out")" -ge 2 ] && break
   kill -0 "$GAME_PID" 2>/dev/null || break
