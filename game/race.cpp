@@ -243,7 +243,9 @@ void Race::buildLevel(const race::RoundInfo& round)
     builtStart = level->constructionStart;
     builtAt = now();
     rounds.built(round);
-    *holding = rounds.held(session->hostTime(builtAt));
+    const double hostNow = session->hostTime(builtAt);
+    *holding = rounds.held(hostNow);
+    captions->countdown(rounds.countdown(hostNow));  // from the level's first frame
     gGame->setState(level);
     if (before)
         gGame->retired.push_back(before);

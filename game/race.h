@@ -57,7 +57,6 @@ private:
 
     PeerLink& link;
     const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
-    uint64_t sessionId = 0;
     std::optional<unsigned> building;
     // The level built for our round, and whether it holds the player now.
     std::chrono::steady_clock::time_point builtStart{};

@@ -453,8 +453,10 @@ void Host::sendToPlayers(double now)
             sf::Packet packet = encodeRoster(p.token, number, roster);
             c->send(packet);
         }
+        // A structured binding cannot be captured in C++17 (clang refuses it).
+        const int listed = number;
         const bool inRound = std::any_of(info.players.begin(), info.players.end(),
-                                         [&](const RoundEntry& e) { return e.number == number; });
+                                         [listed](const RoundEntry& e) { return e.number == listed; });
         if (sendRound && inRound) {
             sf::Packet packet = encodeRound(p.token, info);
             c->send(packet);

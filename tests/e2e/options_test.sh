@@ -54,6 +54,20 @@ check "and built no level of the chosen seed while racing" test "$(grep -c '^lev
 shown_level "$win" "$WORK/wide.png" || fail "the level is shown"
 xdotool key Escape
 settle "$win" "$WORK/title2.png" 300 140 85,0,0 1 || fail "Escape shows the title"
+# RACE WITH typed again, the same server: BACK joins it anew.
+xdotool mousemove --window "$win" 500 187 click 1
+settle "$win" "$WORK/options2.png" 300 422 85,85,0 1 || fail "the options screen shows again"
+xdotool mousemove --window "$win" 650 344 click 1
+xdotool key --delay 30 --repeat 20 BackSpace
+xdotool type --delay 60 "127.0.0.1:$sport"
+xdotool mousemove --window "$win" 500 422 click 1
+for _ in $(seq 1 3000); do
+  [ "$(grep -c "^Connecting to 127\.0\.0\.1:$sport\$" "$WORK/run.out")" -ge 2 ] && break
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.1
+done
+check "the server typed again is joined anew" test "$(grep -c "^Connecting to 127\.0\.0\.1:$sport\$" "$WORK/run.out")" = 2
+settle "$win" "$WORK/title3.png" 300 140 85,0,0 1 || fail "BACK shows the title again"
 xdotool mousemove --window "$win" 500 237 click 1
 wait_exit
 check "EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0

@@ -56,7 +56,7 @@ struct Fixture {
     std::unique_ptr<race::Host> host;
     std::unique_ptr<race::Client> joiner;
     double now = 0.0;
-    float joinerTime = 0.0f;
+    float levelTime = 0.0f;
     std::unique_ptr<sf::UdpSocket> senders[3];
 };
 
@@ -81,14 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         const double step = (data[i - 2 - length] >> 2) / 1000.0;
         f.now += step;
-        // The joiner stands at the start of its round, as a game in its level would.
+        // The joiner and the host's own player stand at the start of the
+        // round, as games in their levels would.
+        f.levelTime += static_cast<float>(step);
+        race::PlayerState s;
+        s.round = f.host->roundInfo(f.now).round;
+        s.time = f.levelTime;
+        s.position = glm::vec3(20.0f, 40.0f, -30.0f);
+        f.host->localState(s, f.now);
         f.joiner->update(f.now);
         if (f.joiner->round()) {
-            f.joinerTime += static_cast<float>(step);
-            race::PlayerState s;
             s.round = f.joiner->round()->round;
-            s.time = f.joinerTime;
-            s.position = glm::vec3(20.0f, 40.0f, -30.0f);
+            s.position.x += 1.0f;
             f.joiner->sendState(s, f.now);
         }
         f.host->update(f.now);

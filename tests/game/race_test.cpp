@@ -16,6 +16,7 @@
 
 #include "game/hostlookup.h"
 #include "game/motionsounds.h"
+#include "game/racecaptions.h"
 #include "game/raceothers.h"
 #include "game/racesession.h"
 #include "game/racesetup.h"
@@ -170,6 +171,17 @@ TEST(RoundFollower, SaysTheJudgedWinAndTheBoardOncePerRound)
     EXPECT_FALSE(f.newBoard(board, kMe));
     RoundInfo next = roundOf(2, 9, Phase::Results, {{kMe, race::kNotWon}});
     EXPECT_TRUE(f.newBoard(next, kMe));
+}
+
+// The board as shown: a heading, then a line a player in capitals, best
+// first; equal times share a place, DNF lines count on.
+TEST(RaceCaptions, TheBoardReadsAsTheResultsLine)
+{
+    const std::vector<race::BoardLine> lines = {
+        {1, 3, "cat", 12.34f}, {2, 2, "ME", 15.0f}, {2, 4, "DOT", 15.0f}, {0, 1, "HOST", race::kNotWon}};
+    EXPECT_EQ(boardCaption(1, lines), "ROUND 1 RESULTS\n1. CAT 12.3 S\n2. ME 15.0 S\n2. DOT 15.0 S\n4. HOST DNF");
+    EXPECT_EQ(boardCaption(7, {}), "ROUND 7 RESULTS");
+    EXPECT_EQ(upperCase("player 2 (zed) won after 1.5 s"), "PLAYER 2 (ZED) WON AFTER 1.5 S");
 }
 
 // Heights a tenth of a second apart: which make a sound, at most four a second.
