@@ -245,7 +245,7 @@ void Race::buildLevel(const race::RoundInfo& round)
     rounds.built(round);
     const double hostNow = session->hostTime(builtAt);
     *holding = rounds.held(hostNow);
-    captions->countdown(rounds.countdown(hostNow));  // from the level's first frame
+    captions->countdown(rounds.secondsToGo(hostNow));  // from the level's first frame
     gGame->setState(level);
     if (before)
         gGame->retired.push_back(before);

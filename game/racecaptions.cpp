@@ -79,16 +79,25 @@ void RaceCaptions::countdown(double secondsToGo)
     count->show(secondsToGo);
 }
 
-void RaceCaptions::board(const std::vector<race::BoardLine>& lines, double now)
+std::vector<RaceResult> boardResults(const std::vector<race::BoardLine>& lines)
 {
     std::vector<RaceResult> results;
     for (size_t i = 0; i < lines.size(); ++i) {
         const race::BoardLine& l = lines[i];
-        // DNF lines have no place of their own; the list counts on.
         const int place = l.place > 0 ? l.place : static_cast<int>(i) + 1;
         results.push_back({place, raceColour(l.number), upperCase(l.name), l.place > 0 ? l.time : -1.0});
     }
-    boardPanel->setResults(results);
+    return results;
+}
+
+const GText* RaceCaptions::countdownText() const
+{
+    return count.get();
+}
+
+void RaceCaptions::board(const std::vector<race::BoardLine>& lines, double now)
+{
+    boardPanel->setResults(boardResults(lines));
     boardPanel->visible = true;
     boardUntil = now + kBoardShown;
 }

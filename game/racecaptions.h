@@ -11,8 +11,9 @@
 
 #include "race/rounds.h"
 
+#include "game/resultsboard.h"
+
 class GCountdown;
-class GResultsBoard;
 class GText;
 
 class RaceCaptions {
@@ -36,6 +37,12 @@ public:
     // Takes down what has been up long enough.
     void update(double now);
 
+    const GText* captionText() const { return captionLine.get(); }
+    const GText* countdownText() const;
+    const GResultsBoard* boardShown() const { return boardPanel.get(); }
+    // What the title's status line says.
+    const std::string& statusShown() const { return stated; }
+
 private:
     std::unique_ptr<GText> captionLine;
     std::unique_ptr<GCountdown> count;
@@ -46,3 +53,6 @@ private:
 
 // A line as captions show it: in capitals (the font's letters).
 std::string upperCase(std::string text);
+// The board's lines as shown: best first, names in capitals, each in its
+// player's colour; DNF lines have no place of their own, and the list counts on.
+std::vector<RaceResult> boardResults(const std::vector<race::BoardLine>& lines);

@@ -17,6 +17,7 @@
 #include "game/hostlookup.h"
 #include "game/motionsounds.h"
 #include "game/racecaptions.h"
+#include "game/racecolours.h"
 #include "game/raceothers.h"
 #include "game/racesession.h"
 #include "game/racesetup.h"
@@ -173,14 +174,17 @@ TEST(RoundFollower, SaysTheJudgedWinAndTheBoardOncePerRound)
     EXPECT_TRUE(f.newBoard(next, kMe));
 }
 
-// The board as shown: a heading, then a line a player in capitals, best
+// The board as shown: a line a player in capitals, in its colour, best
 // first; equal times share a place, DNF lines count on.
 TEST(RaceCaptions, TheBoardReadsAsTheResultsLine)
 {
     const std::vector<race::BoardLine> lines = {
         {1, 3, "cat", 12.34f}, {2, 2, "ME", 15.0f}, {2, 4, "DOT", 15.0f}, {0, 1, "HOST", race::kNotWon}};
-    EXPECT_EQ(boardCaption(1, lines), "ROUND 1 RESULTS\n1. CAT 12.3 S\n2. ME 15.0 S\n2. DOT 15.0 S\n4. HOST DNF");
-    EXPECT_EQ(boardCaption(7, {}), "ROUND 7 RESULTS");
+    std::vector<std::string> shown;
+    for (const RaceResult& r : boardResults(lines))
+        shown.push_back(resultText(r));
+    EXPECT_EQ(shown, (std::vector<std::string>{"1. CAT 12.3 s", "2. ME 15.0 s", "2. DOT 15.0 s", "4. HOST DNF"}));
+    EXPECT_EQ(boardResults(lines)[0].colour, raceColour(3));
     EXPECT_EQ(upperCase("player 2 (zed) won after 1.5 s"), "PLAYER 2 (ZED) WON AFTER 1.5 S");
 }
 

@@ -152,12 +152,12 @@ TEST_F(RaceLevel, AJoinerWaitsOnTheTitleForItsRound)
     for (int f = 0; f < 30; ++f)
         raceFrame();
     EXPECT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr) << "no level without the host's round";
-    EXPECT_TRUE(shows(race->captions->statusText(), "JOINING " + peer));
+    EXPECT_EQ(GameTitle::raceStatus(), "JOINING " + peer);
     // Off to the options: no longer waiting, and nothing said on their screen.
     dynamic_cast<GameTitle*>(game.currentState())->buttonPressed(GameTitle::kOptionsId, nullptr);
     raceFrame();
     EXPECT_FALSE(race->rounds.waiting());
-    EXPECT_FALSE(race->captions->statusText()->visible);
+    EXPECT_EQ(GameTitle::raceStatus(), "");
 }
 
 TEST_F(RaceLevel, AHostThatCannotBeFoundLeavesTheGameToPlayAlone)
