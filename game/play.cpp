@@ -262,6 +262,12 @@ void GamePlaying::endStep()
         gHandler.setCursorVisible(true);
         return;
     }
-    gHandler.setMousePosition(glm::ivec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)));
+    // Back to the centre only once the pointer strays far: motion that lands
+    // between the step's reading and a warp is lost, and on a busy machine
+    // that gap is long, so the fewer warps the fewer lost turns.
+    const glm::vec2 centre(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2));
+    const glm::vec2 at(gHandler.getMousePosition());
+    if (glm::length(at - centre) > std::min(gHandler.width, gHandler.height) / 4.0f)
+        gHandler.setMousePosition(glm::ivec2(centre));
     lastMouse = glm::vec2(gHandler.getMousePosition());
 }

@@ -224,6 +224,25 @@ TEST_F(Play, MouseLookTurnsAndStopsAtTheVertical)
     EXPECT_EQ(gHandler.layers[2].view, expected);
 }
 
+// The pointer moves after the step read it (the window's events came in
+// before): the step ends without putting the pointer back over that motion,
+// so the next frame, reading the pointer, still turns the view by it.
+TEST_F(Play, MotionAfterTheStepReadThePointerIsNotLost)
+{
+    start();
+    step();
+    step();
+    const glm::quat before = level->heading;
+    ASSERT_EQ(glm::vec2(gHandler.getMousePosition()), centre());
+    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) + 60, static_cast<int>(gHandler.height - centre().y)),
+                           testWindow());
+    step();  // reads the pointer as the last events left it: at the centre
+    EXPECT_EQ(level->heading, before);
+    gHandler.updateMousePosition();  // as the next frame starts
+    step();
+    EXPECT_NE(level->heading, before) << "the motion was lost";
+}
+
 TEST_F(Play, WinBlinksAndStays)
 {
     start();
