@@ -1,8 +1,10 @@
-// A play frame racing seven other players against the same frame alone,
-// taken in turns at the spawn of seed 21 with the seven walking in view: the
-// race's work (the link, the states, the capsules) and the capsules' drawing.
-// Then the race's own work a frame under a flood: 64 packets queued for each
-// of seven peers every frame. Needs a display (xvfb-run works).
+// A play frame hosting a race of seven other players against the same frame
+// alone, taken in turns at the spawn of seed 21 with the seven walking in
+// view: the race's work (the link, the host, the capsules) and the capsules'
+// drawing. The seven are race clients of their own over the loopback; their
+// work is not counted. Then the race's own work a frame under a flood: 64
+// packets queued for each of the seven every frame, half of them lies and
+// half of them in no one's name. Needs a display (xvfb-run works).
 //   bench/race_frame [ROUNDS]
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <GL/glew.h>
@@ -20,23 +23,34 @@
 #include "core/game.h"
 #include "game/game.h"
 #include "game/race.h"
+#include "game/title.h"
 #include "gui/handler.h"
 #include "net/peerlink.h"
+#include "race/client.h"
 
 namespace {
 
 using Clock = BenchClock;
+constexpr int kWalkers = race::kMaxRelayed;
 
-// Player k's state at time t: walking a circle in front of the spawn.
-RaceState walker(int k, double t, unsigned seed, const glm::vec3& spawn)
+// Walker k's place at time t: a small circle in front of the start, inside
+// the start's reach (a level's first place must be near it).
+glm::vec3 walker(int k, double t, float y)
 {
     const float a = static_cast<float>(t * 0.5 + k);
-    RaceState s;
-    s.seed = seed;
-    s.age = static_cast<float>(1.0 + t);
-    s.position = spawn + glm::vec3(-9.0f + 3.0f * static_cast<float>(k) + std::cos(a), -0.5f, -14.0f + std::sin(a));
-    return s;
+    return glm::vec3(kStartX - 6.0f + 2.0f * static_cast<float>(k) + std::cos(a), y, kStartZ - 5.0f + std::sin(a));
 }
+
+struct Walker {
+    explicit Walker(int k) : k(k)
+    {
+        link.bind(0);
+        client = std::make_unique<race::Client>(link, 0x5000u + static_cast<uint64_t>(k), "WALKER");
+    }
+    int k;
+    PeerLink link;
+    std::unique_ptr<race::Client> client;
+};
 
 }  // namespace
 
@@ -50,50 +64,67 @@ int main(int argc, char** argv)
     gHandler.windowHasFocus = true;
     setenv("QUORREL_SEED", "21", 1);
 
-    // Seven peers on dead ports, never timed out: their states are fed straight in.
     PeerLink link;
-    link.bind(0);
-    link.timeout = sf::seconds(1.0e6f);
-    for (int k = 0; k < Race::kMaxShown; ++k)
-        link.connect(sf::IpAddress::LocalHost, static_cast<unsigned short>(41000 + k))->ownedByLink = true;
     Race race(link);
+    gRace = &race;
+    if (!race.start(RaceSetup{true, 0, ""}))
+        return 1;
+    std::vector<std::unique_ptr<Walker>> walkers;
+    for (int k = 0; k < kWalkers; ++k) {
+        walkers.push_back(std::make_unique<Walker>(k));
+        walkers.back()->client->join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race.now());
+        walkers.back()->client->start(race.now());
+    }
+    const double walkersStart = race.now();
+    float walkY = 40.0f;
+    auto walk = [&] {
+        const double t = race.now();
+        for (auto& w : walkers) {
+            w->client->update(t);
+            if (!w->client->round())
+                continue;
+            race::PlayerState s;
+            s.round = w->client->round()->round;
+            s.time = static_cast<float>(t - walkersStart);
+            s.position = walker(w->k, t, walkY);
+            w->client->sendState(s, t);
+        }
+    };
 
     Game game;
-    auto* level = new GamePlaying();
-    level->keyHeld = [](int) { return false; };
-    game.setState(level);
+    game.setState(new GameTitle());
     game.update();
+    dynamic_cast<GameTitle*>(game.currentState())->buttonPressed(GameTitle::kStartId, nullptr);
     auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT);
         gHandler.drawFrame();
         gameWindow.window.display();
     };
+    GamePlaying* level = nullptr;
+    for (int i = 0; i < 1000 && !level; ++i) {
+        walk();
+        race.frame();
+        game.update();
+        level = dynamic_cast<GamePlaying*>(game.currentState());
+    }
+    if (!level)
+        return 1;
+    level->keyHeld = [](int) { return false; };
     frame();
-    const glm::vec3 spawn = level->eye;
-    double lastFed = -1.0;
-    auto feed = [&] {
-        const double t = race.now();
-        if (lastFed >= 0.0 && t - lastFed < 0.05)
-            return;
-        lastFed = t;
-        for (PeerConnection* c : link.connections)
-            race.roster.receive(c->id, encodeRaceState(walker(c->id, t, level->seed, spawn)), t);
-    };
+    walkY = level->eye.y - 0.5f;
 
     std::vector<double> alone, racing, raceWork;
     for (int r = 0; r < rounds; ++r) {
         {  // alone: no race, the capsules hidden
-            auto peers = std::move(race.roster.peers);
-            race.roster.peers.clear();
-            race.showPlayers(*level, race.now());
+            race.others.clear();
+            race.others.show(*level, race.now());
             const auto start = Clock::now();
             game.update();
             frame();
             alone.push_back(msSince(start));
-            race.roster.peers = std::move(peers);
         }
         {
-            feed();
+            walk();
             const auto start = Clock::now();
             race.frame();
             raceWork.push_back(msSince(start));
@@ -102,20 +133,21 @@ int main(int argc, char** argv)
             racing.push_back(msSince(start));
         }
     }
-    int shown = 0;
-    for (const auto& [id, p] : race.roster.peers)
-        shown += p.joined ? 1 : 0;
+    const size_t shown = race.others.tracks.size();
 
-    // A flood: 64 packets for each peer every frame, half of them lies.
+    // A flood: 64 packets for each walker's connection every frame, half of
+    // them lies in its name and half in no one's.
     std::vector<double> flood;
     for (int r = 0; r < rounds; ++r) {
+        walk();
         const double t = race.now();
         for (PeerConnection* c : link.connections)
-            for (int i = 0; i < Race::kMaxPacketsPerFrame; ++i) {
-                RaceState s = walker(c->id, t, level->seed, spawn);
-                if (i % 2)
-                    s.position.x += 100.0f;
-                c->inbound.push(encodeRaceState(s));
+            for (int i = 0; i < 64; ++i) {
+                race::PlayerState s;
+                s.round = 1;
+                s.time = static_cast<float>(t - walkersStart);
+                s.position = walker(i % kWalkers, t, walkY) + glm::vec3(100.0f, 0.0f, 0.0f);
+                c->inbound.push(race::encodeState(i % 2 ? 0x1badu : static_cast<uint64_t>(i), s));
             }
         const auto start = Clock::now();
         race.frame();
@@ -124,16 +156,18 @@ int main(int argc, char** argv)
     std::cout.rdbuf(out);
     std::printf("%-22s %9s %9s\n", "frame", "median", "p99");
     std::printf("%-22s %6.2f ms %6.2f ms\n", "alone", percentile(alone, 0.5), percentile(alone, 0.99));
-    std::printf("%-22s %6.2f ms %6.2f ms  (%d players shown)\n", "with 7 players", percentile(racing, 0.5),
+    std::printf("%-22s %6.2f ms %6.2f ms  (%zu players shown)\n", "with 7 players", percentile(racing, 0.5),
                 percentile(racing, 0.99), shown);
     std::printf("%-22s %6.3f ms %6.3f ms\n", "race work a frame", percentile(raceWork, 0.5),
                 percentile(raceWork, 0.99));
     std::printf("%-22s %6.3f ms %6.3f ms\n", "race work, flooded", percentile(flood, 0.5), percentile(flood, 0.99));
     std::printf("with 7 players / alone: %.3f\n", percentile(racing, 0.5) / percentile(alone, 0.5));
     std::cout.rdbuf(nullptr);
+    walkers.clear();
     game.setState(nullptr);
     game.update();
     delete level;
+    gRace = nullptr;
     std::cout.rdbuf(out);
     return 0;
 }

@@ -31,13 +31,9 @@
 
 GamePlaying* gPlayState = nullptr;
 
-unsigned levelSeed()
+std::optional<unsigned> chosenSeed()
 {
-    // A race's level wins over the environment, which wins over the options
-    // screen's seed, which wins over the clock.
-    if (gRace)
-        if (const auto seed = gRace->seedToJoin())
-            return *seed;
+    // The environment wins over the options screen's seed.
     if (const char* text = std::getenv("QUORREL_SEED")) {
         char* end = nullptr;
         const unsigned long long value = std::strtoull(text, &end, 10);
@@ -48,6 +44,17 @@ unsigned levelSeed()
     }
     if (validSeed(gSettings.seed))
         return static_cast<unsigned>(std::strtoul(gSettings.seed.c_str(), nullptr, 10));
+    return std::nullopt;
+}
+
+unsigned levelSeed()
+{
+    // A race's round wins over the seed the player chose, which wins over the clock.
+    if (gRace)
+        if (const auto seed = gRace->seedToBuild())
+            return *seed;
+    if (const auto seed = chosenSeed())
+        return *seed;
     return static_cast<unsigned>(std::clock());
 }
 

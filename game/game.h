@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -14,7 +15,6 @@
 
 #include "assets/mesh.h"
 #include "core/game.h"
-#include "game/raceroster.h"
 #include "game/soundeffects.h"
 #include "game/terrain.h"
 #include "game/weldedmesh.h"
@@ -45,8 +45,14 @@ extern const std::array<const char*, 11> winMessages;
 // twenty a message from the list, after 20 s about one in three hundred.
 const char* rollWinText(float winTimer);
 
-// The seed of the next level: a race's level when peers play one, else
-// QUORREL_SEED when it holds a whole number, else the options' seed, else the clock.
+// Where every player starts (x, z), above the first tower.
+constexpr float kStartX = 20.0f, kStartZ = -30.0f;
+
+// The seed the player chose: QUORREL_SEED when it holds a whole number (else
+// it is said to be ignored), else the options' seed, else none.
+std::optional<unsigned> chosenSeed();
+// The seed of the next level: the race's round while one is built for it,
+// else the chosen seed, else the clock.
 unsigned levelSeed();
 
 
@@ -62,6 +68,8 @@ public:
     void leave() override;
 
     float heightAt(const glm::vec2& p) const;
+    // Where the camera is: the player's eyes.
+    glm::vec3 camera() const;
     // Adds the model's triangles (or source's), rotated by the model's
     // orientation and moved by its position, to mesh, joining equal vertices.
     void addMeshTriangles(GModel* model, btTriangleMesh* mesh, const TriangleList* source);
@@ -76,6 +84,9 @@ public:
     // Whether a win's time goes into the player's records (tools that play
     // many levels leave them alone).
     bool keepRecords = true;
+    // Whether the level prints its own "won after" line (a race prints the
+    // time its host judged instead).
+    bool sayWin = true;
     float winTimer = 0.0f;
     btRigidBody* player = nullptr;
     glm::vec3 eye{0.0f, 10.0f, 4.0f};
@@ -107,6 +118,10 @@ public:
     // Whether a key (W A S D) is held; the keyboard's state unless replaced
     // (by a test, or by something that plays with a player's inputs).
     std::function<bool(int key)> keyHeld;
+    // While this says so (a race round before its GO) the player is held
+    // where it stands: the mouse still looks, but W A S D and Space reach
+    // nothing, and the level's steps and clock run on. Empty: never held.
+    std::function<bool()> held;
     // The map (M shows and hides it), and the seed's caption while it fades out.
     GLevelMap* map = nullptr;
     SeedCaption* seedCaption = nullptr;
@@ -142,6 +157,7 @@ private:
     void buildWinText();
     void arriveGently();
     void mouseLook(const glm::vec2& delta);
+    bool holding() const { return held && held(); }
     void walk(bool focused);
     void blink(Game& game);
     void showWinTime(double seconds, const WinResult& result);

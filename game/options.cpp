@@ -13,7 +13,7 @@
 #include "gui/widgets/dropdown.h"
 #include "gui/widgets/text.h"
 #include "gui/widgets/textfield.h"
-#include "net/raceprotocol.h"
+#include "race/protocol.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool validPeer(const std::string& text)
 {
     std::string host, why;
     unsigned short port = 0;
-    return parseHostPort(text, host, port, why);
+    return race::parseHostPort(text, host, port, why);
 }
 
 constexpr int kEscapeKey = 36;
@@ -56,7 +56,7 @@ GameOptions::GameOptions()
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
-    seed = addField("LEVEL SEED (EMPTY: RANDOM)", 145.0f, s.seed);
+    seed = addField("LEVEL SEED (EMPTY: RANDOM)", 110.0f, s.seed);
     seed->changed = [accepted = s.seed](GTextField& field) mutable {
         // Digits only, and no number a seed cannot be: an edit that would go
         // beyond 4294967295 is refused, and the field flashes red until the
@@ -71,8 +71,9 @@ GameOptions::GameOptions()
         field.label.setText(accepted);
         field.color = refused ? kRefusedColour : kFieldColour;
     };
-    peer = addField("RACE WITH (HOST:PORT)", 180.0f, s.peer);
-    peer->changed = [](GTextField& field) {
+    peer = addField("RACE WITH (HOST:PORT)", 145.0f, s.peer);
+    peer->changed = [this](GTextField& field) {
+        peerTyped = true;
         // What a host and port are written with; red until it reads as one.
         std::string text;
         for (char c : field.label.getText())
@@ -82,8 +83,19 @@ GameOptions::GameOptions()
         field.color = text.empty() || validPeer(text) ? kFieldColour : kRefusedColour;
     };
     peer->changed(*peer);
+    peerTyped = false;  // shown, not typed
 
-    race = addChoice("RACE", 215.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    race = addChoice("RACE", 180.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    name = addField("NAME", 215.0f, s.name);
+    name->changed = [](GTextField& field) {
+        // Capitals as typed; only what a name may hold, and no more of it.
+        std::string text;
+        for (char c : field.label.getText())
+            if (c >= 32 && c <= 126 && text.size() < kMaxNameLength)
+                text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        field.label.setText(text);
+    };
+    shownName = name->label.getText();
     effects = addChoice("EFFECTS VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
     volume = addChoice("MUSIC VOLUME %", 285.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
     fov = addChoice("FIELD OF VIEW", 320.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
@@ -92,7 +104,7 @@ GameOptions::GameOptions()
 
     GButton* backButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "BACK", 1, 1, 0, this, kBackId);
     backButton->height = 25.0f;
-    backButton->position.y = 100.0f;
+    backButton->position.y = 65.0f;
     addElement(backButton, 3, true);
 }
 
@@ -141,6 +153,9 @@ Settings GameOptions::chosen() const
     s.peer = peer->label.getText();
     if (!validPeer(s.peer))
         s.peer.clear();  // half an address is not kept (back() says so)
+    const std::string typed = name->label.getText();
+    if (validName(typed) && typed != shownName)
+        s.name = typed;
     return s;
 }
 
@@ -167,12 +182,17 @@ void GameOptions::back()
     const Settings s = chosen();
     if (s.peer != peer->label.getText())
         std::cout << "RACE WITH \"" << peer->label.getText() << "\" is not HOST:PORT: not kept" << std::endl;
-    if (s != gSettings) {  // the file is written only when something changed
+    const bool changed = s != gSettings;
+    if (changed) {  // the file is written only when something changed
         gSettings = s;
         saveUserSettings();
-        startRaceIfWanted();  // RACE ON or a new peer takes effect now
     }
-    if (gHandler.getFocusedTextField() == seed || gHandler.getFocusedTextField() == peer)
+    // RACE ON or a new peer takes effect now; a peer typed again, even the
+    // same one, is joined anew (it may have started since).
+    if (changed || peerTyped)
+        startRaceIfWanted();
+    const GTextField* focused = gHandler.getFocusedTextField();
+    if (focused == seed || focused == peer || focused == name)
         gHandler.setFocusedTextField(nullptr);
     gGame->setState(new GameTitle());
     gGame->retired.push_back(this);

@@ -61,7 +61,7 @@ void GamePlaying::keyPressed(int key)
         map->visible = !map->visible;
         if (map->visible)
             map->refresh();
-    } else if (key == kKeySpace) {
+    } else if (key == kKeySpace && !holding()) {
         ++inputs.spacePresses;
         if (grounded) {
             player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
@@ -121,8 +121,9 @@ void GamePlaying::update(Game& game)
         const double seconds = static_cast<double>(steps + 1) / 60.0;
         char line[48];
         std::snprintf(line, sizeof line, "won after %.1f s", seconds);
-        std::cout << line << std::endl;
-        // As printed, so that other players are told the time this player saw.
+        if (sayWin)
+            std::cout << line << std::endl;
+        // As printed: the time the player was told.
         winSeconds = std::strtod(line + std::strlen("won after "), nullptr);
         showWinTime(seconds, keepRecords ? noteWin(recordsPath(), seed, seconds) : WinResult{seconds, false, false});
     }
@@ -180,7 +181,9 @@ void GamePlaying::walk(bool focused)
     // A view-space direction times the heading is a world direction on the
     // ground plane; the sum is not normalised.
     glm::vec3 w(0.0f);
-    if (focused) {  // keys typed into another window are not the player's
+    // Keys typed into another window are not the player's; held, the keys
+    // are not recorded either, since they reached nothing.
+    if (focused && !holding()) {
         const std::pair<int, glm::vec3> keys[] = {
             {kKeyW, {0, 0, -1}}, {kKeyS, {0, 0, 1}}, {kKeyA, {-1, 0, 0}}, {kKeyD, {1, 0, 0}}};
         for (const auto& [key, direction] : keys)
@@ -236,10 +239,15 @@ void GamePlaying::showWinTime(double seconds, const WinResult& result)
     timeText->visible = true;
 }
 
+glm::vec3 GamePlaying::camera() const
+{
+    return eye + glm::vec3(0.0f, kEyeHeight, 0.0f);
+}
+
 void GamePlaying::placeCamera()
 {
     // Pitch after yaw: looking up or down never tilts the horizon.
-    const glm::vec3 e = eye + glm::vec3(0.0f, kEyeHeight, 0.0f);
+    const glm::vec3 e = camera();
     const glm::quat q = eulerToQuat(glm::vec3(pitch, 0.0f, 0.0f)) * heading;
     gHandler.layers[2].view = glm::mat4_cast(q) * glm::translate(glm::mat4(1.0f), -e);
     gAudio.setListener(e, q);  // other players' sounds come from where they are

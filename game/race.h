@@ -1,100 +1,76 @@
 #pragma once
-// Racing other games over the peer link: one level for everyone, the other
-// players seen as capsules and map dots, and who joined, left and won (the
-// roster keeps what peers said). Nothing a peer sends writes a file or
-// changes a setting; its seed builds a level exactly as QUORREL_SEED would.
-#include <array>
+// A game in a race: it hosts the race, or joins the host named by RACE WITH
+// (QUORREL_PEER). START asks the host for a round; its level is built when
+// the host tells of the round, held under a countdown until GO, and a new
+// round after the board builds the next. The others show as capsules and
+// map dots, everyone's joins, leaves, wins and boards as lines and captions.
+// Nothing the network says writes a file or changes a setting; a round's
+// seed builds a level exactly as QUORREL_SEED would.
 #include <chrono>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <glm/glm.hpp>
+#include "game/raceothers.h"
+#include "game/racesetup.h"
+#include "game/roundfollower.h"
 
-#include "gui/widgets/text.h"
-#include "game/raceroster.h"
-#include "net/raceprotocol.h"
-
-class GamePlaying;
-class GModel;
 class PeerLink;
-struct Settings;
-
-// How a game races: asked for by the options (RACE ON), by QUORREL_PORT or by a
-// peer to join (QUORREL_PEER, else the options' RACE WITH field).
-struct RaceSetup {
-    bool wanted = false;
-    unsigned short port = 25565;
-    std::string peer;  // HOST:PORT, or empty to wait for others
-};
-
-// Reads QUORREL_PORT and QUORREL_PEER over the settings; a value that cannot
-// be used is said in one line and left out.
-RaceSetup raceSetupFrom(const Settings& settings);
+class RaceCaptions;
+class RaceSession;
 
 class Race {
 public:
-    static constexpr int kMaxShown = RaceRoster::kMaxShown;
-    static constexpr double kSendInterval = 0.05;   // 20 states a second
-    static constexpr int kMaxPacketsPerFrame = 64;   // per peer; the rest are dropped unread
-    static const std::array<glm::vec4, kMaxShown> kColours;
-
     explicit Race(PeerLink& link);
     ~Race();
 
-    // Binds the link (printing the port got) and greets the peer, if any.
-    void start(const RaceSetup& setup);
-    void connectTo(const std::string& peer);  // HOST:PORT
+    // Binds the link (printing the port got) and takes its seat: the host
+    // without a peer, else a joiner. False when no port could be bound.
+    bool start(const RaceSetup& setup);
+    // Takes the seat anew: joins HOST:PORT, or hosts with an empty peer.
+    void seat(const std::string& peer);
 
-    // Once a frame: the link, what peers sent, our own state, the level.
+    // Once a frame, before the game's update.
     void frame();
 
-    // The seed a START should build: the level being joined, else the one a
-    // peer plays.
-    std::optional<unsigned> seedToJoin() const;
-    // Sends our player's state (or that we left) to every confirmed peer.
-    void sendState(const RaceState& state);
-    void sendLeft();
-    // Shows remote players on the level's capsules and map.
-    void showPlayers(GamePlaying& level, double now);
-    // Who joined, left and won: a line on standard output, and a caption over
-    // every screen for a few seconds.
+    // Whether START is the race's to answer (a seat that can race).
+    bool takesStart() const;
+    // START: asks the host for a round; the level follows.
+    void askForRound();
+    // The seed of the level being built for a round, while it is built.
+    std::optional<unsigned> seedToBuild() const { return building; }
+    // A line of the race on standard output; a caption too when it tells of
+    // a player joining, leaving or winning.
     void say(const std::string& line);
     double now() const;
 
-    RaceRoster roster;
-    std::unique_ptr<GText> caption;
+    std::unique_ptr<RaceSession> session;
+    RoundFollower rounds;
+    RaceOthers others;
+    std::unique_ptr<RaceCaptions> captions;
+    std::string peer;  // the host joined (HOST:PORT), or empty when hosting
 
 private:
-    void followLevel(double now);
+    void followRound(double t);
+    void playLevel(double t);
+    void buildLevel(const race::RoundInfo& round);
 
     PeerLink& link;
     const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
-    double lastSent = -1.0;
-    double captionUntil = 0.0;
-    bool wasPlaying = false;
-    // The level the capsules belong to, and the one built to join a peer's.
-    const GamePlaying* capsuleLevel = nullptr;
-    std::chrono::steady_clock::time_point capsuleLevelStart{};
-    std::array<GModel*, kMaxShown> capsules{};
-    // Each shown player's last state heard (its arrival time) and vertical
-    // speed, for the sounds of its jumps and landings.
-    std::array<double, kMaxShown> heardAt{};
-    std::array<float, kMaxShown> climb{};
-    void soundMoves(int slot, const RemotePlayer& p);
-    GModel* capsuleTemplate = nullptr;  // holds the one buffer every capsule draws
-    std::optional<unsigned> joining;
-    std::chrono::steady_clock::time_point switchedLevelStart{};
-    std::string peerJoined;  // the last peer connected to
-    friend void startRaceIfWanted();
+    std::optional<unsigned> building;
+    // The level built for our round, and whether it holds the player now.
+    std::chrono::steady_clock::time_point builtStart{};
+    std::shared_ptr<bool> holding;
+    double builtAt = 0.0, othersSeenAt = -1.0;
+    bool wasPlaying = false, wasIn = false;
 };
 
 // The race under way, or null when the game plays alone.
 extern Race* gRace;
 // Starts racing on gPeerLink when the settings or the environment ask for it
-// (at start-up, and when the options are left); joins a newly named peer.
+// (at start-up, and when the options are left); a peer named (again) is
+// joined anew, and with none the game hosts.
 void startRaceIfWanted();
-// Says goodbye to the peers and lets the race go (before the window closes).
+// Leaves the round and the host (BYE), says what was dropped, and lets the
+// race go (before the window closes).
 void endRace();

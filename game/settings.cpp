@@ -1,8 +1,9 @@
 #include "game/settings.h"
 
 #include "game/textfile.h"
-#include "net/raceprotocol.h"
+#include "race/protocol.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,37 @@ bool validSeed(const std::string& text)
     return std::strtoull(text.c_str(), nullptr, 10) <= 0xffffffffull;
 }
 
+bool validName(const std::string& text)
+{
+    if (text.empty() || text.size() > kMaxNameLength || text.find_first_not_of(' ') == std::string::npos)
+        return false;
+    for (const char c : text)
+        if (c < 32 || c > 126)
+            return false;
+    return true;
+}
+
+std::string playerNameFrom(const std::string& login)
+{
+    std::string name;
+    for (const char c : login)
+        if (c >= 32 && c <= 126)
+            name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    // Spaces at its ends would not come back from the settings file, which
+    // trims its values; a cut may leave one.
+    name = trim(trim(name).substr(0, kMaxNameLength));
+    return name.empty() ? "PLAYER" : name;
+}
+
+std::string defaultPlayerName()
+{
+    if (const char* user = std::getenv("USER"); user && *user)
+        return playerNameFrom(user);
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name)
+        return playerNameFrom(entry->pw_name);
+    return playerNameFrom("");
+}
+
 std::string settingsPath()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -75,7 +108,7 @@ namespace {
 
 // Every setting the file holds, in the order it is written.
 const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects",
-                             "fullscreen",  "race",     "peer", "seed"};
+                             "fullscreen",  "name",     "race", "peer", "seed"};
 
 std::string sensitivityText(float v)
 {
@@ -99,6 +132,8 @@ std::string settingLine(const std::string& key, const Settings& s)
         return "effects = " + std::to_string(s.effects);
     if (key == "fullscreen")
         return std::string("fullscreen = ") + (s.fullscreen ? "1" : "0");
+    if (key == "name")
+        return "name = " + s.name;
     if (key == "race")
         return std::string("race = ") + (s.race ? "1" : "0");
     if (key == "peer")
@@ -173,6 +208,10 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = parseInt(value, v) && (v == 0 || v == 1);
             if (ok)
                 s.fullscreen = v == 1;
+        } else if (ok && key == "name") {
+            ok = validName(value);
+            if (ok)
+                s.name = value;
         } else if (ok && key == "race") {
             ok = parseInt(value, v) && (v == 0 || v == 1);
             if (ok)
@@ -180,7 +219,7 @@ Settings loadSettings(const std::string& path, bool* readable)
         } else if (ok && key == "peer") {
             std::string host, why;
             unsigned short port = 0;
-            ok = value.empty() || parseHostPort(value, host, port, why);
+            ok = value.empty() || race::parseHostPort(value, host, port, why);
             if (ok)
                 s.peer = value;
         } else if (ok && key == "seed") {

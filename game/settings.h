@@ -3,6 +3,12 @@
 // (~/.config/quorrel/settings.ini without it) as plain "key = value" lines.
 #include <string>
 
+// The longest name a player is shown by.
+constexpr size_t kMaxNameLength = 12;
+// The name a player is shown by when none was chosen: the login name
+// (USER, else the password database) made a name that can be shown.
+std::string defaultPlayerName();
+
 struct Settings {
     float sensitivity = 0.2f;  // degrees per pixel: 0.1, 0.2, 0.3 or 0.5
     bool invertY = false;
@@ -10,6 +16,7 @@ struct Settings {
     int volume = 100;          // music, per cent: 0, 25, 50, 75 or 100
     int effects = 100;         // sound effects, per cent, the same steps
     bool fullscreen = false;   // the window covers the screen (F11)
+    std::string name = defaultPlayerName();  // shown to the others in a race
     bool race = false;         // listen for other games to race
     std::string peer;          // HOST:PORT of a game to race with, or empty
     std::string seed;          // digits, or empty for a random level
@@ -17,8 +24,8 @@ struct Settings {
     bool operator==(const Settings& o) const
     {
         return sensitivity == o.sensitivity && invertY == o.invertY && fov == o.fov && volume == o.volume &&
-               effects == o.effects && fullscreen == o.fullscreen && race == o.race && peer == o.peer &&
-               seed == o.seed;
+               effects == o.effects && fullscreen == o.fullscreen && name == o.name && race == o.race &&
+               peer == o.peer && seed == o.seed;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -50,3 +57,9 @@ void loadUserSettings();
 void saveUserSettings();
 // Whether a seed text is a usable level seed (digits, at most 4294967295).
 bool validSeed(const std::string& text);
+// Whether a text can be a player's name: 1 to kMaxNameLength printable ASCII
+// characters, not only spaces.
+bool validName(const std::string& text);
+// A login name as a player's name: printable ASCII in capitals, without
+// spaces at its ends, at most kMaxNameLength long; "PLAYER" when nothing is left.
+std::string playerNameFrom(const std::string& login);

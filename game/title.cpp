@@ -3,7 +3,11 @@
 #include "assets/audio.h"
 #include "game/game.h"
 #include "game/options.h"
+#include "game/race.h"
+#include "game/statusline.h"
 #include "gui/widgets/button.h"
+
+std::function<std::string()> GameTitle::raceStatus;
 
 GameTitle::GameTitle()
 {
@@ -21,6 +25,11 @@ GameTitle::GameTitle()
     exitButton->height = 25.0f;
     exitButton->position.y = 250.0f;
     addElement(exitButton, 3, true);
+    // With the race's captions, over the screen: a line the race fills.
+    auto* status = new GStatusLine();
+    status->source = [] { return raceStatus ? raceStatus() : std::string(); };
+    status->position.y = 215.0f;
+    addElement(status, 4, true);
 }
 
 void GameTitle::keyPressed(int key)
@@ -58,6 +67,10 @@ void GameTitle::start()
 {
     if (!active)
         return;  // a second press before the switch took effect builds nothing more
+    if (gRace && gRace->takesStart()) {
+        gRace->askForRound();  // the race builds the level of the round it gets
+        return;
+    }
     auto* level = new GamePlaying();
     gGame->setState(level);
     gGame->retired.push_back(this);

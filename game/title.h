@@ -1,5 +1,9 @@
 #pragma once
-// The first screen: START, OPTIONS and EXIT, centred; EXIT and Escape end the game.
+// The first screen: START, OPTIONS and EXIT, centred; EXIT and Escape end the
+// game. Under the buttons, a line of the race's state when there is one.
+#include <functional>
+#include <string>
+
 #include "core/game.h"
 
 class GameTitle : public GameState {
@@ -10,6 +14,10 @@ public:
     static constexpr int kEscapeKey = 36;  // sf::Keyboard::Escape
 
     GameTitle();
+
+    // Asked every frame what to say under the buttons (a race's state, say);
+    // empty, or not set, the title shows nothing more than its buttons.
+    static std::function<std::string()> raceStatus;
 
     void keyPressed(int key) override;
     void buttonPressed(int id, GButton* sender) override;

@@ -1,5 +1,6 @@
 #include "net/peerlink.h"
 
+#include <algorithm>
 #include <iostream>
 
 PeerLink gPeerLink;
@@ -93,13 +94,50 @@ PeerConnection* PeerLink::match(const sf::IpAddress& address, unsigned short por
     return found;
 }
 
-void PeerLink::sendToAll(sf::Uint8 type, bool unconfirmedOnly)
+void PeerLink::sendKeepAlives()
 {
-    sf::Packet packet;
-    packet << type;
-    for (PeerConnection* c : connections)
-        if (!unconfirmedOnly || !c->confirmed)
-            c->send(packet);
+    for (PeerConnection* c : connections) {
+        if (c->answerOnly)
+            continue;
+        sf::Packet keepAlive;
+        keepAlive << static_cast<sf::Uint8>(kPeerKeepAlive);
+        if (c->echo != 0)
+            keepAlive << static_cast<sf::Uint32>(c->echo >> 32) << static_cast<sf::Uint32>(c->echo);
+        c->send(keepAlive);
+        if (!c->confirmed) {
+            sf::Packet greeting;
+            greeting << static_cast<sf::Uint8>(kPeerGreeting);
+            c->send(greeting);  // greeted again at most once per interval
+        }
+    }
+}
+
+PeerConnection* PeerLink::answerGreeter(const sf::IpAddress& address, unsigned short port)
+{
+    if (!socket)
+        return nullptr;
+    if (connections.size() >= maxConnections) {
+        // A flood of forged greetings fills the table with answer-only
+        // connections; letting the newest push out the oldest keeps a real
+        // player's greeting from being refused for as long as the flood lasts.
+        auto oldest = std::find_if(connections.begin(), connections.end(),
+                                   [](const PeerConnection* c) { return c->answerOnly; });
+        if (oldest == connections.end())
+            return nullptr;
+        PeerConnection* gone = *oldest;
+        connections.erase(oldest);
+        delete gone;  // answer-only connections are always the link's own
+    }
+    auto* c = new PeerConnection(socket);
+    c->keepWhenLost = false;
+    c->ownedByLink = true;
+    c->answerOnly = true;
+    c->cookie = (static_cast<uint64_t>(cookies()) << 32) | cookies();
+    c->remoteAddress = address;
+    c->remotePort = port;
+    c->id = ++lastId;
+    connections.push_back(c);
+    return c;
 }
 
 void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port)
@@ -111,18 +149,16 @@ void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned
     switch (type) {
     case kPeerGreeting: {
         PeerConnection* c = match(sender, port, false);
-        if (!c) {
-            if (connections.size() >= maxConnections)
-                return;
-            c = connect(sender, port);
-            if (!c)
-                return;
-            c->ownedByLink = true;
-        }
+        if (!c)
+            c = answerGreeter(sender, port);
+        if (!c)
+            return;
         sf::Packet confirmation;
         confirmation << static_cast<sf::Uint8>(kPeerConfirmation);
         writeAddress(confirmation, sender);
         confirmation << static_cast<sf::Uint16>(port);
+        if (c->answerOnly)
+            confirmation << static_cast<sf::Uint32>(c->cookie >> 32) << static_cast<sf::Uint32>(c->cookie);
         c->send(confirmation);
         break;
     }
@@ -134,6 +170,15 @@ void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned
         PeerConnection* c = match(sender, port, true);
         if (!c)
             return;
+        sf::Uint32 high = 0, low = 0;
+        if (reader >> high >> low) {
+            // Echoed at once and in every keep-alive, so that one lost
+            // datagram does not leave the peer answer-only for good.
+            c->echo = (static_cast<uint64_t>(high) << 32) | low;
+            sf::Packet keepAlive;
+            keepAlive << static_cast<sf::Uint8>(kPeerKeepAlive) << high << low;
+            c->send(keepAlive);
+        }
         c->confirmed = true;
         publicAddress = address;
         publicPort = seenPort;
@@ -141,10 +186,22 @@ void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned
         c->lastHeard.restart();
         break;
     }
-    case kPeerKeepAlive:
-        if (PeerConnection* c = match(sender, port, false))
-            c->lastHeard.restart();
+    case kPeerKeepAlive: {
+        PeerConnection* c = match(sender, port, false);
+        if (!c)
+            return;
+        c->lastHeard.restart();
+        sf::Uint32 high = 0, low = 0;
+        if (c->answerOnly && (reader >> high >> low) && ((static_cast<uint64_t>(high) << 32) | low) == c->cookie) {
+            // The address saw our confirmation: a real peer, greeted back once
+            // now (in answer to this datagram) rather than at the next interval.
+            c->answerOnly = false;
+            sf::Packet greeting;
+            greeting << static_cast<sf::Uint8>(kPeerGreeting);
+            c->send(greeting);
+        }
         break;
+    }
     default:
         // Application data: only from a peer we have a connection with, and it
         // causes no send (a stranger must not be able to make us talk).
@@ -173,8 +230,7 @@ void PeerLink::update()
 
     if (keepAliveClock.getElapsedTime() >= keepAliveInterval) {
         keepAliveClock.restart();
-        sendToAll(kPeerKeepAlive, false);
-        sendToAll(kPeerGreeting, true);  // greeted again at most once per interval
+        sendKeepAlives();
     }
 
     for (auto it = connections.begin(); it != connections.end();) {
@@ -184,8 +240,9 @@ void PeerLink::update()
             continue;
         }
         c->lost = true;
-        std::cout << "Connection to " << c->remoteAddress.toString() << ":" << c->remotePort << " lost!"
-                  << std::endl;
+        if (!c->answerOnly)  // a stranger's greeting is not worth a line each
+            std::cout << "Connection to " << c->remoteAddress.toString() << ":" << c->remotePort << " lost!"
+                      << std::endl;
         it = connections.erase(it);
         if (!c->keepWhenLost || c->ownedByLink)
             delete c;
@@ -200,6 +257,13 @@ PeerConnection* PeerLink::findConnection(int id)
         if (c->id == id)
             return c;
     return nullptr;
+}
+
+void PeerLink::disconnect(PeerConnection* connection)
+{
+    connections.remove(connection);
+    if (connection->ownedByLink)
+        delete connection;
 }
 
 void PeerLink::clearInbound()

@@ -3,16 +3,25 @@
 // how the other sees its address), keep-alives, loss detection and inbound
 // queues of application packets. Every datagram is untrusted: connections
 // created for strangers and queued packets are capped.
+//
+// A greeting's sender address may be forged, so a connection made for one is
+// answer only: it gets one confirmation per greeting and nothing unsolicited
+// (no keep-alives, no greetings of ours) until its address is shown to be the
+// sender's: the application says so, or the peer echoes the cookie our
+// confirmation carried (in its keep-alives), which only the real address saw.
+#include <cstdint>
 #include <list>
 #include <queue>
+#include <random>
 
 #include <SFML/Network.hpp>
 #include <glm/glm.hpp>
 
 enum PeerMessage : sf::Uint8 {
     kPeerGreeting = 0,
-    kPeerConfirmation = 1,  // payload: the greeter's address (Uint32) and port (Uint16)
-    kPeerKeepAlive = 2,
+    kPeerConfirmation = 1,  // payload: the greeter's address (Uint32) and port (Uint16),
+                            // then, to an answer-only connection's greeter, its cookie (2 x Uint32)
+    kPeerKeepAlive = 2,     // payload: nothing, or the cookie the peer's confirmation carried
     kPeerApplication = 3    // 3 and above: application data, delivered to inbound
 };
 
@@ -72,6 +81,12 @@ public:
     unsigned short remotePort = 0;
     sf::IpAddress remoteAddress = sf::IpAddress::None;
     bool ownedByLink = false;  // made by update for a greeting: nobody else holds it
+    // Made for a greeting whose sender may be forged: the link sends it only
+    // the confirmation of each greeting. Cleared by the application (or the
+    // peer's echo of `cookie`) once the address has answered.
+    bool answerOnly = false;
+    uint64_t cookie = 0;  // ours, in confirmations while answer only
+    uint64_t echo = 0;    // the peer's, from its confirmation: sent back in keep-alives
 };
 
 class PeerLink {
@@ -88,6 +103,8 @@ public:
     PeerConnection* connect(const sf::IpAddress& address, unsigned short port);
     void update();
     PeerConnection* findConnection(int id);
+    // Unlists the connection, deleting it when the link owns it.
+    void disconnect(PeerConnection* connection);
     void clearInbound();
     // One datagram, as update handles each it reads (public for tests and fuzzing).
     void receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port);
@@ -102,7 +119,9 @@ public:
     unsigned short publicPort = 0;
     int lastId = 0;
     bool deleteLostConnections = false;
-    size_t maxConnections = 32;  // greetings from new peers beyond this are ignored
+    // Beyond this a new greeting replaces the oldest answer-only connection,
+    // or is ignored when there is none.
+    size_t maxConnections = 32;
     size_t maxInbound = 1024;    // per connection; newer packets beyond it are dropped
     size_t maxInboundBytes = 1 << 20;       // per connection, likewise
     size_t maxLinkInboundBytes = 8u << 20;  // across all connections, likewise
@@ -110,7 +129,10 @@ public:
 
 private:
     PeerConnection* match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly);
-    void sendToAll(sf::Uint8 type, bool unconfirmedOnly);
+    PeerConnection* answerGreeter(const sf::IpAddress& address, unsigned short port);
+    void sendKeepAlives();
+
+    std::random_device cookies;
 };
 
 extern PeerLink gPeerLink;

@@ -54,13 +54,37 @@ int GText::textLength() const
 
 void GText::draw(GHandler& h)
 {
+    if (backing.a > 0.0f) {
+        h.setDrawColor(backing.r, backing.g, backing.b, backing.a);
+        drawBacking(h);
+    }
     h.setDrawColor(color.r, color.g, color.b, color.a);
-    drawShape(h);
+    layoutGlyphs(true);
 }
 
-void GText::drawShape(GHandler&)
+void GText::drawShape(GHandler& h)
 {
+    if (backing.a > 0.0f)
+        drawBacking(h);  // a backed text is picked where it is seen
     layoutGlyphs(true);
+}
+
+void GText::drawBacking(GHandler& h)
+{
+    layoutGlyphs(false);  // the extent this frame's glyphs will have
+    if (width <= 0.0f)
+        return;  // nothing to read
+    const float s = scale, m = backingMargin * scale;
+    // The last glyph's advance leaves a pixel column of space (times the
+    // scale) after its ink: the box ends as far from the ink as it starts.
+    const float left = -m, right = width - s + m, bottom = -depth - m, top = 8.0f * s + m;
+    h.translate(position.x, position.y, position.z);
+    h.setTexCoord(-1.0f, -1.0f);
+    const float corners[6][2] = {{left, bottom}, {right, bottom}, {left, top},
+                                 {left, top},    {right, bottom}, {right, top}};
+    for (const auto& c : corners)
+        h.addVertex(c[0], c[1], 0.0f);
+    h.translate(-position.x, -position.y, -position.z);
 }
 
 void GText::layoutGlyphs(bool emit)
@@ -114,6 +138,7 @@ void GText::layoutGlyphs(bool emit)
         }
         pendingSpace = true;
     }
+    depth = -y * s;
     if (emit)
         h.translate(-position.x, -position.y, -position.z);
 }

@@ -8,6 +8,9 @@
 #include "gui/widgets/form.h"
 #include "gui/widgets/glyphs.h"
 
+// A backing that keeps light text readable over any colour, bright or dark.
+inline const glm::vec4 kDarkBacking(0.0f, 0.0f, 0.0f, 0.6f);
+
 class GText : public GForm {
 public:
     explicit GText(int fontTexture);
@@ -33,4 +36,15 @@ public:
     int font = 0;
     std::vector<std::string> words;
     float scale = 1.0f;
+    // A rectangle in this colour behind the glyphs, reaching backingMargin
+    // font pixels (times the scale) past them on every side; alpha 0 (the
+    // default) draws none.
+    glm::vec4 backing{0.0f};
+    float backingMargin = 2.0f;
+    // How far below the first line the last one lies, in pixels (0 for a
+    // single line); set with the width by layoutGlyphs.
+    float depth = 0.0f;
+
+private:
+    void drawBacking(GHandler& h);
 };

@@ -24,16 +24,16 @@ xdotool key F11
 wait_size "$win" "${SW}x${SH}" || fail "F11 gives a window of the screen's size ${SW}x${SH} (got $(size "$win"))"
 wait_for_line "$settings" '^fullscreen = 1$' || fail "the settings file keeps fullscreen"
 # The title's buttons keep their height from the bottom and their place in the
-# middle: OPTIONS 300-325 up from the bottom, BACK 100-125.
+# middle: OPTIONS 300-325 up from the bottom, BACK 65-90.
 settle "$win" "$WORK/title-full.png" $((SW / 2 - 150)) $((SH - 312)) 0,56,113 40 || fail "the title lays out for the screen"
 xdotool mousemove --window "$win" $((SW / 2)) $((SH - 312)) click 1
-settle "$win" "$WORK/options-full.png" $((SW * 3 / 10)) $((SH - 112)) 85,85,0 1 ||
+settle "$win" "$WORK/options-full.png" $((SW * 3 / 10)) $((SH - 77)) 85,85,0 1 ||
   fail "a click on OPTIONS over the whole screen opens the options"
 xdotool key F11
 wait_size "$win" 1000x500 || fail "F11 again gives back the 1000x500 window (got $(size "$win"))"
 wait_for_line "$settings" '^fullscreen = 0$' || fail "the settings file keeps the window"
-settle "$win" "$WORK/options.png" 300 387 85,85,0 1 || fail "the options lay out for the window again"
-xdotool mousemove --window "$win" 500 387 click 1
+settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "the options lay out for the window again"
+xdotool mousemove --window "$win" 500 422 click 1
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "a click on BACK in the window works"
 
 # A level over the whole screen: the sky reaches the far corner.

@@ -13,7 +13,7 @@ flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -I. -DGLM_FORCE_CTO
 declare -A sources=(
   [obj]="assets/objloader.cpp assets/filebuffer.cpp"
   [font]="gui/widgets/glyphs.cpp"
-  [peer]="net/peerlink.cpp net/raceprotocol.cpp game/raceroster.cpp"
+  [peer]="net/peerlink.cpp race/protocol.cpp race/rounds.cpp race/board.cpp race/host.cpp race/client.cpp"
 )
 declare -A libs=([obj]="" [font]="" [peer]="-lsfml-network -lsfml-system")
 status=0

@@ -148,6 +148,40 @@ TEST_F(Play, GroundedWalkingSetsTheVelocity)
     EXPECT_NEAR(velocity().x, -4.0f, 1e-4f);
 }
 
+// A race holds its players until GO: the mouse still turns the view, but
+// W A S D and Space move nothing, and the level's steps go on; let go, the
+// same keys walk and jump.
+TEST_F(Play, HeldThePlayerLooksButNeitherWalksNorJumps)
+{
+    start();
+    land();
+    bool holding = true;
+    level->held = [&holding] { return holding; };
+    held = {kW, kA};
+    step();  // what walking there was stops
+    const glm::vec3 at = level->eye;
+    const long steps = level->steps;
+    level->keyPressed(kSpace);
+    EXPECT_FALSE(level->jumping);
+    EXPECT_LE(velocity().y, 0.0f);
+    level->moveMouse(glm::vec2(200, 0));
+    step(30);
+    EXPECT_NEAR(glm::length(glm::vec2(level->eye.x - at.x, level->eye.z - at.z)), 0.0f, 1e-3f);
+    EXPECT_NEAR(level->eye.y, at.y, 1e-2f);
+    EXPECT_TRUE(level->grounded);
+    EXPECT_NE(level->heading, glm::quat(1, 0, 0, 0));  // looked to the right
+    EXPECT_EQ(level->steps, steps + 30);
+    EXPECT_EQ(level->lastInputs.keys, 0u);  // held keys reached nothing
+
+    holding = false;
+    step(30);
+    EXPECT_GT(glm::length(glm::vec2(level->eye.x - at.x, level->eye.z - at.z)), 2.0f);  // half a second's walk
+    EXPECT_NE(level->lastInputs.keys, 0u);
+    ASSERT_TRUE(level->grounded);
+    level->keyPressed(kSpace);
+    EXPECT_TRUE(level->jumping);
+}
+
 TEST_F(Play, InTheAirOnlyASteeringForce)
 {
     start();

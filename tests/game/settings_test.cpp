@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,13 +48,14 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.volume = 25;
     s.effects = 0;
     s.fullscreen = true;
+    s.name = "BIG  BOB 7";
     s.race = true;
     s.peer = "192.168.1.20:25565";
     s.seed = "4294967295";
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
-                      "race = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\n");
+                      "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
@@ -221,6 +224,116 @@ TEST_F(SettingsFile, AFileInPlaceOfTheFolderIsReported)
     EXPECT_FALSE(saveSettings(path, Settings()));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Settings not saved"), std::string::npos);
     EXPECT_EQ(loadSettings(path), Settings());
+}
+
+namespace {
+
+// Sets USER for the scope of a test, and puts back what was there.
+class UserName {
+public:
+    explicit UserName(const char* user)
+    {
+        if (const char* was = std::getenv("USER"))
+            saved = was;
+        if (user)
+            setenv("USER", user, 1);
+        else
+            unsetenv("USER");
+    }
+    ~UserName()
+    {
+        if (saved)
+            setenv("USER", saved->c_str(), 1);
+        else
+            unsetenv("USER");
+    }
+
+private:
+    std::optional<std::string> saved;
+};
+
+}  // namespace
+
+// A name line that is not 1 to 12 printable ASCII characters, or only
+// spaces, is named like any bad line, and the login's name is used.
+TEST_F(SettingsFile, NameLines)
+{
+    const UserName user("tester");
+    std::filesystem::create_directories(dir / "quorrel");
+    const char* const bad[] = {
+        "name =",                 // empty
+        "name =    ",             // only spaces: trimmed to nothing
+        "name = ABCDEFGHIJKLM",   // 13
+        "name = J\xc3\x96RG",      // not ASCII
+        "name = A\tB",            // a tab inside
+        "name = A\x01",           // a control character
+        "name = A\x7f",           // DEL
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        std::ofstream(path, std::ios::trunc) << "name = KEPT\n" << line << "\n";
+        testing::internal::CaptureStdout();
+        const Settings s = loadSettings(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(s.name, "KEPT");  // the line before it stands
+        EXPECT_EQ(out, "Settings file \"" + path + "\", line 2: not a value name can take; \"name = KEPT\" is used\n");
+        std::ofstream(path, std::ios::trunc) << line << "\n";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadSettings(path).name, "TESTER");
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("\"name = TESTER\" is used"), std::string::npos);
+    }
+    const char* const good[] = {"A", "ABCDEFGHIJKL", "big bob", "x=y #1", "~!@$%^&*()_+"};
+    for (const char* name : good) {
+        SCOPED_TRACE(name);
+        std::ofstream(path, std::ios::trunc) << "name = " << name << "  \n";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadSettings(path).name, name);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+TEST(PlayerName, TheLoginsNameAsOneThatCanBeShown)
+{
+    struct Case {
+        const char* login;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"bob", "BOB"},
+        {"a.very-long_login", "A.VERY-LONG_"},        // cut to 12
+        {"j\xc3\xb6rg.m\xc3\xbcller.xyz", "JRG.MLLER.XY"}, // kept to ASCII before the cut
+        {"  ann  ", "ANN"},
+        {"   abcdefghijklm", "ABCDEFGHIJKL"},          // spaces go before the cut
+        {"abcdefghijk lmn", "ABCDEFGHIJK"},          // no space left at the cut
+        {"\x01\x02\x7f", "PLAYER"},
+        {"   ", "PLAYER"},
+        {"", "PLAYER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.login);
+        EXPECT_EQ(playerNameFrom(c.login), c.name);
+        EXPECT_TRUE(validName(c.name));
+        if (*c.login) {
+            const UserName user(c.login);
+            EXPECT_EQ(defaultPlayerName(), c.name);
+        }
+    }
+    struct Text {
+        const char* text;
+        bool name;
+    };
+    const Text texts[] = {{"A", true},   {" A", true},   {"A B", true}, {"ABCDEFGHIJKL", true}, {"", false},
+                          {" ", false},  {"    ", false}, {"ABCDEFGHIJKLM", false}, {"A\x80", false}, {"\n", false}};
+    for (const Text& t : texts)
+        EXPECT_EQ(validName(t.text), t.name) << '"' << t.text << '"';
+    // Without USER (or with it empty) the password database names the login.
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    for (const char* user : {static_cast<const char*>(nullptr), ""}) {
+        const UserName unset(user);
+        EXPECT_EQ(defaultPlayerName(), playerNameFrom(entry->pw_name));
+        EXPECT_EQ(Settings().name, playerNameFrom(entry->pw_name));
+    }
 }
 
 TEST(Seeds, WhatCountsAsASeed)

@@ -22,11 +22,14 @@
 #include "core/game.h"
 #include "game/game.h"
 #include "game/race.h"
+#include "game/racecolours.h"
+#include "game/raceothers.h"
 #include "game/settings.h"
 #include "game/soundeffects.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "net/peerlink.h"
+#include "race/client.h"
 #include "support/gl_context.h"
 #include "support/wave_capture.h"
 
@@ -227,45 +230,39 @@ TEST_F(LevelSound, AButtonPressClicks)
 }
 
 // Another player's jump sounds from where its capsule is: here on the left.
-// The race runs on the capture's clock, so its smoothing and the sound share
-// the capture's time.
+// Its pictures come on the capture's clock, so its smoothing and the sound
+// share the capture's time; the motion heard is timed by the pictures' own
+// clock (the host's), as a game's is.
 TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
 {
     gSettings.volume = 0;
     gSettings.effects = 100;
     startStanding();
-    PeerLink link;
-    testing::internal::CaptureStdout();
-    link.bind(0);
-    link.timeout = sf::seconds(1.0e6f);
-    link.connect(sf::IpAddress::LocalHost, 40000)->ownedByLink = true;
-    Race race(link);
+    RaceOthers others;
     gEffects.loadPositioned(1);
     // Facing -z at the start: -x is on the left.
     const glm::vec3 spot = level->eye + glm::vec3(-6.0f, 0.0f, 0.0f);
-    RaceState s;
-    s.seed = level->seed;
-    s.position = spot;
+    glm::vec3 at = spot;
+    float sentAt = 0.0f;
     double jumpedAt = -1.0;
     for (int i = 1; i <= 150; ++i) {  // 2.5 s: standing, up for 0.6 s, down, standing
         std::this_thread::sleep_until(nextStep);
         nextStep += std::chrono::microseconds(1000000 / 60);
         const double t = captureClock();
         if (i % 3 == 0) {
-            s.age += 0.05f;
-            const float airborne = s.age - 1.0f;
-            s.position.y = spot.y + (airborne > 0.0f && airborne < 0.6f ? 6.0f * airborne - 10.0f * airborne * airborne : 0.0f);
-            race.roster.receive(1, encodeRaceState(s), t);
+            sentAt += 0.05f;
+            const float airborne = sentAt - 1.0f;
+            at.y = spot.y + (airborne > 0.0f && airborne < 0.6f ? 6.0f * airborne - 10.0f * airborne * airborne : 0.0f);
+            others.take({{2, at, 0.0f, 0.0f}}, t, sentAt);
         }
-        race.roster.update(t);
-        race.showPlayers(*level, t);
-        if (jumpedAt < 0 && playing(gEffects.jumpAt[0]))
+        others.show(*level, t);
+        const auto track = others.tracks.find(2);
+        if (jumpedAt < 0 && track != others.tracks.end() && playing(gEffects.jumpAt[track->second.slot]))
             jumpedAt = t;
         game.update();
     }
     ASSERT_GT(jumpedAt, 0.5) << "the other player's jump was never played";
     ASSERT_TRUE(waitForCapture(jumpedAt + 0.5));
-    testing::internal::GetCapturedStdout();
     gAudio.clear();
     gAudio.nextId = 0;
     const std::vector<double> left = windowLevels(kCapture, kWindow, 0), right = windowLevels(kCapture, kWindow, 1);
@@ -294,30 +291,48 @@ int liveObjects(Gen gen, Del del, Is is)
 
 }  // namespace
 
-// START, a few frames racing a peer that stands at the start, Escape: each
-// round's level takes its remote player's capsules with it, and the race's
-// positioned sound sources are the same few all along. Whatever a round
-// leaves behind shows on the title after it.
+// START, frames racing a joiner that stands near the start until its capsule
+// shows, Escape: each round's level takes its capsules with it, and the
+// race's positioned sound sources are the same few all along. Whatever a
+// round leaves behind shows on the title after it. The game hosts; the
+// joiner is a race client of its own over the loopback.
 TEST_F(LevelSound, RaceRoundsLeaveNothingBehind)
 {
     gSettings.volume = 0;
     gSettings.effects = 100;
     openDevice();
-    PeerLink link;
+    PeerLink link, joinerLink;
     testing::internal::CaptureStdout();
     Race race(link);
     gRace = &race;
-    race.start(RaceSetup{true, 0, ""});  // any free port
-    link.timeout = sf::seconds(1.0e6f);  // the peer below never answers
-    const int peer = link.connect(sf::IpAddress::LocalHost, 40000)->id;
-    link.findConnection(peer)->ownedByLink = true;
+    ASSERT_TRUE(race.start(RaceSetup{true, 0, ""}));  // any free port; no peer: the game hosts
+    joinerLink.bind(0);
+    race::Client joiner(joinerLink, 0x70e, "JOE");
+    joiner.join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race.now());
+    joiner.start(race.now());
+    const double joinerStart = race.now();
     testing::internal::GetCapturedStdout();
     const size_t sounds = gAudio.sounds.size();
     ASSERT_GT(sounds, static_cast<size_t>(kEffectCount)) << "no positioned sources loaded";
 
-    RaceState s;
-    s.seed = 7;  // the level START builds
-    s.position = glm::vec3(kStartX + 2.0f, 40.0f, kStartZ);
+    // The joiner's side of a frame: it stands near the start, in its round.
+    auto joinerFrame = [&] {
+        const double t = race.now();
+        joiner.update(t);
+        if (joiner.round()) {
+            race::PlayerState s;
+            s.round = joiner.round()->round;
+            s.time = static_cast<float>(t - joinerStart);
+            s.position = glm::vec3(kStartX + 2.0f, 40.0f, kStartZ);
+            joiner.sendState(s, t);
+        }
+    };
+    auto raceFrame = [&] {
+        joinerFrame();
+        race.frame();
+        game.update();
+        frame();
+    };
     struct Left {
         size_t sounds, elements, hooks;
         int buffers, queries;
@@ -334,26 +349,26 @@ TEST_F(LevelSound, RaceRoundsLeaveNothingBehind)
         SCOPED_TRACE(round);
         testing::internal::CaptureStdout();
         dynamic_cast<GameTitle*>(game.currentState())->buttonPressed(GameTitle::kStartId, nullptr);
-        auto* playing = dynamic_cast<GamePlaying*>(game.currentState());
-        ASSERT_NE(playing, nullptr);
-        playing->keyHeld = [](int) { return false; };
-        for (int f = 0; f < 8; ++f) {
-            s.age += 0.05f;
-            race.roster.receive(peer, encodeRaceState(s), race.now());
-            race.frame();
-            game.update();
-            frame();
+        GamePlaying* playing = nullptr;
+        for (int f = 0; f < 600 && !playing; ++f) {
+            raceFrame();
+            playing = dynamic_cast<GamePlaying*>(game.currentState());
         }
+        ASSERT_NE(playing, nullptr) << "the round's level was built";
+        playing->keyHeld = [](int) { return false; };
+        const glm::vec4 joinerColour = raceColour(2);
         int shown = 0;
-        for (GElement* e : playing->elements[2])
-            if (auto* m = dynamic_cast<GModel*>(e); m && m->visible && m->color == Race::kColours[0])
-                ++shown;
-        EXPECT_EQ(shown, 1) << "the peer's capsule";
+        for (int f = 0; f < 600 && shown == 0; ++f) {
+            raceFrame();
+            shown = 0;
+            for (GElement* e : playing->elements[2])
+                if (auto* m = dynamic_cast<GModel*>(e); m && m->visible && m->color == joinerColour)
+                    ++shown;
+        }
+        EXPECT_EQ(shown, 1) << "the joiner's capsule";
         playing->keyPressed(kEscape);
-        game.update();            // the title again
-        race.frame();
-        game.update();            // the level goes
-        frame();
+        game.update();  // the title again
+        raceFrame();    // the level goes
         testing::internal::GetCapturedStdout();
         ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
         size_t elements = 0;

@@ -77,6 +77,7 @@ TEST(PeerLink, TwoLinksGreetAndConfirmEachOther)
     ASSERT_EQ(b.connections.size(), 1u);
     EXPECT_TRUE(toB->confirmed);
     EXPECT_TRUE(b.connections.front()->confirmed);
+    EXPECT_FALSE(b.connections.front()->answerOnly);  // a echoed b's cookie: b greeted back
     EXPECT_EQ(a.publicPort, portOf(a));
     EXPECT_EQ(b.publicPort, portOf(b));
     EXPECT_EQ(a.publicAddress, sf::IpAddress::LocalHost);
@@ -350,10 +351,12 @@ TEST(PeerLink, GreetingAndPacketFloodsStopAtTheirCaps)
     pump({&a}, 5);
     EXPECT_EQ(a.connections.size(), 8u);
 
-    // One peer sends far more application packets than a queue holds.
+    // One peer sends far more application packets than a queue holds. (The
+    // table holds the newest greeters: each greeting beyond the cap replaced
+    // the oldest answer-only connection.)
     PeerConnection* first = a.connections.front();
     a.maxInbound = 100;
-    sf::UdpSocket& peer = *sockets.front();
+    sf::UdpSocket& peer = *sockets[sockets.size() - 8];
     ASSERT_EQ(first->remotePort, peer.getLocalPort());
     for (int burst = 0; burst < 6; ++burst) {
         for (int i = 0; i < 40; ++i)
@@ -362,4 +365,202 @@ TEST(PeerLink, GreetingAndPacketFloodsStopAtTheirCaps)
     }
     EXPECT_EQ(first->inbound.size(), 100u);
     EXPECT_EQ(confirmedCount(a), 0);
+}
+
+namespace {
+
+// Datagrams reaching `socket`, up to and including the first of type
+// `marker`; empty if it never comes within `polls` tries.
+std::vector<std::vector<sf::Uint8>> readUntil(sf::UdpSocket& socket, sf::Uint8 marker, int polls = 2000)
+{
+    socket.setBlocking(false);
+    std::vector<std::vector<sf::Uint8>> got;
+    char data[65536];
+    std::size_t received = 0;
+    sf::IpAddress sender;
+    unsigned short port = 0;
+    for (int i = 0; i < polls; ++i) {
+        if (socket.receive(data, sizeof data, received, sender, port) != sf::Socket::Done) {
+            sf::sleep(sf::milliseconds(1));
+            continue;
+        }
+        got.emplace_back(data, data + received);
+        if (received > 0 && static_cast<sf::Uint8>(data[0]) == marker)
+            return got;
+    }
+    return {};
+}
+
+// Sent by the link's own socket after everything it sent before: on the
+// loopback it arrives after them, so reading up to it reads them all.
+void sendMarker(PeerConnection& c)
+{
+    sf::Packet marker;
+    marker << static_cast<sf::Uint8>(99);
+    c.send(marker);
+}
+
+std::vector<int> typesOf(const std::vector<std::vector<sf::Uint8>>& datagrams)
+{
+    std::vector<int> types;
+    for (const auto& d : datagrams)
+        types.push_back(d.empty() ? -1 : d[0]);
+    return types;
+}
+
+uint64_t cookieIn(const std::vector<sf::Uint8>& confirmation)
+{
+    uint64_t cookie = 0;
+    for (size_t i = 7; i < 15; ++i)
+        cookie = (cookie << 8) | confirmation[i];
+    return cookie;
+}
+
+std::vector<sf::Uint8> keepAliveWith(uint64_t cookie)
+{
+    std::vector<sf::Uint8> bytes{kPeerKeepAlive};
+    for (int i = 7; i >= 0; --i)
+        bytes.push_back(static_cast<sf::Uint8>(cookie >> (8 * i)));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(PeerLink, AStrangersGreetingGetsOneConfirmationAndNothingMore)
+{
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    a.keepAliveInterval = sf::Time::Zero;  // every update is a keep-alive round
+    sf::UdpSocket stranger;
+    stranger.bind(sf::Socket::AnyPort);
+    sendRaw(stranger, portOf(a), {kPeerGreeting});
+    pump({&a}, 50);
+    ASSERT_EQ(a.connections.size(), 1u);
+    PeerConnection& c = *a.connections.front();
+    EXPECT_TRUE(c.answerOnly);
+    EXPECT_FALSE(c.confirmed);
+
+    sendMarker(c);
+    const auto got = readUntil(stranger, 99);
+    ASSERT_EQ(typesOf(got), (std::vector<int>{kPeerConfirmation, 99}));
+    // Where the greeting came from, as seen, and the cookie only that address sees.
+    sf::Packet confirmation;
+    confirmation.append(got[0].data(), got[0].size());
+    sf::Uint8 type = 0;
+    sf::IpAddress seen;
+    sf::Uint16 seenPort = 0;
+    ASSERT_TRUE((confirmation >> type) && readAddress(confirmation, seen) && (confirmation >> seenPort));
+    EXPECT_EQ(seen, sf::IpAddress::LocalHost);
+    EXPECT_EQ(seenPort, stranger.getLocalPort());
+    EXPECT_EQ(got[0].size(), 15u);
+    EXPECT_EQ(cookieIn(got[0]), c.cookie);
+
+    // A second greeting: one more confirmation, still nothing else.
+    sendRaw(stranger, portOf(a), {kPeerGreeting});
+    pump({&a}, 20);
+    sendMarker(c);
+    EXPECT_EQ(typesOf(readUntil(stranger, 99)), (std::vector<int>{kPeerConfirmation, 99}));
+
+    // Its end is not worth a line: a flood of forged greetings would print one each.
+    a.timeout = sf::Time::Zero;
+    a.update();
+    EXPECT_TRUE(a.connections.empty());
+    EXPECT_EQ(out.str().find("lost"), std::string::npos);
+}
+
+TEST(PeerLink, OnlyTheEchoedCookieOrTheApplicationLetsTheLinkSpeakFirst)
+{
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    a.keepAliveInterval = sf::seconds(3600);
+    sf::UdpSocket peer, other;
+    peer.bind(sf::Socket::AnyPort);
+    other.bind(sf::Socket::AnyPort);
+    sendRaw(peer, portOf(a), {kPeerGreeting});
+    sendRaw(other, portOf(a), {kPeerGreeting});
+    pump({&a}, 2);
+    const auto confirmation = readUntil(peer, kPeerConfirmation);
+    ASSERT_EQ(confirmation.size(), 1u);
+    ASSERT_EQ(confirmation[0].size(), 15u);
+    ASSERT_EQ(typesOf(readUntil(other, kPeerConfirmation)), std::vector<int>{kPeerConfirmation});
+    ASSERT_EQ(a.connections.size(), 2u);
+    PeerConnection& toPeer = *a.connections.front();
+    PeerConnection& toOther = *a.connections.back();
+    const uint64_t cookie = cookieIn(confirmation[0]);
+
+    // Wrong cookies, and the right one from the wrong sender, change nothing.
+    sendRaw(peer, portOf(a), keepAliveWith(cookie ^ 1));
+    sendRaw(peer, portOf(a), {kPeerKeepAlive, 1, 2, 3});
+    sendRaw(other, portOf(a), keepAliveWith(cookie));
+    pump({&a}, 5);
+    EXPECT_TRUE(toPeer.answerOnly);
+    EXPECT_TRUE(toOther.answerOnly);
+    sendMarker(toPeer);
+    EXPECT_EQ(typesOf(readUntil(peer, 99)), std::vector<int>{99});
+
+    // The right one: greeted back at once, and kept alive from then on.
+    sendRaw(peer, portOf(a), keepAliveWith(cookie));
+    pump({&a}, 5);
+    EXPECT_FALSE(toPeer.answerOnly);
+    a.keepAliveInterval = sf::Time::Zero;
+    a.update();
+    sendMarker(toPeer);
+    EXPECT_EQ(typesOf(readUntil(peer, 99)), (std::vector<int>{kPeerGreeting, kPeerKeepAlive, kPeerGreeting, 99}));
+    sendMarker(toOther);
+    EXPECT_EQ(typesOf(readUntil(other, 99)), std::vector<int>{99});
+
+    // The application may vouch for an address itself (the race host does,
+    // once its token came back from it).
+    toOther.answerOnly = false;
+    a.update();
+    sendMarker(toOther);
+    EXPECT_EQ(typesOf(readUntil(other, 99)), (std::vector<int>{kPeerKeepAlive, kPeerGreeting, 99}));
+}
+
+TEST(PeerLink, AGreetingFloodPushesOutOnlyAnswerOnlyConnections)
+{
+    CaptureOut out;
+    std::unique_ptr<PeerConnection> toPeer;
+    PeerLink a;
+    a.bind(0);
+    a.maxConnections = 4;
+    a.keepAliveInterval = sf::seconds(3600);
+    sf::UdpSocket peer, player, latecomer, refused;
+    for (sf::UdpSocket* s : {&peer, &player, &latecomer, &refused})
+        s->bind(sf::Socket::AnyPort);
+    toPeer.reset(a.connect(sf::IpAddress::LocalHost, peer.getLocalPort()));
+    sendRaw(player, portOf(a), {kPeerGreeting});
+    pump({&a}, 2);
+    ASSERT_EQ(a.connections.size(), 2u);
+    PeerConnection* playerConnection = a.connections.back();
+    playerConnection->answerOnly = false;  // as the host does for an admitted player
+
+    std::vector<std::unique_ptr<sf::UdpSocket>> flood;
+    for (int i = 0; i < 20; ++i) {
+        flood.push_back(std::make_unique<sf::UdpSocket>());
+        flood.back()->bind(sf::Socket::AnyPort);
+        sendRaw(*flood.back(), portOf(a), {kPeerGreeting});
+    }
+    pump({&a}, 5);
+    sendRaw(latecomer, portOf(a), {kPeerGreeting});
+    pump({&a}, 5);
+    std::vector<unsigned short> ports;
+    for (const PeerConnection* c : a.connections)
+        ports.push_back(c->remotePort);
+    EXPECT_EQ(ports, (std::vector<unsigned short>{peer.getLocalPort(), player.getLocalPort(),
+                                                   flood.back()->getLocalPort(), latecomer.getLocalPort()}));
+    EXPECT_EQ(typesOf(readUntil(latecomer, kPeerConfirmation)), std::vector<int>{kPeerConfirmation});
+
+    // With no answer-only connection left to push out, a greeting is refused.
+    for (PeerConnection* c : a.connections)
+        c->answerOnly = false;
+    sendRaw(refused, portOf(a), {kPeerGreeting});
+    pump({&a}, 5);
+    EXPECT_EQ(a.connections.size(), 4u);
+    sf::Packet marker;
+    marker << static_cast<sf::Uint8>(99);
+    a.socket->send(marker, sf::IpAddress::LocalHost, refused.getLocalPort());
+    EXPECT_EQ(typesOf(readUntil(refused, 99)), std::vector<int>{99});
 }

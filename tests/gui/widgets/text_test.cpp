@@ -9,6 +9,7 @@
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 #include "support/gl_context.h"
+#include "support/quad.h"
 
 namespace {
 
@@ -168,4 +169,58 @@ TEST_F(Text, DrawnGlyphPixelsTakeTheTextColour)
     EXPECT_EQ(readPixel(125, 145), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(readPixel(125, 165)[0], 0);
     EXPECT_FLOAT_EQ(t.width, 60);  // "A" is 5 wide in our font, plus one
+}
+
+// A dark backing keeps text readable over a bright colour: the box around the
+// glyphs, margin included, is darkened; the glyphs keep their colour; beyond
+// the box, and without a backing, the colour under it shows unchanged.
+TEST_F(Text, ABackingDarkensTheBoxBehindTheText)
+{
+    const Rgba yellow{230, 230, 77, 255};
+    TestQuad ground(0, 0, 1000, 500, glm::vec4(230 / 255.0f, 230 / 255.0f, 77 / 255.0f, 1));
+    GText one(0), two(0);
+    one.setText("A");
+    two.setText("A\nA");  // two lines: the box reaches down to the second
+    for (GText* t : {&one, &two}) {
+        t->scale = 10;
+        t->color = glm::vec4(1);
+        t->backing = kDarkBacking;
+    }
+    // "A" is 5 wide: ink from x 0 to 50, rows 0 to 80; a margin of 20.
+    one.position = glm::vec3(100, 100, 0);
+    two.position = glm::vec3(400, 200, 0);
+    gHandler.layerElements[3] = {&ground, &one, &two};
+    frame();
+    const auto darkened = [&](const Rgba& p) {
+        return p[0] < yellow[0] / 2 && p[1] < yellow[1] / 2 && p[2] < yellow[2] / 2 + 1 && p[0] > 0;
+    };
+    struct Probe {
+        const char* where;
+        int x, y;
+        bool dark;
+    };
+    const Probe probes[] = {
+        {"the hollow of the A", 125, 165, true},   {"the left margin", 85, 140, true},
+        {"left of the box", 75, 140, false},        {"the right margin", 165, 140, true},
+        {"right of the box", 175, 140, false},      {"the top margin", 125, 195, true},
+        {"above the box", 125, 205, false},         {"the bottom margin", 125, 85, true},
+        {"below the box", 125, 75, false},          {"the second line's hollow", 425, 175, true},
+        {"below the second line", 425, 95, true},   {"below its margin", 425, 85, false},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.where);
+        const Rgba seen = readPixel(p.x, p.y);
+        if (p.dark)
+            EXPECT_TRUE(darkened(seen)) << int(seen[0]) << " " << int(seen[1]) << " " << int(seen[2]);
+        else
+            EXPECT_EQ(seen, yellow);
+    }
+    EXPECT_EQ(readPixel(125, 145), (Rgba{255, 255, 255, 255}));  // the crossbar keeps the text's colour
+    EXPECT_FLOAT_EQ(two.depth, 90);
+
+    one.backing = glm::vec4(0.0f);
+    frame();
+    EXPECT_EQ(readPixel(125, 165), yellow);
+    EXPECT_EQ(readPixel(125, 145), (Rgba{255, 255, 255, 255}));
+    gHandler.layerElements[3].clear();
 }

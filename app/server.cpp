@@ -1,0 +1,137 @@
+// The dedicated race server: a host with no window, sound or GL, for racing
+// over the internet. It runs until told to stop (SIGINT or SIGTERM), whoever
+// comes and goes meanwhile.
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <SFML/System/Sleep.hpp>
+
+#include "net/peerlink.h"
+#include "race/host.h"
+#include "race/protocol.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+const char* const kUsage =
+    "Usage: quorrel_server [--port N]\n"
+    "Hosts Quorrel races: players join it by HOST:PORT.\n"
+    "  --port N    the UDP port to race on (else QUORREL_PORT, else 25565)\n"
+    "  --help      this text\n"
+    "  --version   the program and the race protocol it speaks\n"
+    "With QUORREL_SEED=N in the environment every round is of seed N (0 to 4294967295).\n"
+    "Stop it with Ctrl+C (SIGINT) or SIGTERM.\n";
+
+bool parsePort(const std::string& text, unsigned short& port)
+{
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long value = std::stoul(text);
+    if (value < 1 || value > 65535)
+        return false;
+    port = static_cast<unsigned short>(value);
+    return true;
+}
+
+bool parseSeed(const std::string& text, uint32_t& seed)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long value = std::stoull(text);
+    if (value > 0xffffffffull)
+        return false;
+    seed = static_cast<uint32_t>(value);
+    return true;
+}
+
+std::string counted(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned short port = PeerLink::kDefaultPort;
+    bool portGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "quorrel_server, race protocol " << static_cast<int>(race::kVersion) << std::endl;
+            return 0;
+        }
+        if (arg == "--port") {
+            if (i + 1 >= argc || !parsePort(argv[i + 1], port)) {
+                std::cerr << "--port needs a port from 1 to 65535" << (i + 1 < argc ? std::string(", not \"") + argv[i + 1] + "\"" : "")
+                          << std::endl;
+                return 2;
+            }
+            portGiven = true;
+            ++i;
+            continue;
+        }
+        std::cerr << "Unknown argument \"" << arg << "\": see quorrel_server --help" << std::endl;
+        return 2;
+    }
+    if (!portGiven)
+        if (const char* text = std::getenv("QUORREL_PORT")) {
+            if (!parsePort(text, port)) {
+                std::cerr << "QUORREL_PORT \"" << text << "\" is not a port from 1 to 65535" << std::endl;
+                return 2;
+            }
+        }
+
+    std::optional<uint32_t> seed;
+    if (const char* text = std::getenv("QUORREL_SEED")) {
+        uint32_t value = 0;
+        if (!parseSeed(text, value)) {
+            std::cerr << "QUORREL_SEED \"" << text << "\" is not a whole number from 0 to 4294967295" << std::endl;
+            return 2;
+        }
+        seed = value;
+    }
+
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+
+    PeerLink link;
+    link.bind(port);
+    const unsigned short bound = link.socket ? link.socket->getLocalPort() : 0;
+    if (bound == 0) {
+        std::cerr << "No UDP port could be bound" << std::endl;
+        return 1;
+    }
+    std::random_device random;
+    const uint64_t session = (static_cast<uint64_t>(random()) << 32) | random();
+    race::Host host(link, session);
+    host.say = [](const std::string& line) { std::cout << line << std::endl; };
+    if (seed)  // one level for every round: replays, and tests that need a level they know
+        host.rounds.nextSeed = [level = *seed] { return level; };
+    std::cout << "Racing on port " << bound << std::endl;
+
+    const auto start = std::chrono::steady_clock::now();
+    while (!stopRequested) {
+        host.update(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        sf::sleep(sf::milliseconds(10));  // the server's pace: a tick is 50 ms, this is well inside it
+    }
+    std::cout << counted(host.dropped, "packet failed the checks and was dropped", "packets failed the checks and were dropped")
+              << "; " << counted(host.late, "came late or was replaced", "came late or were replaced") << std::endl;
+    return 0;
+}

@@ -1,0 +1,219 @@
+// The dedicated server under players: one quorrel_server process, and
+// simulated players in this one, each on a socket of its own, greeting,
+// joining, pressing START and sending 20 states a second while walking a
+// circle near the start. For 7, 15 and 31 players it prints the server's
+// processor time a second (from /proc) and the bytes and datagrams a second
+// into and out of the server.
+//   bench/race_server [SECONDS]    (SECONDS a measure, 10 by default)
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <SFML/Network.hpp>
+#include <SFML/System.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "net/peerlink.h"
+#include "race/protocol.h"
+
+namespace {
+
+constexpr double kUdpIpBytes = 28.0;  // each datagram's IPv4 and UDP headers
+
+struct Traffic {
+    long bytesIn = 0, datagramsIn = 0;    // into the server
+    long bytesOut = 0, datagramsOut = 0;  // out of it
+};
+
+class Bot {
+public:
+    Bot(int k, unsigned short serverPort, Traffic& traffic) : k(k), serverPort(serverPort), traffic(traffic)
+    {
+        socket.bind(sf::Socket::AnyPort);
+        socket.setBlocking(false);
+        session = (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+    }
+
+    // Reads what the server sent and answers the way a game would.
+    void poll()
+    {
+        sf::Packet packet;
+        sf::IpAddress from;
+        unsigned short port = 0;
+        while (socket.receive(packet, from, port) == sf::Socket::Done) {
+            ++traffic.datagramsOut;
+            traffic.bytesOut += static_cast<long>(packet.getDataSize());
+            sf::Packet reader = packet;
+            sf::Uint8 type = 0;
+            reader >> type;
+            if (type == kPeerConfirmation && !confirmed) {
+                confirmed = true;
+                send(race::encodeHello(session, "BOT" + std::to_string(k)));
+            } else if (type >= kPeerApplication) {
+                const race::Message m = race::decode(packet);
+                if (m.kind != race::Message::Good)
+                    continue;
+                if (m.type == race::kWelcome && token == 0) {
+                    token = m.token;
+                    send(race::encodeStart(token));  // admits us, and asks for a round
+                } else if (m.type == race::kRound) {
+                    round = m.round.round;
+                }
+            }
+        }
+    }
+
+    void greet()
+    {
+        sf::Packet greeting;
+        greeting << static_cast<sf::Uint8>(kPeerGreeting);
+        send(greeting);
+    }
+
+    // One state: walking a circle of 5 units around a spot near the start.
+    void sendState(double t)
+    {
+        if (!token)
+            return;
+        const double a = t * 0.8 + k;
+        race::PlayerState s;
+        s.round = round;
+        s.time = static_cast<float>(t);
+        s.position = glm::vec3(20.0f + static_cast<float>(k % 8) * 2.0f + 5.0f * static_cast<float>(std::cos(a)), 40.0f,
+                               -30.0f + static_cast<float>(k / 8) * 2.0f + 5.0f * static_cast<float>(std::sin(a)));
+        send(race::encodeState(token, s));
+    }
+
+    bool joined() const { return token != 0; }
+
+private:
+    void send(sf::Packet packet)
+    {
+        if (socket.send(packet, sf::IpAddress::LocalHost, serverPort) == sf::Socket::Done) {
+            ++traffic.datagramsIn;
+            traffic.bytesIn += static_cast<long>(packet.getDataSize());
+        }
+    }
+
+    int k;
+    unsigned short serverPort;
+    Traffic& traffic;
+    sf::UdpSocket socket;
+    uint64_t session = 0;
+    bool confirmed = false;
+    uint64_t token = 0;
+    uint16_t round = 0;
+};
+
+// The process's processor time so far (user and system), in seconds.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+pid_t startServer(unsigned short port)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen("/dev/null", "w", stdout))
+            _exit(127);
+        const std::string portText = std::to_string(port);
+        execl(QUORREL_SERVER, QUORREL_SERVER, "--port", portText.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// One measure: `players` bots join a fresh server, settle for 2 s, then are
+// measured for `seconds`.
+void measure(int players, double seconds)
+{
+    sf::UdpSocket probe;  // a free port for the server
+    probe.bind(sf::Socket::AnyPort);
+    const unsigned short port = probe.getLocalPort();
+    probe.unbind();
+    const pid_t server = startServer(port);
+    sf::sleep(sf::milliseconds(300));  // the server's start-up; greetings are repeated anyway
+
+    Traffic traffic;
+    std::vector<std::unique_ptr<Bot>> bots;
+    for (int k = 0; k < players; ++k)
+        bots.push_back(std::make_unique<Bot>(k, port, traffic));
+    sf::Clock clock;
+    double nextState = 0.0, nextGreeting = 0.0, measureFrom = -1.0, cpuFrom = 0.0;
+    Traffic from;
+    for (;;) {
+        const double t = clock.getElapsedTime().asSeconds();
+        for (auto& b : bots)
+            b->poll();
+        if (t >= nextGreeting) {
+            nextGreeting = t + 1.0;
+            for (auto& b : bots)
+                if (!b->joined())
+                    b->greet();
+        }
+        if (t >= nextState) {
+            nextState += 0.05;
+            for (auto& b : bots)
+                b->sendState(t);
+        }
+        if (measureFrom < 0.0 && t >= 2.0) {
+            measureFrom = t;
+            cpuFrom = cpuSeconds(server);
+            from = traffic;
+        }
+        if (measureFrom >= 0.0 && t >= measureFrom + seconds)
+            break;
+        sf::sleep(sf::milliseconds(1));
+    }
+    const double span = clock.getElapsedTime().asSeconds() - measureFrom;
+    const double cpu = cpuSeconds(server) - cpuFrom;
+    const int joined = static_cast<int>(std::count_if(bots.begin(), bots.end(), [](auto& b) { return b->joined(); }));
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+
+    const double inBytes = static_cast<double>(traffic.bytesIn - from.bytesIn) / span;
+    const double inDatagrams = static_cast<double>(traffic.datagramsIn - from.datagramsIn) / span;
+    const double outBytes = static_cast<double>(traffic.bytesOut - from.bytesOut) / span;
+    const double outDatagrams = static_cast<double>(traffic.datagramsOut - from.datagramsOut) / span;
+    std::printf("%2d players (%d joined): server %.1f ms of processor a second (%.2f %% of a core); "
+                "in %.1f kB/s in %.0f datagrams/s, out %.1f kB/s in %.0f datagrams/s "
+                "(with IP and UDP headers: in %.1f kB/s, out %.1f kB/s)\n",
+                players, joined, 1000.0 * cpu / span, 100.0 * cpu / span, inBytes / 1000.0, inDatagrams,
+                outBytes / 1000.0, outDatagrams, (inBytes + kUdpIpBytes * inDatagrams) / 1000.0,
+                (outBytes + kUdpIpBytes * outDatagrams) / 1000.0);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+    for (int players : {7, 15, 31})
+        measure(players, seconds);
+    return 0;
+}

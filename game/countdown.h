@@ -1,0 +1,26 @@
+#pragma once
+// The count to a race round's GO, over the middle of the screen: 3, 2, 1,
+// then GO for a second, then nothing.
+#include <string>
+
+#include "gui/widgets/text.h"
+
+// The text shown with secondsToGo left (negative once GO has passed): the
+// seconds left rounded up while there are at most three, "GO" from GO for
+// one second, otherwise nothing (earlier, later, or not a number).
+std::string countdownText(double secondsToGo);
+
+class GCountdown : public GText {
+public:
+    static constexpr float kScale = 12.0f;  // digits 96 pixels high
+
+    GCountdown();
+
+    // Shows what countdownText says for this moment (hidden when nothing).
+    void show(double secondsToGo);
+    // Keeps it in the middle of a resized screen.
+    void notify(int code, GElement* sender) override;
+
+private:
+    void centreIn(float screenWidth, float screenHeight);
+};

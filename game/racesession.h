@@ -1,0 +1,109 @@
+#pragma once
+// A game's seat in a race, alike whether it hosts the race (race::Host with
+// the game's own player in it) or joins a host (race::Client): what the
+// player does goes in, and out come who races, the round as the host runs
+// it, and the others to show. The race's rules stay in race/; this only
+// lets the game treat both seats the same.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "race/client.h"
+#include "race/host.h"
+#include "race/protocol.h"
+
+class HostLookup;
+class PeerLink;
+
+class RaceSession {
+public:
+    using Say = std::function<void(const std::string&)>;
+    virtual ~RaceSession() = default;
+
+    // Once a frame, on the race's clock (seconds).
+    virtual void update(double now) = 0;
+    // START, Escape, and where the player is in its level.
+    virtual void start(double now) = 0;
+    virtual void left(double now) = 0;
+    virtual void sendState(const race::PlayerState& state, double now) = 0;
+
+    // Our race number once the host has given one; 0 before.
+    virtual int number() const = 0;
+    // The round under way as the host last told it, if any.
+    virtual std::optional<race::RoundInfo> round(double now) const = 0;
+    // The host's clock, as best known here.
+    virtual double hostTime(double now) const = 0;
+    virtual std::string nameOf(int number) const = 0;
+    // The others nearest to us in our round (at most seven), and when they
+    // last changed on our clock: a new time is a new picture of them.
+    virtual const std::vector<race::RelayedPlayer>& others() const = 0;
+    virtual double othersAt() const = 0;
+    // The host's clock when it took that picture.
+    virtual double othersSentAt() const = 0;
+    // False once joining cannot go on (the host's name was not found).
+    virtual bool usable() const { return true; }
+    virtual long dropped() const = 0;
+    virtual long late() const = 0;
+};
+
+// The race hosted here: the game's player is number 1.
+class HostSession : public RaceSession {
+public:
+    HostSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say, double now);
+
+    void update(double now) override;
+    void start(double now) override { host.localStart(now); }
+    void left(double now) override { host.localLeft(now); }
+    void sendState(const race::PlayerState& state, double now) override;
+    int number() const override { return me; }
+    std::optional<race::RoundInfo> round(double now) const override;
+    double hostTime(double now) const override { return now; }
+    std::string nameOf(int number) const override;
+    const std::vector<race::RelayedPlayer>& others() const override { return near; }
+    double othersAt() const override { return nearAt; }
+    double othersSentAt() const override { return nearAt; }
+    long dropped() const override { return host.dropped; }
+    long late() const override { return host.late; }
+
+    race::Host host;
+
+private:
+    int me = 0;
+    std::vector<race::RelayedPlayer> near;
+    double nearAt = -1.0, stateSentAt = -1e9;
+};
+
+// A race joined: the host's name looked up first, without holding frames.
+class JoinSession : public RaceSession {
+public:
+    // `peer` is HOST:PORT, already checked.
+    JoinSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say, const std::string& peer);
+    ~JoinSession() override;
+
+    void update(double now) override;
+    void start(double now) override { client.start(now); }
+    void left(double now) override { client.left(now); }
+    void sendState(const race::PlayerState& state, double now) override { client.sendState(state, now); }
+    int number() const override { return client.number(); }
+    std::optional<race::RoundInfo> round(double) const override { return client.round(); }
+    double hostTime(double now) const override { return client.hostTime(now); }
+    std::string nameOf(int number) const override;
+    const std::vector<race::RelayedPlayer>& others() const override { return client.others(); }
+    double othersAt() const override { return client.othersAt; }
+    double othersSentAt() const override { return client.othersHostTime(); }
+    bool usable() const override { return !failed; }
+    long dropped() const override { return client.dropped; }
+    long late() const override { return client.late; }
+    bool joined() const { return client.joined(); }
+
+    race::Client client;
+
+private:
+    Say say;
+    std::unique_ptr<HostLookup> lookup;
+    unsigned short port = 0;
+    bool failed = false;
+};

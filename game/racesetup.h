@@ -1,0 +1,17 @@
+#pragma once
+// Whether and how a game races: asked for by the options (RACE ON), by
+// QUORREL_PORT, or by a host to join (QUORREL_PEER, else the options' RACE
+// WITH field). Without a host to join the game is the host.
+#include <string>
+
+struct Settings;
+
+struct RaceSetup {
+    bool wanted = false;
+    unsigned short port = 25565;
+    std::string peer;  // HOST:PORT, or empty to host the race
+};
+
+// Reads QUORREL_PORT and QUORREL_PEER over the settings; a value that cannot
+// be used is said in one line and left out.
+RaceSetup raceSetupFrom(const Settings& settings);

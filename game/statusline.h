@@ -1,0 +1,17 @@
+#pragma once
+// A line of text that asks, each time it is drawn, what to say: centred
+// across the screen at its height, on a dark backing; when the answer is
+// empty, or there is no one to ask, it draws nothing at all.
+#include <functional>
+#include <string>
+
+#include "gui/widgets/text.h"
+
+class GStatusLine : public GText {
+public:
+    GStatusLine();
+
+    void draw(GHandler& h) override;
+
+    std::function<std::string()> source;
+};

@@ -1,0 +1,329 @@
+#include "race/client.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "net/peerlink.h"
+#include "race/board.h"
+
+namespace race {
+
+namespace {
+
+constexpr double kSayEvery = 5.0;  // joined and left lines, per player
+constexpr int kReadsPerUpdate = 256;
+
+}  // namespace
+
+Client::Client(PeerLink& link, uint64_t session, std::string name)
+    : link(link), session(session), name(std::move(name))
+{
+}
+
+Client::~Client()
+{
+    if (token != 0)
+        send(encodeBye(token));
+    if (PeerConnection* c = link.findConnection(connection))
+        link.disconnect(c);
+}
+
+std::string Client::hostText() const
+{
+    return hostAddress.toString() + ":" + std::to_string(hostPort);
+}
+
+void Client::tell(const std::string& line)
+{
+    if (say)
+        say(line);
+    else
+        std::cout << line << std::endl;
+}
+
+void Client::tellOnce(bool& said, const std::string& line)
+{
+    if (!said)
+        tell(line);
+    said = true;
+}
+
+void Client::tellAbout(int number, const std::string& line, double now)
+{
+    auto it = saidAbout.find(number);
+    if (it != saidAbout.end() && now - it->second < kSayEvery)
+        return;
+    saidAbout[number] = now;
+    tell(line);
+}
+
+std::string Client::nameOf(int number) const
+{
+    if (const auto it = names.find(number); it != names.end())
+        return it->second;
+    if (const auto it = formerNames.find(number); it != formerNames.end())
+        return it->second;
+    return shownName("", number);
+}
+
+void Client::send(sf::Packet packet)
+{
+    if (PeerConnection* c = link.findConnection(connection))
+        c->send(packet);
+}
+
+void Client::join(const sf::IpAddress& address, unsigned short port, double now)
+{
+    if (token != 0)
+        send(encodeBye(token));
+    if (PeerConnection* c = link.findConnection(connection))
+        link.disconnect(c);
+    connection = 0;
+    hostAddress = address;
+    hostPort = port;
+    hostSession = 0;
+    names.clear();
+    formerNames.clear();
+    saidAbout.clear();
+    currentRound.reset();
+    lossSaid = selfSaid = fullSaid = versionSaid = false;
+    connect(now);
+}
+
+void Client::connect(double now)
+{
+    // A new host, or the same one after a loss: nothing it said before holds
+    // (it may have started again, with new tokens, numbers and clock).
+    token = 0;
+    you = 0;
+    offset = 0.0;
+    bestRoundTrip = -1.0;
+    playersHostTime = -1.0;
+    relayed.clear();
+    othersAt = -1.0;
+    PeerConnection* c = link.connect(hostAddress, hostPort);
+    if (!c) {
+        hostPort = 0;  // ourselves, or no socket: the link said why
+        return;
+    }
+    c->ownedByLink = true;  // the link deletes it when lost; we know it by id
+    connection = c->id;
+    greetedAt = now;
+    send(encodeHello(session, name));
+}
+
+void Client::update(double now)
+{
+    link.update();
+    PeerConnection* host = link.findConnection(connection);
+    if (hostPort != 0 && !host) {
+        tellOnce(lossSaid, "Connection to " + hostText() + " lost: greeting it again");
+        connect(now);
+        host = link.findConnection(connection);
+    }
+    for (PeerConnection* c : link.connections) {
+        if (c == host)
+            continue;
+        dropped += static_cast<long>(c->inbound.size());  // nobody else speaks for the host
+        c->inbound.clear();
+    }
+    if (!host)
+        return;
+    for (int read = 0; read < kReadsPerUpdate && !host->inbound.empty(); ++read) {
+        const sf::Packet packet = host->inbound.front();
+        host->inbound.pop();
+        receive(packet, now);
+    }
+
+    // Greeted until admitted, not only until welcomed: the host keeps a few
+    // greetings for a while only, and a FULL host admits on a later packet.
+    if (!joined() && now - greetedAt >= kGreetEvery) {
+        greetedAt = now;
+        send(encodeHello(session, name));
+    }
+    if (token == 0)
+        return;
+    if (now - pingedAt >= kPingEvery) {
+        pingedAt = now;
+        send(encodePing(token, now));
+    }
+    if (wantStart && now - startSentAt >= kPingEvery) {
+        startSentAt = now;
+        send(encodeStart(token));
+    }
+}
+
+void Client::receive(const sf::Packet& packet, double now)
+{
+    const Message m = decode(packet);
+    if (m.kind == Message::Bad) {
+        ++dropped;
+        return;
+    }
+    if (m.kind == Message::OtherVersion) {
+        tellOnce(versionSaid, hostText() + " speaks protocol " + std::to_string(m.version) + ": not joined");
+        return;
+    }
+    switch (m.type) {
+    case kWelcome:
+        welcome(m, now);
+        return;
+    case kFull:
+        if (token != 0 && you == 0)
+            tellOnce(fullSaid, hostText() + " is full: waiting for a place");
+        else
+            ++dropped;
+        return;
+    case kRoster:
+    case kRound:
+    case kPlayers:
+    case kPong:
+        break;
+    default:
+        ++dropped;
+        return;
+    }
+    if (token == 0 || m.token != token) {
+        ++dropped;
+        return;
+    }
+    switch (m.type) {
+    case kRoster:
+        takeRoster(m, now);
+        break;
+    case kRound:
+        if (currentRound && m.round.hostTime < currentRound->hostTime)
+            ++late;
+        else
+            takeRound(m.round);
+        break;
+    case kPlayers:
+        if (m.hostTime < playersHostTime) {
+            ++late;
+            break;
+        }
+        playersHostTime = m.hostTime;
+        relayed = m.players;
+        othersAt = now;
+        break;
+    case kPong:
+        takePong(m, now);
+        break;
+    default:
+        break;
+    }
+}
+
+void Client::welcome(const Message& m, double now)
+{
+    if (token != 0) {
+        // Our token is the one we echo: another (a HELLO forged in our name
+        // makes the host send one) would make the host drop what we say.
+        if (m.token != token)
+            ++dropped;
+        return;
+    }
+    if (m.session == session) {
+        tellOnce(selfSaid, hostText() + " is this game itself: not joined");
+        return;
+    }
+    token = m.token;
+    lossSaid = fullSaid = false;
+    if (m.session != hostSession) {
+        // Another host, or ours started again: its round and its clock are
+        // its own, and a clock behind the last one heard is no sign of a
+        // late packet.
+        hostSession = m.session;
+        currentRound.reset();
+    }
+    // The first packet with the token admits us; a PING also starts the clock.
+    pingedAt = now;
+    send(encodePing(token, now));
+    if (wantStart) {
+        startSentAt = now;
+        send(encodeStart(token));
+    }
+}
+
+void Client::takeRoster(const Message& m, double now)
+{
+    you = m.you;
+    std::map<int, std::string> listed;
+    for (const RosterEntry& e : m.roster)
+        listed[e.number] = e.name;
+    for (const auto& [number, playerName] : listed)
+        if (number != you && names.count(number) == 0)
+            tellAbout(number, "player " + std::to_string(number) + " (" + playerName + ") joined", now);
+    for (const auto& [number, playerName] : names)
+        if (number != you && listed.count(number) == 0) {
+            formerNames[number] = playerName;
+            tellAbout(number, "player " + std::to_string(number) + " (" + playerName + ") left", now);
+        }
+    names = std::move(listed);
+}
+
+void Client::takeRound(const RoundInfo& r)
+{
+    const RoundInfo* before =
+        currentRound && currentRound->round == r.round && currentRound->seed == r.seed ? &*currentRound : nullptr;
+    if (!before)
+        tell("round " + std::to_string(r.round) + ": seed " + std::to_string(r.seed));
+    for (const RoundEntry& e : r.players) {
+        if (e.time < 0.0f)
+            continue;
+        const bool wonBefore = before && std::any_of(before->players.begin(), before->players.end(), [&](const RoundEntry& b) {
+                                   return b.number == e.number && b.time >= 0.0f;
+                               });
+        if (!wonBefore)
+            tell(wonLine(e.number, nameOf(e.number), e.time));
+    }
+    if (r.phase == Phase::Results && !(before && before->phase == Phase::Results))
+        tell(resultsLine(r.round, boardOf(r.players, [this](int number) { return nameOf(number); })));
+    const bool inIt = std::any_of(r.players.begin(), r.players.end(),
+                                  [&](const RoundEntry& e) { return e.number == you && e.time != kLeftRound; });
+    if (inIt && r.phase != Phase::Results)
+        wantStart = false;  // the host has our START
+    currentRound = r;
+}
+
+void Client::takePong(const Message& m, double now)
+{
+    const double roundTrip = now - m.sentAt;
+    if (roundTrip < 0.0) {
+        ++dropped;  // an answer to a PING we never sent
+        return;
+    }
+    // The quickest exchange says the most: the host's clock read half way.
+    if (bestRoundTrip < 0.0 || roundTrip < bestRoundTrip) {
+        bestRoundTrip = roundTrip;
+        offset = m.hostTime + roundTrip / 2.0 - now;
+    }
+}
+
+void Client::start(double now)
+{
+    wantStart = true;
+    if (token != 0) {
+        startSentAt = now;
+        send(encodeStart(token));
+    }
+}
+
+void Client::left(double)
+{
+    wantStart = false;
+    if (token != 0)
+        send(encodeLeft(token));
+}
+
+void Client::sendState(const PlayerState& state, double now)
+{
+    // A little slack, so that frames of a steady 20 a second are not skipped
+    // by the clock's rounding.
+    if (token == 0 || now - stateSentAt < kStateEvery - 1e-3)
+        return;
+    stateSentAt = now;
+    send(encodeState(token, state));
+}
+
+}  // namespace race

@@ -1,0 +1,100 @@
+#pragma once
+// A joiner's side of a race: greets its host (every 2 s until answered, and
+// again after a loss), echoes the token it was given, keeps its clock in step
+// with the host's, and turns what the host says into what the game shows:
+// who races (numbers and names), the round (seed, countdown, GO, wins, the
+// board) and where the others are. Only packets from the host, carrying our
+// token, are taken; a host that turns out to be ourselves is refused.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SFML/Network/IpAddress.hpp>
+
+#include "race/protocol.h"
+
+class PeerLink;
+
+namespace race {
+
+class Client {
+public:
+    static constexpr double kGreetEvery = 2.0;
+    static constexpr double kPingEvery = 1.0;
+    static constexpr double kStateEvery = 0.05;
+
+    Client(PeerLink& link, uint64_t session, std::string name);
+    ~Client();  // says BYE when joined
+
+    // Every line the client prints (joined, left, won, rounds, results,
+    // connection troubles), for standard output and the screen.
+    std::function<void(const std::string&)> say;
+
+    // The host to join (already looked up). Joining another host, or the
+    // same one again, starts over (saying BYE to the one before). `link`
+    // must outlive the client.
+    void join(const sf::IpAddress& address, unsigned short port, double now);
+
+    // Once a frame: reads the link, greets, pings, applies what the host said.
+    void update(double now);
+
+    // What the player does.
+    void start(double now);
+    void left(double now);
+    void sendState(const PlayerState& state, double now);
+
+    bool joined() const { return token != 0 && you != 0; }
+    int number() const { return you; }
+    // The host's clock, as best known here (our clock plus the measured offset).
+    double hostTime(double now) const { return now + offset; }
+    const std::map<int, std::string>& roster() const { return names; }
+    const std::optional<RoundInfo>& round() const { return currentRound; }
+    const std::vector<RelayedPlayer>& others() const { return relayed; }
+    double othersAt = -1.0;  // our clock when `others` arrived
+    // The host's clock when it sent `others`: the pictures' own spacing,
+    // whatever the network and our frames did to their arrival.
+    double othersHostTime() const { return playersHostTime; }
+
+    long dropped = 0;
+    long late = 0;
+
+private:
+    void connect(double now);
+    void receive(const sf::Packet& packet, double now);
+    void welcome(const Message& m, double now);
+    void takeRoster(const Message& m, double now);
+    void takeRound(const RoundInfo& r);
+    void takePong(const Message& m, double now);
+    void send(sf::Packet packet);
+    void tell(const std::string& line);
+    void tellAbout(int number, const std::string& line, double now);
+    void tellOnce(bool& said, const std::string& line);
+    std::string nameOf(int number) const;
+    std::string hostText() const;
+
+    PeerLink& link;
+    uint64_t session;
+    std::string name;
+    uint64_t token = 0;
+    uint64_t hostSession = 0;  // the host's, from its WELCOME
+    int you = 0;
+    double offset = 0.0, bestRoundTrip = -1.0;
+    std::map<int, std::string> names;
+    std::optional<RoundInfo> currentRound;
+    std::vector<RelayedPlayer> relayed;
+
+    sf::IpAddress hostAddress;
+    unsigned short hostPort = 0;  // 0: no host to join
+    int connection = 0;           // the link connection's id
+    double greetedAt = -1e9, pingedAt = -1e9, stateSentAt = -1e9, startSentAt = -1e9;
+    double playersHostTime = -1.0;  // of the newest PLAYERS taken
+    bool wantStart = false;         // START sent, and the round does not list us yet
+    bool lossSaid = false, selfSaid = false, fullSaid = false, versionSaid = false;
+    std::map<int, double> saidAbout;         // joined and left lines, per number
+    std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
+};
+
+}  // namespace race

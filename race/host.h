@@ -1,0 +1,130 @@
+#pragma once
+// The host of a race: a dedicated server, or a racing game nobody was told to
+// join. It admits players (a race number 1-32 and a name each), relays to
+// every player where the others are, and runs the rounds. Everything a
+// joiner sends is checked; nothing a stranger sends makes us send more than
+// one small answer, and no single packet makes a lasting change.
+//
+// Admission: a HELLO is answered with WELCOME carrying a token that is a
+// keyed hash of the sender's address, port and session (the key is random,
+// made at start): nothing is kept for an address that has not echoed its
+// token. The first packet that carries the right token admits the player.
+// Every later packet must carry it; one that does not is dropped and counted.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <SFML/Network/IpAddress.hpp>
+#include <glm/glm.hpp>
+
+#include "race/protocol.h"
+#include "race/rounds.h"
+
+class PeerLink;
+class PeerConnection;
+
+namespace race {
+
+struct HostedPlayer {
+    int number = 0;
+    std::string name;           // as shown: usable, or PLAYER N
+    int connection = 0;         // the link connection's id; 0 for the host's own player
+    sf::IpAddress address;
+    unsigned short port = 0;
+    uint64_t token = 0;
+    PlayerState state;          // the last state accepted
+    double stateAt = -1.0;      // the host's clock when it arrived; -1: none yet
+    bool inLevel = false;       // sent START and no LEFT since
+    bool newLevel = false;      // START since the last state: the next one begins a level
+    double heardAt = 0.0;       // the host's clock at its last packet with its token
+};
+
+class Host {
+public:
+    static constexpr double kTick = 0.05;         // PLAYERS to each player, 20 a second
+    static constexpr double kRosterEvery = 1.0;   // ROSTER and ROUND again, against loss
+    static constexpr double kSilence = 5.0;       // no packet for this long: left
+
+    // `link` must be bound; the host answers on it.
+    Host(PeerLink& link, uint64_t session);
+    ~Host();
+
+    // Everything the host prints (joined, left, won, rounds, results).
+    std::function<void(const std::string&)> say;
+
+    // The host's own player, when the host is a game: number 1, never on the
+    // network. Its actions go through the same rules as a joiner's.
+    int addLocalPlayer(const std::string& name, double now);
+    void localStart(double now);
+    void localLeft(double now);
+    void localState(const PlayerState& state, double now);
+
+    // Once a frame (or tick): reads the link, answers, relays, runs rounds.
+    void update(double now);
+
+    // What the host's own player sees, as a joiner would from the packets.
+    const std::map<int, HostedPlayer>& players() const { return byNumber; }
+    RoundInfo roundInfo(double now) const { return rounds.info(now); }
+    std::vector<RelayedPlayer> nearest(int number) const;
+
+    // Packets dropped for failing a check (wrong token, malformed, a lie),
+    // and those that came late or were replaced (a normal network's doing).
+    long dropped = 0;
+    long late = 0;
+    uint64_t session;
+    Rounds rounds;
+
+private:
+    using Address = std::pair<uint32_t, unsigned short>;
+    // A HELLO whose token has not come back yet: what admission needs to
+    // check the token (the session) and to name the player.
+    struct Greeting {
+        Address from;
+        uint64_t session = 0;
+        std::string name;
+        double at = 0.0;
+    };
+
+    void receive(PeerConnection& connection, const sf::Packet& packet, double now);
+    void hello(PeerConnection& connection, const Message& m, double now);
+    HostedPlayer* admit(PeerConnection& connection, uint64_t token, double now);
+    void act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now);
+    void takeState(HostedPlayer& p, const PlayerState& s, double now);
+    std::string judge(const HostedPlayer& p, const PlayerState& s, double now, bool& stale) const;
+    void start(HostedPlayer& p, double now);
+    void leftLevel(HostedPlayer& p, double now);
+    void leave(int number, double now);
+    void otherVersion(PeerConnection& connection, int version, double now);
+    void checkPresence(double now);
+    void sendToPlayers(double now);
+    void tellAbout(const Address& who, const std::string& line, double now);
+    void tell(const std::string& line);
+    void forget(double now);
+    uint64_t tokenFor(const Address& from, uint64_t session) const;
+    HostedPlayer* playerAt(const Address& from);
+    int freeNumber() const;
+    std::string nameOf(int number) const;
+
+    PeerLink& link;
+    std::map<int, HostedPlayer> byNumber;
+    uint64_t key[2];
+    double lastTick = -1.0, lastRoster = -1.0;
+    int localNumber = 0;
+    uint16_t latestRound = 0;          // the newest round begun: a state of a later one is a lie
+    bool rosterChanged = false;
+    std::optional<RoundInfo> roundSent;  // as last sent, its host time aside
+    std::deque<Greeting> greetings;      // bounded, oldest first
+    std::map<Address, double> saidAbout;    // joined and left lines, per player
+    std::map<uint32_t, double> versionSaid;  // "speaks protocol N" lines, per address
+    std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
+};
+
+// A keyed 64-bit hash (SipHash-2-4) of the bytes, for tokens.
+uint64_t keyedHash(const uint64_t key[2], const void* data, size_t size);
+
+}  // namespace race

@@ -1,0 +1,173 @@
+#pragma once
+// What a racing game and its host say to each other (protocol version 2), as
+// application packets over the peer link. Every packet starts with its type
+// and the version; each type has one exact size, or a size its counts decide.
+// Decoding checks everything before a value is used: a packet that is short,
+// long, of another type, or holds a value no game could send is refused whole,
+// with the reason. A packet of another version is told apart (its version is
+// read, nothing else).
+//
+// Joiner to host (every packet after the first carries the token the host gave):
+//   HELLO  (10): session u64, name (length u8, 0-12 bytes). Repeated every 2 s
+//                until welcomed.
+//   STATE  (11): token u64, round u16 (0: not in a round), time f32 (game seconds
+//                since the sender's level started), position 3 x f32, yaw f32,
+//                pitch f32.                                         36 bytes
+//   START  (12): token u64. The player pressed START.              10 bytes
+//   LEFT   (13): token u64. The player left its level.             10 bytes
+//   PING   (14): token u64, sent at f64 (the joiner's clock).      18 bytes
+//   BYE    (15): token u64. The game is closing.                   10 bytes
+// Host to joiner (every packet but WELCOME, VERSION and FULL carries the
+// joiner's own token, so that nobody else can speak as the host):
+//   WELCOME(20): session u64 (the host's), token u64.              18 bytes
+//   VERSION(21): nothing more: the host speaks version 2.           2 bytes
+//   FULL   (22): nothing more: every race number is taken.         2 bytes
+//   ROSTER (23): token u64, you u8 (your race number), count u8, then per
+//                player: number u8, name (length u8, 1-12 bytes).
+//   ROUND  (24): token u64, round u16, seed u32, phase u8 (0 countdown,
+//                1 racing, 2 results), go f64 (the host's clock at GO),
+//                host time f64 (the host's clock as it sent this), count u8 of
+//                players in the round, then per player: number u8, time f32
+//                (seconds from GO to its win; -1 not won yet; -2 left).
+//   PLAYERS(25): token u64, host time f64, count u8 (0-7), then per player:
+//                number u8, position 3 x f32, yaw f32, pitch f32.
+//   PONG   (26): token u64, sent at f64 (echoed), host time f64.   26 bytes
+//
+// Integers and floats in sf::Packet's encoding: integers big-endian, floats
+// IEEE 754 in the sender's byte order (little-endian on the machines the game
+// runs on). A u64 is two u32, the high one first.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SFML/Network/Packet.hpp>
+#include <glm/glm.hpp>
+
+namespace race {
+
+constexpr uint8_t kVersion = 2;
+
+enum Type : uint8_t {
+    kHello = 10,
+    kState = 11,
+    kStart = 12,
+    kLeft = 13,
+    kPing = 14,
+    kBye = 15,
+    kWelcome = 20,
+    kVersion2 = 21,
+    kFull = 22,
+    kRoster = 23,
+    kRound = 24,
+    kPlayers = 25,
+    kPong = 26,
+};
+
+constexpr int kMaxNumber = 32;      // race numbers 1 to 32
+constexpr size_t kMaxName = 12;     // characters of a name
+constexpr int kMaxRelayed = 7;      // players in one PLAYERS packet
+
+// The box every position must lie in: the level's walls stand at +-255, and
+// nothing climbs or falls far beyond its heights.
+constexpr float kHalfExtent = 256.0f;
+constexpr float kLowest = -100.0f, kHighest = 500.0f;
+constexpr float kLongestTime = 1.0e6f;
+constexpr float kNotWon = -1.0f, kLeftRound = -2.0f;
+
+enum class Phase : uint8_t { Countdown = 0, Racing = 1, Results = 2 };
+
+struct PlayerState {
+    uint16_t round = 0;
+    float time = 0.0f;
+    glm::vec3 position{0.0f};
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    bool operator==(const PlayerState& o) const
+    {
+        return round == o.round && time == o.time && position == o.position && yaw == o.yaw && pitch == o.pitch;
+    }
+};
+
+struct RosterEntry {
+    int number = 0;
+    std::string name;
+    bool operator==(const RosterEntry& o) const { return number == o.number && name == o.name; }
+};
+
+struct RoundEntry {
+    int number = 0;
+    float time = kNotWon;
+    bool operator==(const RoundEntry& o) const { return number == o.number && time == o.time; }
+};
+
+struct RoundInfo {
+    uint16_t round = 0;
+    uint32_t seed = 0;
+    Phase phase = Phase::Countdown;
+    double go = 0.0;
+    double hostTime = 0.0;
+    std::vector<RoundEntry> players;
+    bool operator==(const RoundInfo& o) const
+    {
+        return round == o.round && seed == o.seed && phase == o.phase && go == o.go && hostTime == o.hostTime &&
+               players == o.players;
+    }
+};
+
+struct RelayedPlayer {
+    int number = 0;
+    glm::vec3 position{0.0f};
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    bool operator==(const RelayedPlayer& o) const
+    {
+        return number == o.number && position == o.position && yaw == o.yaw && pitch == o.pitch;
+    }
+};
+
+// One decoded packet: its type says which fields hold something.
+struct Message {
+    enum Kind { Bad, OtherVersion, Good } kind = Bad;
+    Type type = kHello;
+    int version = 0;          // OtherVersion: the version it spoke
+    std::string why;          // Bad: what was wrong, in a few words
+    uint64_t token = 0;       // every type that carries one
+    uint64_t session = 0;     // HELLO, WELCOME
+    std::string name;         // HELLO
+    PlayerState state;        // STATE
+    double sentAt = 0.0;      // PING, PONG
+    double hostTime = 0.0;    // PLAYERS, PONG
+    int you = 0;              // ROSTER
+    std::vector<RosterEntry> roster;     // ROSTER
+    RoundInfo round;                     // ROUND
+    std::vector<RelayedPlayer> players;  // PLAYERS
+};
+
+Message decode(const sf::Packet& packet);
+
+sf::Packet encodeHello(uint64_t session, const std::string& name);
+sf::Packet encodeState(uint64_t token, const PlayerState& state);
+sf::Packet encodeStart(uint64_t token);
+sf::Packet encodeLeft(uint64_t token);
+sf::Packet encodePing(uint64_t token, double sentAt);
+sf::Packet encodeBye(uint64_t token);
+sf::Packet encodeWelcome(uint64_t session, uint64_t token);
+sf::Packet encodeVersion();
+sf::Packet encodeFull();
+sf::Packet encodeRoster(uint64_t token, int you, const std::vector<RosterEntry>& roster);
+sf::Packet encodeRound(uint64_t token, const RoundInfo& round);
+sf::Packet encodePlayers(uint64_t token, double hostTime, const std::vector<RelayedPlayer>& players);
+sf::Packet encodePong(uint64_t token, double sentAt, double hostTime);
+
+// Whether a name from the network may be shown: 1 to 12 printable ASCII
+// characters (the font has every one), not only spaces.
+bool usableName(const std::string& name);
+// The name a player is shown by: its own when usable, else "PLAYER N".
+std::string shownName(const std::string& name, int number);
+
+// Splits "HOST:PORT" (a host name or dotted address, a port from 1 to 65535);
+// false, with the reason, for anything else. Nothing is looked up.
+bool parseHostPort(const std::string& text, std::string& host, unsigned short& port, std::string& why);
+
+}  // namespace race

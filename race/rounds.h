@@ -1,0 +1,77 @@
+#pragma once
+// The rounds a host runs, apart from the network: who is in the round, the
+// countdown, GO, wins judged by height, when a round ends, and the board.
+// Fed the host's clock (seconds) and what players did; says what happened.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "race/protocol.h"
+
+namespace race {
+
+constexpr double kCountdown = 3.0;        // START (or the board's end) to GO
+constexpr double kResultsShown = 8.0;     // the board, before the next round
+constexpr double kAfterFirstWin = 30.0;   // plus a quarter of the first winner's time
+constexpr double kLongestRound = 180.0;   // GO to the end, whatever happens
+constexpr float kWinningHeight = 60.0f;
+
+struct BoardLine {
+    int place = 0;  // 1, 2, ...; equal times share a place; 0 for DNF
+    int number = 0;
+    std::string name;
+    float time = kNotWon;  // seconds from GO, or kNotWon (DNF)
+};
+
+class Rounds {
+public:
+    // Every line the rounds print (round R: seed S, won, results).
+    std::function<void(const std::string&)> say;
+    // A new round's seed (random in the host; fixed in tests).
+    std::function<uint32_t()> nextSeed;
+    // A player's name by its number, for the lines and the board.
+    std::function<std::string(int)> nameOf;
+
+    // The player pressed START: with no round under way, a round starts
+    // counting down with it; during a countdown or a race it joins at once
+    // (its time still counts from the round's GO); during the board it is in
+    // the next round.
+    void start(int number, double now);
+    // The player left the level (or the game): out of the round; a left
+    // player's line on the board is DNF.
+    void leave(int number, double now);
+    // Where the player is, on the host's clock: above the winning height
+    // inside the level, after GO, in the round: a win, timed by the host.
+    void moved(int number, const glm::vec3& position, double now);
+    // Moves the round on: GO, the end, the board, the next round.
+    void update(double now);
+
+    bool underWay() const { return active; }
+    bool inRound(int number) const;
+    RoundInfo info(double now) const;
+    // The board of the round, best first: winners by time, then DNF.
+    std::vector<BoardLine> board() const;
+
+private:
+    void begin(double now);
+    void finish(double now);
+
+    bool active = false;
+    uint16_t round = 0;
+    uint32_t seed = 0;
+    Phase phase = Phase::Countdown;
+    double go = 0.0;
+    double resultsUntil = 0.0;
+    double firstWin = -1.0;  // seconds from GO of the first win, -1 before it
+    std::map<int, float> players;  // number: time from GO, kNotWon, or kLeftRound
+    std::vector<int> next;         // pressed START during the board
+    std::set<int> gone;            // left since the round began: a win stays on the board, but
+                                   // nobody who left is carried into the next round
+};
+
+}  // namespace race
