@@ -1,10 +1,12 @@
-// A play frame hosting a race of seven other players against the same frame
-// alone, taken in turns at the spawn of seed 21 with the seven walking in
-// view: the race's work (the link, the host, the capsules) and the capsules'
-// drawing. The seven are race clients of their own over the loopback; their
-// work is not counted. Then the race's own work a frame under a flood: 64
-// packets queued for each of the seven every frame, half of them lies and
-// half of them in no one's name. Needs a display (xvfb-run works).
+// A play frame of a player among 31 (30 others and a host of their own)
+// against the same frame alone, taken in turns at the spawn of seed 21 with
+// the others walking in view: the race's work (the link, the joiner, the
+// capsules of the 7 nearest the host relays) and the capsules' drawing. The
+// host and the 30 are race peers of their own over the loopback, as a
+// server and other machines would be; their work is not counted. Then the
+// race's own work a frame under a flood: 64 packets queued on the link to
+// the host every frame, half of them lies and half of them in no one's name.
+// Needs a display (xvfb-run works).
 //   bench/race_frame [ROUNDS]
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <GL/glew.h>
@@ -23,22 +26,29 @@
 #include "core/game.h"
 #include "game/game.h"
 #include "game/race.h"
+#include "game/racesession.h"
 #include "game/title.h"
 #include "gui/handler.h"
 #include "net/peerlink.h"
 #include "race/client.h"
+#include "race/host.h"
 
 namespace {
 
 using Clock = BenchClock;
-constexpr int kWalkers = race::kMaxRelayed;
+constexpr int kWalkers = 30;
 
-// Walker k's place at time t: a small circle in front of the start, inside
-// the start's reach (a level's first place must be near it).
+// Walker k's place at time t, in front of the start and within its reach (a
+// level's first place must be near it).
 glm::vec3 walker(int k, double t, float y)
 {
+    // Rows 3, 5.5 and 8 units out across 120 degrees of the view, each
+    // walker on a small circle of its own.
+    const float r = 3.0f + 2.5f * static_cast<float>(k % 3);
+    const float across = glm::radians(-60.0f + 120.0f / 9.0f * static_cast<float>(k / 3));
     const float a = static_cast<float>(t * 0.5 + k);
-    return glm::vec3(kStartX - 6.0f + 2.0f * static_cast<float>(k) + std::cos(a), y, kStartZ - 5.0f + std::sin(a));
+    return glm::vec3(kStartX + r * std::sin(across) + 0.5f * std::cos(a), y,
+                     kStartZ - r * std::cos(across) + 0.5f * std::sin(a));
 }
 
 struct Walker {
@@ -64,21 +74,28 @@ int main(int argc, char** argv)
     gHandler.windowHasFocus = true;
     setenv("QUORREL_SEED", "21", 1);
 
+    PeerLink hostLink;
+    hostLink.bind(0);
+    race::Host host(hostLink, 0x5eed5eedu);
+    host.rounds.nextSeed = [] { return 21u; };
+    const unsigned short hostPort = hostLink.socket->getLocalPort();
+
     PeerLink link;
     Race race(link);
     gRace = &race;
-    if (!race.start(RaceSetup{true, 0, ""}))
+    if (!race.start(RaceSetup{true, 0, "127.0.0.1:" + std::to_string(hostPort)}))
         return 1;
     std::vector<std::unique_ptr<Walker>> walkers;
     for (int k = 0; k < kWalkers; ++k) {
         walkers.push_back(std::make_unique<Walker>(k));
-        walkers.back()->client->join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race.now());
+        walkers.back()->client->join(sf::IpAddress::LocalHost, hostPort, race.now());
         walkers.back()->client->start(race.now());
     }
     const double walkersStart = race.now();
     float walkY = 40.0f;
     auto walk = [&] {
         const double t = race.now();
+        host.update(t);
         for (auto& w : walkers) {
             w->client->update(t);
             if (!w->client->round())
@@ -94,6 +111,11 @@ int main(int argc, char** argv)
     Game game;
     game.setState(new GameTitle());
     game.update();
+    for (int i = 0; i < 100000 && race.session->number() == 0; ++i) {  // joined before START
+        walk();
+        race.frame();
+        sf::sleep(sf::milliseconds(1));
+    }
     dynamic_cast<GameTitle*>(game.currentState())->buttonPressed(GameTitle::kStartId, nullptr);
     auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -101,8 +123,9 @@ int main(int argc, char** argv)
         gameWindow.window.display();
     };
     GamePlaying* level = nullptr;
-    for (int i = 0; i < 1000 && !level; ++i) {
+    for (int i = 0; i < 100000 && !level; ++i) {
         walk();
+        sf::sleep(sf::milliseconds(1));
         race.frame();
         game.update();
         level = dynamic_cast<GamePlaying*>(game.currentState());
@@ -115,13 +138,16 @@ int main(int argc, char** argv)
 
     std::vector<double> alone, racing, raceWork;
     for (int r = 0; r < rounds; ++r) {
-        {  // alone: no race, the capsules hidden
-            race.others.clear();
+        {  // alone: no race work, no capsules (the others kept aside for the next frame)
+            walk();
+            auto kept = std::move(race.others.tracks);
+            race.others.tracks.clear();
             race.others.show(*level, race.now());
             const auto start = Clock::now();
             game.update();
             frame();
             alone.push_back(msSince(start));
+            race.others.tracks = std::move(kept);
         }
         {
             walk();
@@ -133,6 +159,7 @@ int main(int argc, char** argv)
             racing.push_back(msSince(start));
         }
     }
+
     const size_t shown = race.others.tracks.size();
 
     // A flood: 64 packets for each walker's connection every frame, half of
@@ -156,12 +183,12 @@ int main(int argc, char** argv)
     std::cout.rdbuf(out);
     std::printf("%-22s %9s %9s\n", "frame", "median", "p99");
     std::printf("%-22s %6.2f ms %6.2f ms\n", "alone", percentile(alone, 0.5), percentile(alone, 0.99));
-    std::printf("%-22s %6.2f ms %6.2f ms  (%zu players shown)\n", "with 7 players", percentile(racing, 0.5),
+    std::printf("%-22s %6.2f ms %6.2f ms  (%zu others shown)\n", "among 31 players", percentile(racing, 0.5),
                 percentile(racing, 0.99), shown);
     std::printf("%-22s %6.3f ms %6.3f ms\n", "race work a frame", percentile(raceWork, 0.5),
                 percentile(raceWork, 0.99));
     std::printf("%-22s %6.3f ms %6.3f ms\n", "race work, flooded", percentile(flood, 0.5), percentile(flood, 0.99));
-    std::printf("with 7 players / alone: %.3f\n", percentile(racing, 0.5) / percentile(alone, 0.5));
+    std::printf("among 31 / alone: %.3f\n", percentile(racing, 0.5) / percentile(alone, 0.5));
     std::cout.rdbuf(nullptr);
     walkers.clear();
     game.setState(nullptr);

@@ -24,6 +24,7 @@
 #include "game/roundfollower.h"
 #include "game/settings.h"
 #include "net/peerlink.h"
+#include "support/capture_out.h"
 
 namespace {
 
@@ -44,18 +45,6 @@ RoundInfo roundOf(uint16_t round, uint32_t seed, Phase phase, std::vector<race::
     r.players = std::move(players);
     return r;
 }
-
-// The standard output of a block, for the lines the race library prints.
-class CaptureOut {
-public:
-    CaptureOut() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CaptureOut() { std::cout.rdbuf(old); }
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
 
 }  // namespace
 

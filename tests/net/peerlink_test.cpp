@@ -7,19 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "net/peerlink.h"
+#include "support/capture_out.h"
 
 namespace {
-
-class CaptureOut {
-public:
-    CaptureOut() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CaptureOut() { std::cout.rdbuf(old); }
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
 
 // Lets datagrams cross the loopback, updating the given links in turn.
 void pump(std::initializer_list<PeerLink*> links, int rounds = 20)

@@ -16,24 +16,11 @@
 #include "race/client.h"
 #include "race/host.h"
 #include "race/protocol.h"
+#include "support/capture_out.h"
 
 namespace racetest {
 
 constexpr uint64_t kHostSession = 0x5e551011u;
-
-// The peer link's own lines ("Connecting to ...") kept off the test's output,
-// and readable.
-class CaptureOut {
-public:
-    CaptureOut() : old(std::cout.rdbuf(text.rdbuf())) {}
-    ~CaptureOut() { std::cout.rdbuf(old); }
-    CaptureOut(const CaptureOut&) = delete;
-    std::string str() const { return text.str(); }
-
-private:
-    std::ostringstream text;
-    std::streambuf* old;
-};
 
 inline int count(const std::vector<std::string>& lines, const std::string& line)
 {
