@@ -1,7 +1,11 @@
 // Runs the autopilot over a list of seeds as fast as the machine allows: a GL
 // context for the models, no frame drawn, no pacing, each level stepped with
 // the real play update up to a limit of game time.
-// Usage: quorrel_playtest 1-20 | quorrel_playtest 3 7 11 [--seconds S]
+// Usage: quorrel_playtest 1-20 | quorrel_playtest 3 7 11 [--seconds S] [--keep-ghosts]
+//        quorrel_playtest --verify FILE...
+// --keep-ghosts keeps the autopilot's best of each seed as its ghost;
+// --verify replays ghost files on their levels and says whether each wins at
+// the time it claims.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +23,10 @@
 #include "core/game.h"
 #include "core/rendersetup.h"
 #include "game/autopilot.h"
+#include "core/buildid.h"
 #include "game/game.h"
+#include "game/ghostfile.h"
+#include "game/settings.h"
 #include "gui/handler.h"
 
 namespace {
@@ -41,10 +48,19 @@ bool parseSeed(std::istream& in, unsigned long& out)
 
 // Seeds and the game-time limit from the command line, or the reason they
 // cannot be used.
-bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seconds, std::string& why)
+bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seconds, bool& keepGhosts,
+                std::string& why)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--keep-ghosts") {
+            keepGhosts = true;
+            continue;
+        }
+        if (arg == "--verify") {
+            why = "--verify comes first, and only files follow it";
+            return false;
+        }
         if (arg == "--seconds") {
             char* end = nullptr;
             const char* text = i + 1 < argc ? argv[++i] : "";
@@ -76,15 +92,93 @@ bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seco
     return !seeds.empty();
 }
 
+constexpr int kSpace = 57;
+
+// Plays the ghost's inputs on its level as the live game received them: Space
+// presses and mouse motion arrive before the step (the keys' events and the
+// autopilot both come then), the held keys are read during it. Empty when the
+// replay wins at the claimed time, else why not.
+std::string replay(Game& game, const Ghost& ghost)
+{
+    if (ghost.build != buildId())
+        return "made by build \"" + ghost.build + "\", this is build \"" + buildId() + "\"";
+    setenv("QUORREL_SEED", std::to_string(ghost.seed).c_str(), 1);
+    gSettings.sensitivity = ghost.sensitivity;
+    unsigned keys = 0;
+    auto* level = new GamePlaying();
+    level->keepRecords = false;
+    level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
+    game.setState(level);
+    for (const GhostInputs& step : ghost.steps) {
+        if (level->won)
+            break;
+        keys = step.keys;
+        for (int k = 0; k < step.spacePresses; ++k)
+            level->keyPressed(kSpace);
+        level->moveMouse(step.motion);
+        game.update();
+    }
+    char line[160];
+    if (!level->won) {
+        std::snprintf(line, sizeof line, "the replay never wins: its %zu steps end at (%.1f, %.1f, %.1f)",
+                      ghost.steps.size(), static_cast<double>(level->eye.x), static_cast<double>(level->eye.y),
+                      static_cast<double>(level->eye.z));
+    } else {
+        char time[32];
+        std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level->steps) / 60.0);
+        line[0] = '\0';
+        if (ghost.time != time)
+            std::snprintf(line, sizeof line, "the replay won after %s s, the file claims %s s", time,
+                          ghost.time.c_str());
+    }
+    game.setState(nullptr);
+    game.update();
+    delete level;
+    return line;
+}
+
+// Every file replayed: one line each, on the report.
+int verify(const std::vector<std::string>& files, std::ostream& report, std::ostringstream& chatter)
+{
+    Game game;
+    int failed = 0;
+    for (const std::string& file : files) {
+        Ghost ghost;
+        std::string why;
+        if (loadGhost(file, ghost, std::nullopt, why) == GhostRead::Read)
+            why = replay(game, ghost);
+        chatter.str("");
+        if (why.empty()) {
+            report << "verified: seed " << ghost.seed << " won after " << ghost.time << " s" << std::endl;
+        } else {
+            report << "not verified: " << file << ": " << why << std::endl;
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<unsigned> seeds;
+    std::vector<std::string> files;
     float seconds = 180.0f;
+    bool keepGhosts = false;
     std::string why;
-    if (!parseSeeds(argc, argv, seeds, seconds, why)) {
-        std::cerr << "quorrel_playtest: " << why << "; usage: quorrel_playtest FIRST-LAST | SEED... [--seconds S]"
+    const bool verifying = argc > 1 && std::string(argv[1]) == "--verify";
+    if (verifying) {
+        files.assign(argv + 2, argv + argc);
+        if (files.empty()) {
+            std::cerr << "quorrel_playtest: --verify needs the ghost files to replay; usage: quorrel_playtest "
+                         "--verify FILE..."
+                      << std::endl;
+            return 2;
+        }
+    } else if (!parseSeeds(argc, argv, seeds, seconds, keepGhosts, why)) {
+        std::cerr << "quorrel_playtest: " << why
+                  << "; usage: quorrel_playtest FIRST-LAST | SEED... [--seconds S] [--keep-ghosts] | --verify FILE..."
                   << std::endl;
         return 2;
     }
@@ -103,7 +197,15 @@ int main(int argc, char** argv)
     std::ostringstream chatter;
     std::streambuf* report = std::cout.rdbuf(chatter.rdbuf());
     setUpRenderer();
+    // The replay, like the live game, has the focus: keys and motion are the player's.
     gHandler.windowHasFocus = true;
+    if (verifying) {
+        unsetenv("QUORREL_AUTOPILOT");
+        std::ostream out(report);
+        const int status = verify(files, out, chatter);
+        std::cout.rdbuf(report);
+        return status;
+    }
     setenv("QUORREL_AUTOPILOT", "1", 1);
 
     int won = 0;
@@ -111,7 +213,9 @@ int main(int argc, char** argv)
     for (const unsigned seed : seeds) {
         setenv("QUORREL_SEED", std::to_string(seed).c_str(), 1);
         auto* level = new GamePlaying();
-        level->keepRecords = false;  // the player's best times are the player's
+        // The player's best times are the player's; the autopilot's own
+        // ghosts only when asked for.
+        level->keepRecords = keepGhosts;
         game.setState(level);
         const long limit = static_cast<long>(seconds * 60.0f);
         while (!level->won && level->steps < limit && !level->autopilot->gaveUp())

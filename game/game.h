@@ -15,6 +15,7 @@
 
 #include "assets/mesh.h"
 #include "core/game.h"
+#include "game/ghostrecorder.h"
 #include "game/soundeffects.h"
 #include "game/terrain.h"
 #include "game/weldedmesh.h"
@@ -142,6 +143,8 @@ public:
         glm::vec2 motion{0.0f};
     };
     StepInputs lastInputs;
+    // The run, step by step, for its ghost (a restart clears it).
+    GhostRecorder ghostRecorder;
 
     // Prints "eye X Y Z" once per simulated second, and "jump at X Y Z" for
     // every jump (QUORREL_TRACE=1).
@@ -161,6 +164,7 @@ private:
     void walk(bool focused);
     void blink(Game& game);
     void showWinTime(double seconds, const WinResult& result);
+    WinResult keepWin(double seconds);
     void placeCamera();
     void endStep();
     void dropSeedCaption();

@@ -15,6 +15,7 @@
 #include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/entity.h"
+#include "game/ghostfile.h"
 #include "game/game.h"
 #include "game/levelmap.h"
 #include "game/physics.h"
@@ -92,7 +93,9 @@ void GamePlaying::update(Game& game)
     freshView = !focused;
     if (focused)
         delta -= mouseMotion;  // moved by (x, y): the cursor now lies that far off
-    inputs.motion = mouseMotion;
+    // The pointer's motion and the fed-in one together, as motion fed in:
+    // replayed alone, with the pointer still, it turns the view the same.
+    inputs.motion = -delta;
     mouseMotion = glm::vec2(0.0f);
 
     // The physics step, then whether the player stands, then the entities follow their bodies.
@@ -113,6 +116,10 @@ void GamePlaying::update(Game& game)
     eye = toGlm(player->getWorldTransform().getOrigin());
     const float walked = glm::length(glm::vec2(eye.x - was.x, eye.z - was.z)) / game.dt;
     gEffects.play(footSounds.step(grounded, fallSpeed, walked, game.dt));
+    // The step's inputs are all in and the player has moved: the run's next
+    // step, up to and with its winning one.
+    if (!won)
+        ghostRecorder.record(GhostInputs{inputs.keys, inputs.spacePresses, inputs.motion}, eye, heading);
     if (eye.y > kWinHeight && !won) {
         winText->visible = true;
         won = true;
@@ -125,7 +132,7 @@ void GamePlaying::update(Game& game)
             std::cout << line << std::endl;
         // As printed: the time the player was told.
         winSeconds = std::strtod(line + std::strlen("won after "), nullptr);
-        showWinTime(seconds, keepRecords ? noteWin(recordsPath(), seed, seconds) : WinResult{seconds, false, false});
+        showWinTime(seconds, keepWin(seconds));
     }
     if (won)
         blink(game);
@@ -270,4 +277,26 @@ void GamePlaying::endStep()
     if (glm::length(at - centre) > std::min(gHandler.width, gHandler.height) / 4.0f)
         gHandler.setMousePosition(glm::ivec2(centre));
     lastMouse = glm::vec2(gHandler.getMousePosition());
+}
+
+WinResult GamePlaying::keepWin(double seconds)
+{
+    // Tools that play many levels keep nothing. The autopilot's wins are not
+    // the player's: its best is its own ghost, and the records stay the
+    // player's. A race's level is held through its countdown by the host's
+    // clock, which its inputs alone cannot replay: it keeps no ghost.
+    const WinResult untold{seconds, false, false};
+    if (!keepRecords)
+        return untold;
+    const bool replayable = !held && !ghostRecorder.full();
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.1f", seconds);
+    if (autopilot)
+        return replayable ? keepAutopilotsGhost(ghostPath(seed, true),
+                                                ghostRecorder.ghost(seed, printed, gSettings.sensitivity))
+                          : untold;
+    const WinResult result = noteWin(recordsPath(), seed, seconds);
+    if (result.known && result.newBest && replayable)
+        keepPlayersGhost(ghostPath(seed, false), ghostRecorder.ghost(seed, printed, gSettings.sensitivity));
+    return result;
 }

@@ -34,8 +34,11 @@ for i in $(seq 1 60); do
 done
 check "red win text in the middle of the window ($red pixels)" test "$red" -gt 300
 check "none of it at the top" test "$(count_red "$WORK/win-$i.png" 0 0 1000 100)" = 0
-# The win's time is the seed's first best: kept, and shown in white under the text.
-check "the time is kept as seed 44's best" grep -qE '^44 = [0-9]+\.[0-9]$' "$XDG_DATA_HOME/quorrel/records.ini"
+# The win's time is the autopilot's first best on the seed: kept as its ghost,
+# not among the player's records, and shown in white under the text.
+check "the run is kept as the autopilot's ghost of seed 44" \
+  grep -qE '^time [0-9]+\.[0-9]$' "$XDG_DATA_HOME/quorrel/ghosts/44-autopilot.ghost"
+check "the player's records are left alone" test ! -e "$XDG_DATA_HOME/quorrel/records.ini"
 check "a line of white text under the win text" test "$(count_colour "$WORK/win-$i.png" 250 270 500 60 255,255,255)" -gt 200
 "$X11_CLOSE" "$win"
 wait_exit

@@ -19,6 +19,7 @@
 #include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/game.h"
+#include "game/ghostfile.h"
 #include "game/levelmap.h"
 #include "game/physics.h"
 #include "game/seedcaption.h"
@@ -545,12 +546,48 @@ TEST_F(Play, WinsKeepTheBestTimePerSeed)
         std::getline(in, line);
         return line;
     };
+    // The best run is kept as the seed's ghost, every step of it.
+    const std::string ghostFile = std::string(std::getenv("XDG_DATA_HOME")) + "/quorrel/ghosts/7.ghost";
+    std::filesystem::remove(ghostFile);
+    const auto ghost = [&] {
+        Ghost g;
+        EXPECT_EQ(readGhost(ghostFile, g, 7u), GhostRead::Read);
+        return g.time + " " + std::to_string(g.steps.size());
+    };
     EXPECT_EQ(winAfter(599), "TIME 10.0 S NEW BEST");  // 600 steps: the win's own step included
     EXPECT_EQ(kept(), "7 = 10.0");
+    EXPECT_EQ(ghost(), "10.0 600");
     EXPECT_EQ(winAfter(899), "TIME 15.0 S BEST 10.0 S");
     EXPECT_EQ(kept(), "7 = 10.0");
+    EXPECT_EQ(ghost(), "10.0 600");
     EXPECT_EQ(winAfter(299), "TIME 5.0 S NEW BEST");
     EXPECT_EQ(kept(), "7 = 5.0");
+    EXPECT_EQ(ghost(), "5.0 300");
+    std::filesystem::remove(ghostFile);
+}
+
+// The pointer's own motion is part of what the step records: fed in alone
+// on the same level, it turns the view the same, bit for bit.
+TEST_F(Play, ThePointersMotionIsRecordedAsMotion)
+{
+    start();
+    step();
+    gHandler.setMousePosition(glm::ivec2(centre()) + glm::ivec2(37, -11));
+    level->moveMouse(glm::vec2(5.5f, 0.0f));
+    step();
+    const GamePlaying::StepInputs recorded = level->lastInputs;
+    const glm::quat heading = level->heading;
+    const float pitch = level->pitch;
+    game.setState(nullptr);
+    game.update();
+    delete level;
+
+    start();
+    step();
+    level->moveMouse(recorded.motion);
+    step();
+    EXPECT_EQ(level->heading, heading);
+    EXPECT_EQ(level->pitch, pitch);
 }
 
 // The window sends a held key's auto-repeat as more presses: Space, M and

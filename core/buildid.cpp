@@ -1,0 +1,16 @@
+#include "core/buildid.h"
+
+#include <LinearMath/btScalar.h>
+
+#ifndef QUORREL_BUILD_ID
+#define QUORREL_BUILD_ID "quorrel unknown"
+#endif
+
+std::string buildId()
+{
+    // The library loaded, not the headers compiled against: a newer Bullet
+    // installed under the same build steps differently.
+    const int bullet = btGetVersion();
+    return std::string(QUORREL_BUILD_ID) + " bullet-" + std::to_string(bullet / 100) + "." +
+           std::to_string(bullet % 100);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// A won run kept as a ghost: every step's inputs, enough to play the run again
+// on the level of its seed, and the player's track at 20 Hz to draw it.
+// $XDG_DATA_HOME/quorrel/ghosts/SEED.ghost is the player's best on the seed,
+// SEED-autopilot.ghost the autopilot's own.
+//
+// The file is text, one item a line, LF line ends, nothing else:
+//
+//   quorrel ghost 1                   format version
+//   seed 44                           0 to 4294967295
+//   time 50.1                         the win's time as "won after" printed it
+//   build quorrel-0.1 abc1234 ...     buildId() of the game that recorded it
+//   sensitivity 3e4ccccd              degrees per pixel the mouse turned by
+//   steps 3006                        N, 1 to kMaxGhostSteps
+//   KEYS SPACE MX MY                  N lines, one per 1/60 s step
+//   track 1003                        M = (N + 1) / 3 + 1
+//   X Y Z YAW                         M lines
+//
+// A step's line is what reached the level (GamePlaying::lastInputs): KEYS the
+// W A S D bits held (hex), SPACE the Space presses (decimal, 0 to 60), MX MY
+// the mouse motion in pixels. Track point k is the player's position `eye`
+// and heading after step min(3k + 1, N), so at that step / 60 s: every third
+// step, and the last. YAW is the heading's angle in radians from straight
+// ahead (-z) towards +x. Every float is written as the 8 hex digits of its
+// bits, so it reads back exactly.
+//
+// Reading is strict: a file that is not a regular file of at most
+// kMaxGhostBytes (never opened if it is a pipe or a device), or that breaks any
+// rule above (another version, a step or point out of range, a position off
+// the level, a NaN, a line too many or too few) is no ghost, said in one line
+// on standard output.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+// Ten minutes of steps at 60 a second: a run longer than that keeps no ghost.
+constexpr long kMaxGhostSteps = 10 * 60 * 60;
+constexpr long kMaxGhostPoints = (kMaxGhostSteps + 1) / 3 + 1;
+// The longest file those steps make: the header's lines (256 bytes each at
+// most), a step line ("400049 60 xxxxxxxx xxxxxxxx\n", 28 bytes) per step and
+// a track line (36 bytes) per point.
+constexpr size_t kMaxGhostBytes = 8 * 256 + kMaxGhostSteps * 28 + kMaxGhostPoints * 36;
+
+// The heights whose first reaching is timed, for split differences.
+constexpr std::array<float, 6> kSplitHeights = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
+
+struct GhostInputs {
+    unsigned keys = 0;
+    int spacePresses = 0;
+    glm::vec2 motion{0.0f};
+};
+
+struct GhostPoint {
+    glm::vec3 position{0.0f};
+    float yaw = 0.0f;
+};
+
+struct Ghost {
+    unsigned seed = 0;
+    std::string time;  // as printed, e.g. "50.1"
+    std::string build;
+    float sensitivity = 0.2f;
+    std::vector<GhostInputs> steps;
+    std::vector<GhostPoint> track;
+};
+
+enum class GhostRead { Missing, Read, Refused };
+
+// The player's ghost of a seed, or the autopilot's; empty when there is no
+// data folder.
+std::string ghostPath(unsigned seed, bool autopilot);
+
+std::string ghostText(const Ghost& ghost);
+// Missing when nothing is at path; Refused (one line said, naming the file and
+// why) when what is there is no ghost, or one of another seed than expected.
+GhostRead readGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed = std::nullopt);
+// The same, silent: why says what is wrong ("does not exist" when missing).
+GhostRead loadGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed, std::string& why);
+// Writes atomically, making the folders. The caller checks first that it
+// writes over no file it could not read.
+bool writeGhost(const std::string& path, const Ghost& ghost);
+
+// The heading's yaw as the file keeps it.
+float yawOf(const glm::quat& heading);
+
+// The game time in seconds at which the track first reached each of
+// kSplitHeights (interpolated between its points); none where it never did.
+std::array<std::optional<double>, kSplitHeights.size()> ghostSplits(const Ghost& ghost);
+// Where the ghost is at game time `seconds`, interpolated between its points
+// (the yaw the shorter way round), held at its first and last.
+GhostPoint ghostAt(const Ghost& ghost, double seconds);
+// The game time of track point k.
+double ghostPointTime(const Ghost& ghost, size_t k);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The autopilot's win kept as its ghost, and --verify proving it: the file
+# replays to its claimed time; with the time, one step's input or the seed
+# edited, or from another build, it does not.
+# $1 = quorrel_playtest
+set -uo pipefail
+seed=SEED_HERE
+work=$(mktemp -d /tmp/quorrel-ghost-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME=$work/data
+mkdir -p "$XDG_DATA_HOME/quorrel"
+records=$XDG_DATA_HOME/quorrel/records.ini
+printf '3 = 99.9\n' >"$records"
+# QUORREL_GAME_PRELOAD (set by test.sh for the sanitizer run) keeps the GL
+# driver loaded to the end, so its own leaks stay suppressible.
+play() { env ${QUORREL_GAME_PRELOAD:+LD_PRELOAD=$QUORREL_GAME_PRELOAD} "$1" "${@:2}" 2>/dev/null; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+err=$("$1" --verify 2>&1 >/dev/null)
+[ $? = 2 ] && [ "$(wc -l <<<"$err")" = 1 ] || fail "--verify without a file: $err"
+echo "ok: --verify without a file is refused in one line"
+
+out=$(play "$1" --keep-ghosts "$seed")
+echo "$out"
+grep -q "^seed $seed won " <<<"$out" || fail "the autopilot did not win seed $seed"
+ghost=$XDG_DATA_HOME/quorrel/ghosts/$seed-autopilot.ghost
+[ -f "$ghost" ] || fail "no $ghost"
+[ "$(cat "$records")" = "3 = 99.9" ] || fail "the autopilot's win changed records.ini: $(cat "$records")"
+[ ! -e "$XDG_DATA_HOME/quorrel/ghosts/$seed.ghost" ] || fail "the autopilot's win wrote the player's ghost"
+time=$(sed -n 's/^time //p' "$ghost")
+grep -q "^seed $seed won $time s " <<<"$out" || fail "the ghost claims $time s"
+echo "ok: the win kept as $ghost, records.ini untouched"
+
+out=$(play "$1" --verify "$ghost")
+status=$?
+[ "$out" = "verified: seed $seed won after $time s" ] && [ $status = 0 ] || fail "status $status: $out"
+echo "ok: $out"
+
+# Edited copies. One step's input: the fifth step turns the view half round,
+# and every turn after it is relative, so the whole run goes elsewhere.
+later=$(awk -v t="$time" 'BEGIN { printf "%.1f", t + 0.1 }')
+sed "s/^time .*/time $later/" "$ghost" >"$work/time.ghost"
+awk 'NR == 11 { $3 = "44610000" } { print }' "$ghost" >"$work/input.ghost"
+sed "s/^seed .*/seed $((seed + 1))/" "$ghost" >"$work/seed.ghost"
+sed "s/^build .*/build another/" "$ghost" >"$work/build.ghost"
+cmp -s "$ghost" "$work/input.ghost" && fail "the step's input was not changed"
+out=$(play "$1" --verify "$work/time.ghost" "$work/input.ghost" "$work/seed.ghost" "$work/build.ghost" \
+      "$work/none.ghost" "$ghost")
+status=$?
+echo "$out"
+[ $status = 1 ] || fail "status $status with files that do not verify"
+[ "$(wc -l <<<"$out")" = 6 ] || fail "not one line a file"
+expect() { grep -qF -- "$1" <<<"$out" || fail "no line \"$1\""; }
+expect "not verified: $work/time.ghost: the replay won after $time s, the file claims $later s"
+expect "not verified: $work/input.ghost: "
+expect "not verified: $work/seed.ghost: "
+expect "not verified: $work/build.ghost: made by build \"another\", this is build \""
+expect "not verified: $work/none.ghost: does not exist"
+expect "verified: seed $seed won after $time s"
+echo "ok: edited files are not verified"
