@@ -2,9 +2,7 @@
 
 #include <LinearMath/btScalar.h>
 
-#ifndef QUORREL_BUILD_ID
-#define QUORREL_BUILD_ID "quorrel unknown"
-#endif
+#include "buildinfo.h"  // generated at configuration
 
 std::string buildId()
 {

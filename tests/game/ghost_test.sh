@@ -4,7 +4,7 @@
 # edited, or from another build, it does not.
 # $1 = quorrel_playtest
 set -uo pipefail
-seed=SEED_HERE
+seed=13  # won by the autopilot in about 52 s of game time
 work=$(mktemp -d /tmp/quorrel-ghost-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data
