@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
@@ -242,4 +243,41 @@ TEST_F(Hud, TheAutopilotWinsAfterAPause)
         step();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(level->won);
+}
+
+// Every line over the level, the win's too, darkens what lies behind it: a
+// pixel in each one's margin, left of its first letter, against the same
+// frame without the lines.
+TEST_F(Hud, EveryLineReadsOnADarkBacking)
+{
+    start();
+    step();
+    place(glm::vec3(20, 81, -30));
+    testing::internal::CaptureStdout();
+    step();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(level->won);
+    level->hud->setPaused(true);
+    level->winText->color.a = 1.0f;
+    const std::vector<const GText*> lines = {&hud().timer(), &hud().seed(), &hud().height(), &hud().paused(),
+                                             level->winText, level->timeText};
+    const auto margins = [&] {
+        frame();
+        std::vector<int> sums;
+        for (const GText* t : lines) {
+            const Rgba p = readPixel(static_cast<int>(t->position.x - t->scale),
+                                     static_cast<int>(t->position.y + 4.0f * t->scale));
+            sums.push_back(p[0] + p[1] + p[2]);
+        }
+        return sums;
+    };
+    for (const GText* t : lines)
+        ASSERT_TRUE(t->visible) << t->getText();
+    const std::vector<int> backed = margins();
+    level->hud->visible = level->winText->visible = level->timeText->visible = false;
+    const std::vector<int> bare = margins();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_GT(bare[i], 60) << lines[i]->getText();  // something to darken
+        EXPECT_LE(backed[i], bare[i] * 0.45 + 3) << lines[i]->getText();
+    }
 }
