@@ -21,6 +21,7 @@
 #include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/entity.h"
+#include "game/hud.h"
 #include "game/levelmap.h"
 #include "game/race.h"
 #include "game/seedcaption.h"
@@ -135,6 +136,8 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     map->visible = false;
     addElement(map, 3, true);
     seedCaption = new SeedCaption(this, "LEVEL " + std::to_string(seed));
+    hud = new GHud(seed);
+    addElement(hud, 3, true);
 
     // Music, the hidden win text, and the player's address for diagnostics.
     gAudio.play(0);
@@ -361,6 +364,7 @@ void GamePlaying::buildWinText()
     winText->layoutGlyphs(false);
     winText->offsetX = -winText->width / 2.0f;
     winText->visible = false;
+    winText->backing = kDarkBacking;  // over the sky and the sunlit terrain alike
     addElement(winText, 3, true);
 
     timeText = new GText(0);
@@ -369,5 +373,6 @@ void GamePlaying::buildWinText()
     timeText->offsetY = -40.0f;
     timeText->color = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
     timeText->visible = false;
+    timeText->backing = kDarkBacking;
     addElement(timeText, 3, true);
 }

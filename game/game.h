@@ -24,6 +24,7 @@ class Autopilot;
 struct WinResult;
 class EObject;
 class Entity;
+class GHud;
 class GLevelMap;
 class GForm;
 class GModel;
@@ -126,6 +127,14 @@ public:
     // The map (M shows and hides it), and the seed's caption while it fades out.
     GLevelMap* map = nullptr;
     SeedCaption* seedCaption = nullptr;
+    // The time, best, splits, seed, height, crosshair and PAUSED over the scene.
+    GHud* hud = nullptr;
+    // A race round's seconds since its GO (negative before), set by the race:
+    // the HUD's timer counts by it, and the level never pauses, since the
+    // round runs on its host's clock. Empty: the level's own steps count.
+    std::function<double()> roundClock;
+    // Alone, a level whose window lost the focus stands still: no step.
+    bool paused() const;
 
     // Mouse motion in pixels (x right, y up) that arrives as a mouse would,
     // read by the next step's mouse-look.

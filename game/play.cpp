@@ -17,6 +17,7 @@
 #include "game/entity.h"
 #include "game/ghostfile.h"
 #include "game/game.h"
+#include "game/hud.h"
 #include "game/levelmap.h"
 #include "game/physics.h"
 #include "game/records.h"
@@ -77,8 +78,23 @@ void GamePlaying::keyPressed(int key)
 
 void GamePlaying::mouseButton(bool, bool) {}
 
+bool GamePlaying::paused() const
+{
+    return !gHandler.windowHasFocus && !roundClock;
+}
+
 void GamePlaying::update(Game& game)
 {
+    // Away from the window, playing alone, nothing moves or counts: the
+    // player comes back to the level as it was left. Motion that came in
+    // meanwhile was not the player's, and the first step back takes none.
+    hud->setPaused(paused());
+    if (paused()) {
+        mouseMotion = glm::vec2(0.0f);
+        freshView = true;
+        endStep();  // Escape still leaves
+        return;
+    }
     // The mouse's motion since the last re-centring. Without the focus the mouse
     // is not ours; the first step, and the first after the focus returns,
     // take none, so the view never jumps.
@@ -148,6 +164,7 @@ void GamePlaying::update(Game& game)
     placeCamera();
     map->step();
     ++steps;
+    hud->update(*this);
     lastInputs = inputs;
     inputs = StepInputs();
     if (trace && steps % 60 == 0)
@@ -232,13 +249,14 @@ void GamePlaying::blink(Game& game)
 
 void GamePlaying::showWinTime(double seconds, const WinResult& result)
 {
-    char line[64];
+    // With the seed, a picture of the win says which level it was.
+    char line[96];
     if (!result.known)
-        std::snprintf(line, sizeof line, "TIME %.1f S", seconds);
+        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S", seed, seconds);
     else if (result.newBest)
-        std::snprintf(line, sizeof line, "TIME %.1f S  NEW BEST", seconds);
+        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S  NEW BEST", seed, seconds);
     else
-        std::snprintf(line, sizeof line, "TIME %.1f S  BEST %.1f S", seconds, result.best);
+        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S  BEST %.1f S", seed, seconds, result.best);
     timeText->setText(line);
     timeText->layoutGlyphs(false);
     timeText->offsetX = -timeText->width / 2.0f;

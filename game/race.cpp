@@ -7,6 +7,7 @@
 
 #include "core/game.h"
 #include "game/game.h"
+#include "game/hud.h"
 #include "game/racecaptions.h"
 #include "game/racesession.h"
 #include "game/settings.h"
@@ -220,6 +221,8 @@ void Race::followRound(double t)
         char line[48];
         std::snprintf(line, sizeof line, "won after %.1f s", static_cast<double>(*time));
         std::cout << line << std::endl;
+        if (gPlayState && rounds.inLevel() && gPlayState->constructionStart == builtStart)
+            gPlayState->hud->stopAt(*time);  // the timer shows the time said
     }
     if (rounds.newBoard(round, me))
         captions->board(race::boardOf(round->players, [this](int number) { return session->nameOf(number); }), t);
@@ -240,16 +243,27 @@ void Race::buildLevel(const race::RoundInfo& round)
     level->sayWin = false;  // the host's judged time is said instead
     holding = std::make_shared<bool>(true);
     level->held = [held = holding] { return *held; };
+    goAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    level->roundClock = [go = goAt] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - *go).count();
+    };
     builtStart = level->constructionStart;
     builtAt = now();
     rounds.built(round);
     const double hostNow = session->hostTime(builtAt);
     *holding = rounds.held(hostNow);
+    placeGo(builtAt, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));  // from the level's first frame
     gGame->setState(level);
     if (before)
         gGame->retired.push_back(before);
     wasPlaying = true;
+}
+
+void Race::placeGo(double t, double hostNow)
+{
+    const std::chrono::duration<double> go(t + rounds.secondsToGo(hostNow));
+    *goAt = epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(go);
 }
 
 void Race::playLevel(double t)
@@ -270,6 +284,7 @@ void Race::playLevel(double t)
     wasPlaying = true;
     const double hostNow = session->hostTime(t);
     *holding = rounds.held(hostNow);
+    placeGo(t, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));
     // A level not yet stepped has no player in it to tell of.
     if (level->steps > 0)

@@ -61,6 +61,11 @@ private:
     // The level built for our round, and whether it holds the player now.
     std::chrono::steady_clock::time_point builtStart{};
     std::shared_ptr<bool> holding;
+    // The round's GO on this machine's steady clock, kept in step with the
+    // host's; the level's timer counts from it, and goes on counting should
+    // the race let go of the level first.
+    std::shared_ptr<std::chrono::steady_clock::time_point> goAt;
+    void placeGo(double t, double hostNow);
     double builtAt = 0.0, othersSeenAt = -1.0;
     bool wasPlaying = false, wasIn = false;
 };

@@ -14,6 +14,7 @@
 
 #include "core/game.h"
 #include "game/game.h"
+#include "game/hud.h"
 #include "game/race.h"
 #include "assets/model.h"
 #include "game/levelmap.h"
@@ -115,6 +116,14 @@ TEST_F(RaceLevel, StartBuildsTheRoundsLevelHeldUnderTheCountdown)
     const GText* count = race->captions->countdownText();
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(shows(count, "3") || shows(count, "2") || shows(count, "1")) << count->getText();
+    // The round runs on its host's clock: away from the window its level steps on.
+    ASSERT_TRUE(level->roundClock);
+    gHandler.windowHasFocus = false;
+    const long steps = level->steps;
+    game.update();
+    gHandler.windowHasFocus = true;
+    EXPECT_EQ(level->steps, steps + 1);
+    EXPECT_FALSE(level->hud->paused().visible);
 
     // Someone joins: a line, and a caption in capitals.
     PeerLink joinerLink;
