@@ -238,6 +238,7 @@ void Race::buildLevel(const race::RoundInfo& round)
     auto* level = new GamePlaying();
     building.reset();
     level->sayWin = false;  // the host's judged time is said instead
+    level->mayRestart = false;
     holding = std::make_shared<bool>(true);
     level->held = [held = holding] { return *held; };
     builtStart = level->constructionStart;
