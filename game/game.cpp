@@ -115,7 +115,7 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     std::cout << "gen done" << std::endl;
     btHeightfieldTerrainShape* ground = makeTerrainShape(heights);
     buildTerrainTriangles(heights, *terrain);
-    addBody(0.0f, ground, btVector3(0, 0, 0), false)->setFriction(1.0f);
+    addBody(0.0f, ground, btVector3(0, 0, 0), false, [](btRigidBody* body) { body->setFriction(1.0f); });
 
     // The loose box, then the player at the start above the first tower, the
     // view straight ahead and the cursor captured in the middle.
@@ -183,21 +183,11 @@ GamePlaying::~GamePlaying()
     const GLuint buffers[] = {boxTemplate ? boxTemplate->vbo : 0u, pyramid ? pyramid->model->vbo : 0u,
                               tower ? tower->vbo : 0u};
     glDeleteBuffers(3, buffers);  // name 0 is ignored
-    // Bodies leave the world before anything they use goes.
-    for (btRigidBody* body : bodies) {
-        world->removeRigidBody(body);
-        delete body->getMotionState();
-        delete body;
-    }
+    releaseWorld();
     for (btCollisionShape* shape : shapes)
         delete shape;
     welder.reset();
     delete towerMesh;
-    delete world;
-    delete solver;
-    delete dispatcher;
-    delete configuration;
-    delete broadphase;
     // The entities' models belong to the layer lists, deleted by GameState.
     for (Entity* e : entities)
         delete e;
@@ -211,6 +201,41 @@ GamePlaying::~GamePlaying()
     // itself; hand them back, so the process shrinks on the title screen.
     malloc_trim(0);
 #endif
+}
+
+void GamePlaying::restart()
+{
+    // A world made afresh from the same plans in the same order steps exactly
+    // as the first one did, so a run after R replays like one after START;
+    // resetting bodies in a used world would keep its contact caches.
+    releaseWorld();
+    buildWorld();
+    const std::vector<BodyPlan> plans = std::move(bodyPlans);
+    bodyPlans.clear();
+    for (const BodyPlan& plan : plans) {
+        bodyPlans.push_back(plan);
+        makeBody(plan);
+    }
+    for (Entity* e : entities)
+        e->update(0.0f);
+
+    eye = glm::vec3(0.0f, 10.0f, 4.0f);
+    heading = eulerToQuat(glm::vec3(0.0f));
+    pitch = 0.0f;
+    freshView = true;
+    mouseMotion = glm::vec2(0.0f);
+    inputs = StepInputs();
+    lastInputs = StepInputs();
+    footSounds = FootSounds();
+    grounded = jumping = won = false;
+    winTimer = 0.0f;
+    winSeconds = 0.0;
+    winText->visible = false;
+    timeText->visible = false;
+    steps = 0;
+    if (autopilot)
+        autopilot = std::make_unique<Autopilot>(*this);
+    placeCamera();
 }
 
 float GamePlaying::heightAt(const glm::vec2& p) const
@@ -231,21 +256,47 @@ void GamePlaying::addMeshTriangles(GModel* model, btTriangleMesh* mesh, const Tr
     }
 }
 
-btRigidBody* GamePlaying::addBody(float mass, btCollisionShape* shape, const btVector3& origin, bool inertia)
+btRigidBody* GamePlaying::addBody(float mass, btCollisionShape* shape, const btVector3& origin, bool inertia,
+                                  const std::function<void(btRigidBody*)>& setUp)
+{
+    shapes.push_back(shape);
+    bodyPlans.push_back({mass, shape, toGlm(origin), inertia, setUp});
+    return makeBody(bodyPlans.back());
+}
+
+btRigidBody* GamePlaying::makeBody(const BodyPlan& plan)
 {
     btVector3 localInertia(0, 0, 0);
-    if (inertia)
-        shape->calculateLocalInertia(mass, localInertia);
+    if (plan.inertia)
+        plan.shape->calculateLocalInertia(plan.mass, localInertia);
     btTransform start;
     start.setIdentity();
-    start.setOrigin(origin);
+    start.setOrigin(toBullet(plan.origin));
     auto* motion = new btDefaultMotionState(start);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, motion, shape, localInertia);
+    btRigidBody::btRigidBodyConstructionInfo info(plan.mass, motion, plan.shape, localInertia);
     auto* body = new btRigidBody(info);
-    shapes.push_back(shape);
     bodies.push_back(body);
     world->addRigidBody(body);
+    if (plan.setUp)
+        plan.setUp(body);
     return body;
+}
+
+void GamePlaying::releaseWorld()
+{
+    // Bodies leave the world before anything they use goes.
+    for (btRigidBody* body : bodies) {
+        world->removeRigidBody(body);
+        delete body->getMotionState();
+        delete body;
+    }
+    bodies.clear();
+    delete world;
+    delete solver;
+    delete dispatcher;
+    delete configuration;
+    delete broadphase;
+    world = nullptr;
 }
 
 void GamePlaying::buildWorld()
@@ -262,27 +313,31 @@ void GamePlaying::buildWorld()
 void GamePlaying::buildBox()
 {
     const float h = heightAt(glm::vec2(20.0f, -30.0f));
-    btRigidBody* body = addBody(30.0f, new btBoxShape(btVector3(0.8f, 0.8f, 0.8f)), btVector3(23, h + 22, -30), true);
-    body->setFriction(1.0f);
     box = new EObject(boxTemplate->vbo);
     box->model->triangleCount = boxTemplate->triangleCount;
-    box->body = body;
     box->model->color = glm::vec4(0.6f, 0.6f, 0.6f, 1.0f);
-    box->setPosition(glm::vec3(23.0f, h + 28.0f, -32.0f));
     entities.push_back(box);
+    addBody(30.0f, new btBoxShape(btVector3(0.8f, 0.8f, 0.8f)), btVector3(23, h + 22, -30), true,
+            [this, h](btRigidBody* body) {
+                body->setFriction(1.0f);
+                box->body = body;
+                box->setPosition(glm::vec3(23.0f, h + 28.0f, -32.0f));
+            });
 }
 
 void GamePlaying::buildPlayer()
 {
     const float h = heightAt(glm::vec2(kStartX, kStartZ));
-    player = addBody(60.0f, new btCapsuleShape(0.4f, 2.0f), btVector3(kStartX, h + 24, kStartZ), true);
-    player->setFriction(1.0f);
-    player->setSleepingThresholds(0.0f, 0.0f);
-    player->setAngularFactor(btVector3(0, 0, 0));
-    // A fall from the walls' height moves the capsule more than its radius in
-    // one sub-step: swept collision keeps it from passing through the ground.
-    player->setCcdMotionThreshold(0.2f);
-    player->setCcdSweptSphereRadius(0.3f);
+    addBody(60.0f, new btCapsuleShape(0.4f, 2.0f), btVector3(kStartX, h + 24, kStartZ), true, [this](btRigidBody* body) {
+        player = body;
+        player->setFriction(1.0f);
+        player->setSleepingThresholds(0.0f, 0.0f);
+        player->setAngularFactor(btVector3(0, 0, 0));
+        // A fall from the walls' height moves the capsule more than its radius in
+        // one sub-step: swept collision keeps it from passing through the ground.
+        player->setCcdMotionThreshold(0.2f);
+        player->setCcdSweptSphereRadius(0.3f);
+    });
 }
 
 namespace {
@@ -302,19 +357,23 @@ void GamePlaying::buildPyramid()
 {
     pyramid = new EObject();
     pyramid->model->color = glm::vec4(0.9f, 0.9f, 0.3f, 1.0f);
+    const glm::vec3 at(-100.0f, heightAt(glm::vec2(-100.0f, 0.0f)) - 30.0f, -150.0f);
     if (loadModel(*pyramid->model, "pyramid.obj", 130.0f)) {
         auto* hull = new btConvexHullShape(nullptr, 0, 16);
         for (const Triangle& t : pyramid->model->triangles)
             for (const Vertex& v : t.v)
                 hull->addPoint(toBullet(v.position), false);
         hull->recalcLocalAabb();
-        btRigidBody* body = addBody(0.0f, hull, btVector3(0, 0, 0), true);
-        pyramid->body = body;
-        body->setAngularFactor(0.0f);
-        body->setLinearFactor(btVector3(0, 0, 0));
+        addBody(0.0f, hull, btVector3(0, 0, 0), true, [this, at](btRigidBody* body) {
+            pyramid->body = body;
+            body->setAngularFactor(0.0f);
+            body->setLinearFactor(btVector3(0, 0, 0));
+            pyramid->setPosition(at);
+        });
     }
     // Without the file the entity stays, bodiless and empty, so the level plays on.
-    pyramid->setPosition(glm::vec3(-100.0f, heightAt(glm::vec2(-100.0f, 0.0f)) - 30.0f, -150.0f));
+    if (!pyramid->body)
+        pyramid->setPosition(at);
     entities.push_back(pyramid);
 }
 
@@ -349,9 +408,10 @@ void GamePlaying::buildTowers()
     welder.reset();
     if (!loaded)
         return;  // an empty mesh is never handed to the world
-    btRigidBody* body = addBody(0.0f, new btBvhTriangleMeshShape(towerMesh, true, true), btVector3(0, 0, 0), false);
-    body->setLinearFactor(btVector3(0, 0, 0));
-    body->setAngularFactor(btVector3(0, 0, 0));
+    addBody(0.0f, new btBvhTriangleMeshShape(towerMesh, true, true), btVector3(0, 0, 0), false, [](btRigidBody* body) {
+        body->setLinearFactor(btVector3(0, 0, 0));
+        body->setAngularFactor(btVector3(0, 0, 0));
+    });
 }
 
 void GamePlaying::buildWinText()

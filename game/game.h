@@ -64,6 +64,10 @@ public:
     ~GamePlaying() override;
 
     void keyPressed(int key) override;
+    // R: the level again from its start, in place: the same world made
+    // afresh, the player back at the start, the clock at zero. The terrain,
+    // models, map and music stay. A race round never restarts.
+    void restart();
     void mouseButton(bool pressed, bool right) override;
     void update(Game& game) override;
     void enter() override;
@@ -89,6 +93,8 @@ public:
     // Whether the level prints its own "won after" line (a race prints the
     // time its host judged instead).
     bool sayWin = true;
+    // Whether R restarts the level (a race round's clock is the host's).
+    bool mayRestart = true;
     float winTimer = 0.0f;
     btRigidBody* player = nullptr;
     glm::vec3 eye{0.0f, 10.0f, 4.0f};
@@ -160,7 +166,19 @@ public:
     bool trace = false;
 
 private:
-    btRigidBody* addBody(float mass, btCollisionShape* shape, const btVector3& origin, bool inertia);
+    // How a body was made, kept so that a restart makes the same bodies in
+    // the same order (the world's results depend on that order).
+    struct BodyPlan {
+        float mass;
+        btCollisionShape* shape;
+        glm::vec3 origin;
+        bool inertia;
+        std::function<void(btRigidBody*)> setUp;  // what the body needs beside its plan
+    };
+    btRigidBody* addBody(float mass, btCollisionShape* shape, const btVector3& origin, bool inertia,
+                         const std::function<void(btRigidBody*)>& setUp = {});
+    btRigidBody* makeBody(const BodyPlan& plan);
+    void releaseWorld();
     void buildWorld();
     void buildBox();
     void buildPlayer();
@@ -185,6 +203,7 @@ private:
     btConstraintSolver* solver = nullptr;
     std::vector<btCollisionShape*> shapes;
     std::vector<btRigidBody*> bodies;
+    std::vector<BodyPlan> bodyPlans;
     btTriangleMesh* towerMesh = nullptr;
     GModel* boxTemplate = nullptr;
     std::unique_ptr<WeldedMesh> welder;  // of the mesh addMeshTriangles last filled

@@ -34,7 +34,7 @@ const std::array<const char*, 11> winMessages = {
 
 namespace {
 
-constexpr int kKeyA = 0, kKeyD = 3, kKeyM = 12, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57;
+constexpr int kKeyA = 0, kKeyD = 3, kKeyM = 12, kKeyR = 17, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57;
 constexpr float kWalkSpeed = 4.0f;
 constexpr float kAirControl = 60.0f;
 constexpr float kJumpImpulse = 450.0f;
@@ -63,6 +63,9 @@ void GamePlaying::keyPressed(int key)
         map->visible = !map->visible;
         if (map->visible)
             map->refresh();
+    } else if (key == kKeyR) {
+        if (mayRestart)
+            restart();
     } else if (key == kKeySpace && !holding()) {
         ++inputs.spacePresses;
         if (grounded) {

@@ -241,6 +241,7 @@ void Race::buildLevel(const race::RoundInfo& round)
     auto* level = new GamePlaying();
     building.reset();
     level->sayWin = false;  // the host's judged time is said instead
+    level->mayRestart = false;
     holding = std::make_shared<bool>(true);
     level->held = [held = holding] { return *held; };
     goAt = std::make_shared<std::chrono::steady_clock::time_point>();

@@ -18,6 +18,7 @@
 #include "core/game.h"
 #include "game/autopilot.h"
 #include "game/convert.h"
+#include "game/entity.h"
 #include "game/game.h"
 #include "game/ghostfile.h"
 #include "game/levelmap.h"
@@ -516,6 +517,58 @@ TEST_F(Play, RecordedInputsAloneReplayTheAutopilotsRun)
         ASSERT_EQ(level->eye, s.eye) << "step " << i;
         ASSERT_EQ(level->heading, s.heading) << "step " << i;
     }
+}
+
+// R puts the level back to its start in place: after it, the same inputs play
+// exactly as they did after START (the player, its heading and the loose box,
+// step by step), with the clock at zero; a race's level ignores it.
+TEST_F(Play, RestartPlaysLikeAFreshStart)
+{
+    constexpr int kR = 17;
+    struct Step {
+        GamePlaying::StepInputs inputs;
+        glm::vec3 eye, box;
+        glm::quat heading;
+    };
+    setenv("QUORREL_SEED", "3", 1);
+    start();
+    const glm::vec3 boxAtStart = level->box->position;
+    level->autopilot = std::make_unique<Autopilot>(*level);
+    std::vector<Step> run;
+    for (int i = 0; i < 900; ++i) {  // walking, turning and jumping up the first stairs
+        step();
+        run.push_back({level->lastInputs, level->eye, level->box->position, level->heading});
+    }
+    level->autopilot.reset();
+    held = {kW};  // somewhere else first, the box knocked about by nothing in particular
+    level->keyPressed(kSpace);
+    step(120);
+    held.clear();
+
+    level->keyPressed(kR);
+    EXPECT_EQ(level->steps, 0);
+    EXPECT_FALSE(level->won);
+    EXPECT_EQ(level->box->position, boxAtStart);
+    EXPECT_EQ(level->pitch, 0.0f);
+
+    unsigned keys = 0;
+    level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Step& s = run[i];
+        keys = s.inputs.keys;
+        for (int k = 0; k < s.inputs.spacePresses; ++k)
+            level->keyPressed(kSpace);
+        level->moveMouse(s.inputs.motion);
+        step();
+        ASSERT_EQ(level->eye, s.eye) << "step " << i;
+        ASSERT_EQ(level->heading, s.heading) << "step " << i;
+        ASSERT_EQ(level->box->position, s.box) << "step " << i;
+    }
+
+    level->mayRestart = false;  // as a race round's level is
+    level->keyPressed(kR);
+    EXPECT_EQ(level->steps, static_cast<long>(run.size()));
+    EXPECT_EQ(level->eye, run.back().eye);
 }
 
 // A win keeps its time as the seed's best when it is one, and says so under
