@@ -233,6 +233,8 @@ void GamePlaying::restart()
     winText->visible = false;
     timeText->visible = false;
     steps = 0;
+    ghostRecorder.clear();
+    hud->restart();
     if (autopilot)
         autopilot = std::make_unique<Autopilot>(*this);
     placeCamera();

@@ -209,6 +209,7 @@ private:
     std::unique_ptr<WeldedMesh> welder;  // of the mesh addMeshTriangles last filled
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
     glm::vec2 mouseMotion{0.0f};
+    glm::vec2 lastWindowSize{0.0f};  // the handler's size at the last step
     StepInputs inputs;  // gathered during the step under way
     FootSounds footSounds;
 };

@@ -129,6 +129,15 @@ void GHud::update(const GamePlaying& level)
             f->visible = !level.won;
 }
 
+void GHud::restart()
+{
+    reached.fill(false);
+    stopped.reset();
+    splitUntil = 0.0;
+    splitLine->visible = false;
+    begun = false;
+}
+
 void GHud::setBestSplits(const std::array<double, kSplits>& secondsAtHeight)
 {
     bestSplits = secondsAtHeight;

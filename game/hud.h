@@ -35,6 +35,9 @@ public:
     // The timer stops at this time (a race's time as its host judged it).
     void stopAt(double seconds);
     void setPaused(bool paused);
+    // The level again from its start (R): no split shown or reached, the
+    // timer running, and the best read afresh (the last run may have set it).
+    void restart();
 
     void draw(GHandler& h) override;
     void drawShape(GHandler&) override {}

@@ -34,7 +34,7 @@ const std::array<const char*, 11> winMessages = {
 
 namespace {
 
-constexpr int kKeyA = 0, kKeyD = 3, kKeyM = 12, kKeyR = 17, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57;
+constexpr int kKeyA = 0, kKeyD = 3, kKeyM = 12, kKeyR = 17, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57, kKeyF11 = 95;
 constexpr float kWalkSpeed = 4.0f;
 constexpr float kAirControl = 60.0f;
 constexpr float kJumpImpulse = 450.0f;
@@ -63,6 +63,8 @@ void GamePlaying::keyPressed(int key)
         map->visible = !map->visible;
         if (map->visible)
             map->refresh();
+    } else if (key == kKeyF11) {
+        freshView = true;  // the window is about to move and change size
     } else if (key == kKeyR) {
         if (mayRestart)
             restart();
@@ -107,6 +109,12 @@ void GamePlaying::update(Game& game)
     grounded = false;
     const glm::vec2 m(gHandler.getMousePosition());
     glm::vec2 delta = lastMouse - m;
+    // The pointer is read against the window: a window that moved or changed
+    // size (F11) moves it without any motion of the mouse.
+    const glm::vec2 windowSize(gHandler.width, gHandler.height);
+    if (windowSize != lastWindowSize)
+        freshView = true;
+    lastWindowSize = windowSize;
     if (!focused || freshView)
         delta = glm::vec2(0.0f);
     freshView = !focused;

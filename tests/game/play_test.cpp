@@ -245,6 +245,33 @@ TEST_F(Play, MotionAfterTheStepReadThePointerIsNotLost)
     EXPECT_NE(level->heading, before) << "the motion was lost";
 }
 
+// The pointer is read against the window, upside down (y up): a window that
+// changes size, or moves for F11, moves it without the mouse. No turn comes of it.
+TEST_F(Play, AWindowThatChangesSizeDoesNotTurnTheView)
+{
+    constexpr int kF11 = 95;
+    start();
+    step(2);
+    const glm::quat heading = level->heading;
+    const float pitch = level->pitch;
+    const float width = gHandler.width, height = gHandler.height;
+    gHandler.resize(static_cast<int>(width), static_cast<int>(height) + 300);  // the same pointer, 300 higher
+    gHandler.updateMousePosition();
+    step();
+    EXPECT_EQ(level->pitch, pitch);
+    EXPECT_EQ(level->heading, heading);
+    gHandler.resize(static_cast<int>(width), static_cast<int>(height));
+
+    step();
+    level->keyPressed(kF11);  // the window moves before its new size is told
+    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) - 140, static_cast<int>(gHandler.height - centre().y) - 200),
+                           testWindow());
+    gHandler.updateMousePosition();
+    step();
+    EXPECT_EQ(level->pitch, pitch);
+    EXPECT_EQ(level->heading, heading);
+}
+
 TEST_F(Play, WinBlinksAndStays)
 {
     start();
