@@ -3,8 +3,8 @@
 // music and effects volumes (drop-downs), the player's name (a text field in
 // capitals), racing (a drop-down), the game to race with (a text field for
 // HOST:PORT), the best runs' ghosts (a drop-down), the level seed (a text
-// field that takes digits, with paste and
-// copy), and BACK (or Escape), which keeps what changed.
+// field that takes digits, with paste and copy), and BACK (or Escape), which
+// keeps what changed.
 #include <string>
 
 #include "core/game.h"
