@@ -52,7 +52,7 @@ GText* caption(const std::string& text, float x, float y, float scale, const glm
 GameOptions::GameOptions()
 {
     const Settings& s = gSettings;
-    addElement(caption("OPTIONS", 400.0f, 440.0f, 4.0f, glm::vec4(1, 1, 1, 1)), 3, true);
+    addElement(caption("OPTIONS", 400.0f, 455.0f, 4.0f, glm::vec4(1, 1, 1, 1)), 3, true);
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
