@@ -21,6 +21,7 @@
 #include "game/autopilot.h"
 #include "game/convert.h"
 #include "game/entity.h"
+#include "game/ghostview.h"
 #include "game/hud.h"
 #include "game/levelmap.h"
 #include "game/race.h"
@@ -130,6 +131,8 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
 
     buildPyramid();
     buildTowers();
+    ghostView = new GhostView();
+    addElement(ghostView, 2, true);
 
     // The map, hidden until M, and the seed's caption for the first seconds.
     map = new GLevelMap(*this);
@@ -238,6 +241,7 @@ void GamePlaying::restart()
     if (autopilot)
         autopilot = std::make_unique<Autopilot>(*this);
     placeCamera();
+    ghostView->place(*this, gSettings.ghost);
 }
 
 float GamePlaying::heightAt(const glm::vec2& p) const
@@ -330,7 +334,7 @@ void GamePlaying::buildBox()
 void GamePlaying::buildPlayer()
 {
     const float h = heightAt(glm::vec2(kStartX, kStartZ));
-    addBody(60.0f, new btCapsuleShape(0.4f, 2.0f), btVector3(kStartX, h + 24, kStartZ), true, [this](btRigidBody* body) {
+    addBody(60.0f, new btCapsuleShape(kPlayerRadius, kPlayerCylinder), btVector3(kStartX, h + 24, kStartZ), true, [this](btRigidBody* body) {
         player = body;
         player->setFriction(1.0f);
         player->setSleepingThresholds(0.0f, 0.0f);

@@ -25,6 +25,7 @@ struct WinResult;
 class EObject;
 class Entity;
 class GHud;
+class GhostView;
 class GLevelMap;
 class GForm;
 class GModel;
@@ -49,6 +50,8 @@ const char* rollWinText(float winTimer);
 
 // Where every player starts (x, z), above the first tower.
 constexpr float kStartX = 20.0f, kStartZ = -30.0f;
+// The player's capsule: its radius and the length of its straight part.
+constexpr float kPlayerRadius = 0.4f, kPlayerCylinder = 2.0f;
 
 // The seed the player chose: QUORREL_SEED when it holds a whole number (else
 // it is said to be ignored), else the options' seed, else none.
@@ -135,6 +138,9 @@ public:
     SeedCaption* seedCaption = nullptr;
     // The time, best, splits, seed, height, crosshair and PAUSED over the scene.
     GHud* hud = nullptr;
+    // The best runs on this seed as ghosts, read at the first update (when a
+    // race has made the level its round, it shows none).
+    GhostView* ghostView = nullptr;
     // A race round's seconds since its GO (negative before), set by the race:
     // the HUD's timer counts by it, and the level never pauses, since the
     // round runs on its host's clock. Empty: the level's own steps count.
@@ -194,6 +200,7 @@ private:
     WinResult keepWin(double seconds);
     void placeCamera();
     void endStep();
+    void lookForGhosts();
     void dropSeedCaption();
 
     // Everything the level made for the world, released with it.
@@ -207,6 +214,7 @@ private:
     btTriangleMesh* towerMesh = nullptr;
     GModel* boxTemplate = nullptr;
     std::unique_ptr<WeldedMesh> welder;  // of the mesh addMeshTriangles last filled
+    bool ghostsLookedFor = false;
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
     glm::vec2 mouseMotion{0.0f};
     glm::vec2 lastWindowSize{0.0f};  // the handler's size at the last step

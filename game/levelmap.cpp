@@ -67,8 +67,9 @@ void GLevelMap::refresh()
         mark(level.box->position, 2, glm::u8vec4(90, 90, 90, 255));
     if (level.pyramid)
         mark(level.pyramid->position, 2, glm::u8vec4(255, 160, 0, 255));
-    for (const Dot& d : others)
-        mark(d.position, 2, d.colour);
+    for (const std::vector<Dot>* dots : {&ghosts, &others})
+        for (const Dot& d : *dots)
+            mark(d.position, 2, d.colour);
     // The player, with a short line towards where it looks.
     mark(level.eye, 1, glm::u8vec4(255, 0, 0, 255));
     const glm::vec3 forward = glm::vec3(0, 0, -1) * level.heading;

@@ -27,6 +27,8 @@ public:
         glm::u8vec4 colour;
     };
     std::vector<Dot> others;
+    // The best runs' ghosts, drawn the same way.
+    std::vector<Dot> ghosts;
 
     // The pixel of a world position (x, z); outside the field when off the map.
     static glm::ivec2 pixelOf(const glm::vec3& world);

@@ -52,7 +52,7 @@ GText* caption(const std::string& text, float x, float y, float scale, const glm
 GameOptions::GameOptions()
 {
     const Settings& s = gSettings;
-    addElement(caption("OPTIONS", 400.0f, 440.0f, 4.0f, glm::vec4(1, 1, 1, 1)), 3, true);
+    addElement(caption("OPTIONS", 400.0f, 455.0f, 4.0f, glm::vec4(1, 1, 1, 1)), 3, true);
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
@@ -101,6 +101,7 @@ GameOptions::GameOptions()
     fov = addChoice("FIELD OF VIEW", 320.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
     invertY = addChoice("INVERT MOUSE Y", 355.0f, {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
     sensitivity = addChoice("MOUSE SENSITIVITY", 390.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
+    ghost = addChoice("GHOST", 425.0f, {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
 
     GButton* backButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "BACK", 1, 1, 0, this, kBackId);
     backButton->height = 25.0f;
@@ -147,6 +148,7 @@ Settings GameOptions::chosen() const
     s.volume = std::atoi(volume->getSelected().c_str());
     s.effects = std::atoi(effects->getSelected().c_str());
     s.race = race->getSelected() == "ON";
+    s.ghost = ghost->getSelected() == "ON";
     s.seed = seed->label.getText();
     if (!validSeed(s.seed))
         s.seed.clear();

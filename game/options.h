@@ -2,8 +2,9 @@
 // The OPTIONS screen: mouse sensitivity, inverted mouse Y, field of view,
 // music and effects volumes (drop-downs), the player's name (a text field in
 // capitals), racing (a drop-down), the game to race with (a text field for
-// HOST:PORT), the level seed (a text field that takes digits, with paste and
-// copy), and BACK (or Escape), which keeps what changed.
+// HOST:PORT), the best runs' ghosts (a drop-down), the level seed (a text
+// field that takes digits, with paste and copy), and BACK (or Escape), which
+// keeps what changed.
 #include <string>
 
 #include "core/game.h"
@@ -34,6 +35,7 @@ public:
     GDropDown* race = nullptr;
     GTextField* peer = nullptr;  // RACE WITH: HOST:PORT, or empty
     GTextField* seed = nullptr;
+    GDropDown* ghost = nullptr;
 
 private:
     void back();

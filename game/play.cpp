@@ -16,6 +16,7 @@
 #include "game/convert.h"
 #include "game/entity.h"
 #include "game/ghostfile.h"
+#include "game/ghostview.h"
 #include "game/game.h"
 #include "game/hud.h"
 #include "game/levelmap.h"
@@ -93,6 +94,8 @@ void GamePlaying::update(Game& game)
     // Away from the window, playing alone, nothing moves or counts: the
     // player comes back to the level as it was left. Motion that came in
     // meanwhile was not the player's, and the first step back takes none.
+    if (!ghostsLookedFor)
+        lookForGhosts();
     hud->setPaused(paused());
     if (paused()) {
         mouseMotion = glm::vec2(0.0f);
@@ -173,14 +176,32 @@ void GamePlaying::update(Game& game)
 
     // The camera follows; the map refreshes; the cursor is re-centred (or the title comes).
     placeCamera();
-    map->step();
     ++steps;
+    ghostView->place(*this, gSettings.ghost);
+    map->step();
     hud->update(*this);
     lastInputs = inputs;
     inputs = StepInputs();
     if (trace && steps % 60 == 0)
         std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
     endStep();
+}
+
+void GamePlaying::lookForGhosts()
+{
+    // Only now does the level know whether it is a race's round (held by
+    // its host) or a tool's (keeping nothing): neither has ghosts to race.
+    ghostsLookedFor = true;
+    if (held || roundClock || !keepRecords)
+        return;
+    ghostView->load(seed);
+    if (const Ghost* best = ghostView->ghost(GhostView::kPlayers)) {
+        std::array<double, GHud::kSplits> splits;
+        const auto known = ghostSplits(*best);
+        for (size_t k = 0; k < splits.size(); ++k)
+            splits[k] = known[k] ? *known[k] : std::nan("");
+        hud->setBestSplits(splits);
+    }
 }
 
 void GamePlaying::arriveGently()

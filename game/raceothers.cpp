@@ -9,12 +9,6 @@
 #include "game/racecolours.h"
 #include "gui/handler.h"
 
-namespace {
-
-constexpr float kCapsuleRadius = 0.4f, kCapsuleCylinder = 2.0f;  // the player's own shape
-
-}  // namespace
-
 RaceOthers::~RaceOthers()
 {
     if (capsuleTemplate) {
@@ -85,7 +79,7 @@ void RaceOthers::show(GamePlaying& level, double now)
         capsuleLevelStart = level.constructionStart;
         if (!capsuleTemplate) {
             capsuleTemplate = new GModel();
-            appendCapsule(capsuleTemplate->triangles, glm::vec4(1.0f), kCapsuleRadius, kCapsuleCylinder, 12);
+            appendCapsule(capsuleTemplate->triangles, glm::vec4(1.0f), kPlayerRadius, kPlayerCylinder, 12);
             capsuleTemplate->drawShape(gHandler);
         }
         for (int i = 0; i < kShown; ++i) {

@@ -107,8 +107,8 @@ std::string settingsPath()
 namespace {
 
 // Every setting the file holds, in the order it is written.
-const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects",
-                             "fullscreen",  "name",     "race", "peer", "seed"};
+const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects", "fullscreen",
+                             "name",        "race",     "peer", "seed",   "ghost"};
 
 std::string sensitivityText(float v)
 {
@@ -138,6 +138,8 @@ std::string settingLine(const std::string& key, const Settings& s)
         return std::string("race = ") + (s.race ? "1" : "0");
     if (key == "peer")
         return "peer = " + s.peer;
+    if (key == "ghost")
+        return std::string("ghost = ") + (s.ghost ? "1" : "0");
     return "seed = " + s.seed;
 }
 
@@ -222,6 +224,10 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = value.empty() || race::parseHostPort(value, host, port, why);
             if (ok)
                 s.peer = value;
+        } else if (ok && key == "ghost") {
+            ok = parseInt(value, v) && (v == 0 || v == 1);
+            if (ok)
+                s.ghost = v == 1;
         } else if (ok && key == "seed") {
             ok = value.empty() || validSeed(value);
             if (ok)

@@ -20,12 +20,13 @@ struct Settings {
     bool race = false;         // listen for other games to race
     std::string peer;          // HOST:PORT of a game to race with, or empty
     std::string seed;          // digits, or empty for a random level
+    bool ghost = true;         // the best runs shown as ghosts
 
     bool operator==(const Settings& o) const
     {
         return sensitivity == o.sensitivity && invertY == o.invertY && fov == o.fov && volume == o.volume &&
                effects == o.effects && fullscreen == o.fullscreen && name == o.name && race == o.race &&
-               peer == o.peer && seed == o.seed;
+               peer == o.peer && seed == o.seed && ghost == o.ghost;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

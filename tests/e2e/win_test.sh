@@ -2,7 +2,8 @@
 # The game playing itself in a real window: the autopilot takes over after
 # START, walks to the pyramid of seed 44 and climbs it (50 s of game time, a
 # minute or two on a software renderer), and once the player is above the
-# winning height the red "YOU WIN" blinks in the middle of the screen.
+# winning height the red "YOU WIN" blinks in the middle of the screen. The run
+# is kept as the autopilot's ghost, which then climbs beside the player.
 source "$(dirname "$0")/lib.sh"
 
 if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
@@ -43,4 +44,39 @@ check "a line of white text under the win text" test "$(count_colour "$WORK/win-
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed with status 0 (got $STATUS)" test "$STATUS" = 0
+
+# The kept run plays again to the same win.
+ghost=$XDG_DATA_HOME/quorrel/ghosts/44-autopilot.ghost
+verified=$("$(dirname "$QUORREL")/quorrel_playtest" --verify "$ghost" 2>/dev/null)
+check "--verify replays the ghost: $verified" grep -q '^verified: seed 44 won after' <<<"$verified"
+
+# Played by hand, the same seed shows the autopilot's run as its ghost: on the
+# map, a dot in its pink near the start in the first seconds, while the timer runs.
+unset QUORREL_AUTOPILOT
+open_game "$WORK/again.out" again
+show_map "$win" "$WORK/map.png"
+count_pink() {  # count_pink FILE X Y W H: the autopilot ghost's dot colour, give or take
+  convert "$1" -crop "$4x$5+$2+$3" +repage \
+    -fx 'abs(r-1)<0.04 && abs(g-0.6)<0.04 && abs(b-0.8)<0.04 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+pink=0
+for i in $(seq 1 50); do
+  screenshot "$win" "$WORK/map-$i.png"
+  pink=$(count_pink "$WORK/map-$i.png" 700 0 300 300)
+  [ "$pink" -gt 4 ] && break
+  sleep 0.1
+done
+check "the autopilot's ghost shows on the map ($pink pixels of its tint)" test "$pink" -gt 4
+timer() { convert "$1" -crop 120x40+440+0 +repage ppm:-; }
+changed=no
+for i in $(seq 1 100); do
+  screenshot "$win" "$WORK/timer-$i.png"
+  [ "$i" -gt 1 ] && ! cmp -s <(timer "$WORK/timer-1.png") <(timer "$WORK/timer-$i.png") && { changed=yes; break; }
+  sleep 0.1
+done
+check "the timer's digits change between pictures" test "$changed" = yes
+check "the player's records are still untouched" test ! -e "$XDG_DATA_HOME/quorrel/records.ini"
+"$X11_CLOSE" "$win"
+wait_exit
+check "closed again with status 0 (got $STATUS)" test "$STATUS" = 0
 finish

@@ -567,6 +567,7 @@ TEST_F(Play, RestartPlaysLikeAFreshStart)
         run.push_back({level->lastInputs, level->eye, level->box->position, level->heading});
     }
     level->autopilot.reset();
+    level->keyHeld = [this](int key) { return held.count(key) > 0; };  // the autopilot's went with it
     held = {kW};  // somewhere else first, the box knocked about by nothing in particular
     level->keyPressed(kSpace);
     step(120);

@@ -52,10 +52,11 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.race = true;
     s.peer = "192.168.1.20:25565";
     s.seed = "4294967295";
+    s.ghost = false;
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
-                      "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\n");
+                      "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
@@ -120,6 +121,12 @@ TEST_F(SettingsFile, TheValueReallyUsedIsNamedAndFloodsAreCut)
     EXPECT_NE(out.find("line 2: not a value fov can take; \"fov = 60\" is used"), std::string::npos) << out;
     EXPECT_NE(out.find("line 5: not a value invert_y can take; \"invert_y = 0\" is used"), std::string::npos)
         << out;
+    std::ofstream(path, std::ios::trunc) << "ghost = 0\nghost = on\n";
+    testing::internal::CaptureStdout();
+    s = loadSettings(path);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(s.ghost);
+    EXPECT_NE(out.find("line 2: not a value ghost can take; \"ghost = 0\" is used"), std::string::npos) << out;
 
     // Thousands of bad lines: the first few named, then how many more.
     std::string flood;
