@@ -97,8 +97,8 @@ TEST_F(Level, ConstructionPlacesEverything)
     EXPECT_LT(out.find("gen done"), out.rfind(address.str()));
     EXPECT_EQ(err, "");
 
-    // Layer 2: terrain, box, pyramid, tower, six copies; five bodies in the world.
-    ASSERT_EQ(level->elements[2].size(), 10u);
+    // Layer 2: terrain, box, pyramid, tower, six copies, the ghosts; five bodies in the world.
+    ASSERT_EQ(level->elements[2].size(), 11u);
     EXPECT_EQ(model(*level, 2, 0)->triangles.size(), 128018u);
     EXPECT_EQ(level->world->getNumCollisionObjects(), 5);
     EXPECT_EQ(level->entities.size(), 2u);
