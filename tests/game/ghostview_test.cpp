@@ -19,6 +19,7 @@
 #include "game/settings.h"
 #include "gui/handler.h"
 #include "support/gl_context.h"
+#include "support/play_fixture.h"
 
 namespace {
 
@@ -41,13 +42,11 @@ Ghost walkingGhost(const glm::vec3& from, const glm::vec3& direction)
     return g;
 }
 
-class GhostLevel : public RendererTest {
+class GhostLevel : public PlayFixture {
 protected:
     void SetUp() override
     {
-        RendererTest::SetUp();
-        setenv("QUORREL_SEED", "7", 1);
-        gHandler.windowHasFocus = true;
+        PlayFixture::SetUp();
         gSettings.ghost = true;
     }
     void TearDown() override
@@ -55,41 +54,10 @@ protected:
         stop();
         for (bool autopilot : {false, true})
             std::filesystem::remove(ghostPath(7, autopilot));
-        unsetenv("QUORREL_SEED");
         gSettings.ghost = true;
-        gHandler.setCursorVisible(true);
-        RendererTest::TearDown();
+        PlayFixture::TearDown();
     }
 
-    void start()
-    {
-        testing::internal::CaptureStdout();
-        level = new GamePlaying();
-        testing::internal::GetCapturedStdout();
-        level->keyHeld = [](int) { return false; };
-        game.setState(level);
-    }
-    void stop()
-    {
-        if (level && game.currentState() == level) {
-            game.setState(nullptr);
-            game.update();
-            delete level;
-        }
-        level = nullptr;
-    }
-    void step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            game.update();
-    }
-    void place(const glm::vec3& p)
-    {
-        btTransform t = level->player->getWorldTransform();
-        t.setOrigin(toBullet(p));
-        level->player->setWorldTransform(t);
-        level->player->setLinearVelocity(btVector3(0, 0, 0));
-    }
     // Where the player stands after landing on the start, and the level at that step.
     glm::vec3 standOnTheStart()
     {
@@ -112,9 +80,6 @@ protected:
         const glm::vec2 ndc = glm::vec2(clip) / clip.w;
         return glm::ivec2((ndc + 1.0f) * 0.5f * glm::vec2(1000.0f, 500.0f));
     }
-
-    Game game;
-    GamePlaying* level = nullptr;
 };
 
 }  // namespace

@@ -20,61 +20,29 @@
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 #include "support/gl_context.h"
+#include "support/play_fixture.h"
 
 namespace {
 
 constexpr int kW = 22;
 
-class Hud : public RendererTest {
+class Hud : public PlayFixture {
 protected:
     void SetUp() override
     {
-        RendererTest::SetUp();
-        setenv("QUORREL_SEED", "7", 1);
-        gHandler.windowHasFocus = true;
+        PlayFixture::SetUp();
         std::filesystem::remove_all(records.parent_path());
     }
     void TearDown() override
     {
-        if (level) {
-            game.setState(nullptr);
-            game.update();
-            delete level;
-        }
-        unsetenv("QUORREL_SEED");
-        gHandler.setCursorVisible(true);
-        gHandler.windowHasFocus = true;
+        PlayFixture::TearDown();
         std::filesystem::remove_all(records.parent_path());
-        RendererTest::TearDown();
     }
 
-    void start()
-    {
-        testing::internal::CaptureStdout();
-        level = new GamePlaying();
-        testing::internal::GetCapturedStdout();
-        level->keyHeld = [this](int key) { return held.count(key) > 0; };
-        game.setState(level);
-    }
-    void step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            game.update();
-    }
-    void place(const glm::vec3& p)
-    {
-        btTransform t = level->player->getWorldTransform();
-        t.setOrigin(toBullet(p));
-        level->player->setWorldTransform(t);
-        level->player->setLinearVelocity(btVector3(0, 0, 0));
-    }
     const GHud& hud() const { return *level->hud; }
 
     const std::filesystem::path records =
         std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "quorrel" / "records.ini";
-    Game game;
-    GamePlaying* level = nullptr;
-    std::set<int> held;
 };
 
 }  // namespace

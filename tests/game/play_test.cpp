@@ -28,6 +28,7 @@
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 #include "support/gl_context.h"
+#include "support/play_fixture.h"
 
 namespace {
 
@@ -41,51 +42,8 @@ double residentMiB()
 
 constexpr int kW = 22, kA = 0, kS = 18, kD = 3, kSpace = 57, kEscape = 36;
 
-class Play : public RendererTest {
+class Play : public PlayFixture {
 protected:
-    void SetUp() override
-    {
-        RendererTest::SetUp();
-        setenv("QUORREL_SEED", "7", 1);
-        gHandler.windowHasFocus = true;
-    }
-    void TearDown() override
-    {
-        if (level && game.currentState() == level) {
-            game.setState(nullptr);
-            game.update();
-            delete level;
-        }
-        unsetenv("QUORREL_SEED");
-        gHandler.setCursorVisible(true);
-        gHandler.windowHasFocus = true;
-        RendererTest::TearDown();
-    }
-
-    void start()
-    {
-        testing::internal::CaptureStdout();
-        level = new GamePlaying();
-        testing::internal::GetCapturedStdout();
-        level->keyHeld = [this](int key) { return held.count(key) > 0; };
-        game.setState(level);
-    }
-
-    void step(int n = 1)
-    {
-        for (int i = 0; i < n; ++i)
-            game.update();
-    }
-
-    // Puts the player at p, at rest.
-    void place(const glm::vec3& p)
-    {
-        btTransform t = level->player->getWorldTransform();
-        t.setOrigin(toBullet(p));
-        level->player->setWorldTransform(t);
-        level->player->setLinearVelocity(btVector3(0, 0, 0));
-    }
-
     // Steps until the player stands on something.
     void land()
     {
@@ -99,9 +57,6 @@ protected:
     glm::vec3 velocity() const { return toGlm(level->player->getLinearVelocity()); }
     glm::vec2 centre() const { return glm::vec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)); }
 
-    Game game;
-    GamePlaying* level = nullptr;
-    std::set<int> held;
 };
 
 }  // namespace
