@@ -96,6 +96,8 @@ public:
     // Whether the level prints its own "won after" line (a race prints the
     // time its host judged instead).
     bool sayWin = true;
+    // Steps after the window moved or changed size that take no mouse turn.
+    static constexpr int kStillAfterWindowChange = 10;
     // Whether R restarts the level (a race round's clock is the host's).
     bool mayRestart = true;
     float winTimer = 0.0f;
@@ -218,6 +220,7 @@ private:
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
     glm::vec2 mouseMotion{0.0f};
     glm::vec2 lastWindowSize{0.0f};  // the handler's size at the last step
+    int stillSteps = 0;  // steps left that take no mouse turn after the window changed
     StepInputs inputs;  // gathered during the step under way
     FootSounds footSounds;
 };

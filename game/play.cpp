@@ -65,7 +65,7 @@ void GamePlaying::keyPressed(int key)
         if (map->visible)
             map->refresh();
     } else if (key == kKeyF11) {
-        freshView = true;  // the window is about to move and change size
+        stillSteps = kStillAfterWindowChange;  // the window is about to move and change size
     } else if (key == kKeyR) {
         if (mayRestart)
             restart();
@@ -113,12 +113,17 @@ void GamePlaying::update(Game& game)
     const glm::vec2 m(gHandler.getMousePosition());
     glm::vec2 delta = lastMouse - m;
     // The pointer is read against the window: a window that moved or changed
-    // size (F11) moves it without any motion of the mouse.
+    // size (F11) moves it without any motion of the mouse. The move, the new
+    // size and the pointer read against them arrive over a few frames, so a
+    // few steps after either take no turn.
     const glm::vec2 windowSize(gHandler.width, gHandler.height);
-    if (windowSize != lastWindowSize)
-        freshView = true;
+    if (windowSize != lastWindowSize && steps > 0)
+        stillSteps = kStillAfterWindowChange;
     lastWindowSize = windowSize;
-    if (!focused || freshView)
+    const bool still = stillSteps > 0;
+    if (still)
+        --stillSteps;
+    if (!focused || freshView || still)
         delta = glm::vec2(0.0f);
     freshView = !focused;
     if (focused)

@@ -210,14 +210,18 @@ TEST_F(Play, AWindowThatChangesSizeDoesNotTurnTheView)
     const glm::quat heading = level->heading;
     const float pitch = level->pitch;
     const float width = gHandler.width, height = gHandler.height;
-    gHandler.resize(static_cast<int>(width), static_cast<int>(height) + 300);  // the same pointer, 300 higher
+    // The new size is told a step before the pointer is read against it: the
+    // same pointer then reads 300 higher.
+    gHandler.resize(static_cast<int>(width), static_cast<int>(height) + 300);
+    step();
     gHandler.updateMousePosition();
     step();
     EXPECT_EQ(level->pitch, pitch);
     EXPECT_EQ(level->heading, heading);
     gHandler.resize(static_cast<int>(width), static_cast<int>(height));
+    gHandler.updateMousePosition();
+    step(GamePlaying::kStillAfterWindowChange);
 
-    step();
     level->keyPressed(kF11);  // the window moves before its new size is told
     sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) - 140, static_cast<int>(gHandler.height - centre().y) - 200),
                            testWindow());
@@ -225,6 +229,14 @@ TEST_F(Play, AWindowThatChangesSizeDoesNotTurnTheView)
     step();
     EXPECT_EQ(level->pitch, pitch);
     EXPECT_EQ(level->heading, heading);
+
+    // Once the window is still, the mouse turns the view again.
+    step(GamePlaying::kStillAfterWindowChange);
+    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) + 60, static_cast<int>(gHandler.height - centre().y)),
+                           testWindow());
+    gHandler.updateMousePosition();
+    step();
+    EXPECT_NE(level->heading, heading);
 }
 
 TEST_F(Play, WinBlinksAndStays)
