@@ -22,11 +22,11 @@
 #include "core/display.h"
 #include "core/game.h"
 #include "core/rendersetup.h"
-#include "game/autopilot.h"
+#include "game/play/autopilot.h"
 #include "core/buildid.h"
-#include "game/game.h"
-#include "game/ghostfile.h"
-#include "game/settings.h"
+#include "game/play/game.h"
+#include "game/files/ghostfile.h"
+#include "game/files/settings.h"
 #include "gui/handler.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include "assets/model.h"
-#include "game/convert.h"
-#include "game/terrain.h"
-#include "game/weldedmesh.h"
+#include "game/world/convert.h"
+#include "game/world/terrain.h"
+#include "game/world/weldedmesh.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "assets/model.h"
 #include "core/game.h"
 #include "bench/gamewindow.h"
-#include "game/game.h"
-#include "game/terrainmodel.h"
+#include "game/play/game.h"
+#include "game/world/terrainmodel.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 

@@ -14,7 +14,7 @@
 #include "bench/gamewindow.h"
 #include "bench/timing.h"
 #include "core/game.h"
-#include "game/game.h"
+#include "game/play/game.h"
 #include "gui/handler.h"
 
 int main(int argc, char** argv)

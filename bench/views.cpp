@@ -28,9 +28,9 @@
 #include "core/game.h"
 #include "bench/gamewindow.h"
 #include "bench/timing.h"
-#include "game/autopilot.h"
-#include "game/game.h"
-#include "game/terrainmodel.h"
+#include "game/play/autopilot.h"
+#include "game/play/game.h"
+#include "game/world/terrainmodel.h"
 #include "gui/handler.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "assets/audio.h"
-#include "game/soundeffects.h"
-#include "game/title.h"
+#include "game/sound/soundeffects.h"
+#include "game/screens/title.h"
 #include "support/wave_capture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/game.h"
-#include "game/convert.h"
-#include "game/game.h"
+#include "game/world/convert.h"
+#include "game/play/game.h"
 #include "gui/handler.h"
 #include "support/gl_context.h"
 

@@ -1,0 +1,78 @@
+#include "game/files/ghostrecorder.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "core/buildid.h"
+
+void GhostRecorder::clear()
+{
+    inputs.clear();
+    track.clear();
+    latest = GhostPoint();
+    overflow = false;
+}
+
+void GhostRecorder::record(const GhostInputs& step, const glm::vec3& eye, const glm::quat& heading)
+{
+    if (overflow || static_cast<long>(inputs.size()) >= kMaxGhostSteps) {
+        overflow = true;
+        return;
+    }
+    inputs.push_back(step);
+    latest = GhostPoint{eye, yawOf(heading)};
+    if ((inputs.size() - 1) % 3 == 0)
+        track.push_back(latest);
+}
+
+Ghost GhostRecorder::ghost(unsigned seed, const std::string& time, float sensitivity) const
+{
+    Ghost g;
+    g.seed = seed;
+    g.time = time;
+    g.build = buildId();
+    g.sensitivity = sensitivity;
+    g.steps = inputs;
+    g.track = track;
+    // The last step is always a point: the track ends where the run did.
+    if (!inputs.empty() && (inputs.size() - 1) % 3 != 0)
+        g.track.push_back(latest);
+    return g;
+}
+
+namespace {
+
+bool placeFound(const std::string& path, unsigned seed, Ghost& there, GhostRead& read)
+{
+    if (path.empty()) {
+        std::cout << "Ghosts are not kept: neither XDG_DATA_HOME nor HOME names a folder for them" << std::endl;
+        return false;
+    }
+    read = readGhost(path, there, seed);
+    return read != GhostRead::Refused;  // it said why
+}
+
+}  // namespace
+
+bool keepPlayersGhost(const std::string& path, const Ghost& ghost)
+{
+    Ghost there;
+    GhostRead read = GhostRead::Missing;
+    return placeFound(path, ghost.seed, there, read) && writeGhost(path, ghost);
+}
+
+WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost)
+{
+    const double seconds = std::strtod(ghost.time.c_str(), nullptr);
+    Ghost there;
+    GhostRead read = GhostRead::Missing;
+    if (!placeFound(path, ghost.seed, there, read))
+        return WinResult{seconds, false, false};
+    if (read == GhostRead::Read) {
+        const double best = std::strtod(there.time.c_str(), nullptr);
+        if (best <= seconds)
+            return WinResult{best, false};
+    }
+    writeGhost(path, ghost);
+    return WinResult{seconds, true};
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The run under way, kept step by step so that a win can leave it as a ghost
+// (game/ghostfile.h), and the rules for which win is kept where.
+#include <string>
+#include <vector>
+
+#include "game/files/ghostfile.h"
+#include "game/files/records.h"
+
+class GhostRecorder {
+public:
+    // Forgets the run: the level starts again from its first step.
+    void clear();
+    // After each step: what reached the level in it, and where the player then is.
+    void record(const GhostInputs& inputs, const glm::vec3& eye, const glm::quat& heading);
+    // Longer than a ghost may be: nothing more is kept, and no ghost is made.
+    bool full() const { return overflow; }
+    size_t steps() const { return inputs.size(); }
+    // The run so far as a ghost of that seed and printed time, recorded by this build.
+    Ghost ghost(unsigned seed, const std::string& time, float sensitivity) const;
+
+private:
+    std::vector<GhostInputs> inputs;
+    std::vector<GhostPoint> track;
+    GhostPoint latest;
+    bool overflow = false;
+};
+
+// The player's new best (as the records file said): kept at path, unless what
+// is there cannot be read as a ghost of the seed.
+bool keepPlayersGhost(const std::string& path, const Ghost& ghost);
+// The autopilot's win: kept at path when no ghost is there or this one is
+// faster (never over one that cannot be read). The result is the win against
+// the autopilot's best, as the win text shows it.
+WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost);

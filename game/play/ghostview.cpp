@@ -1,0 +1,87 @@
+#include "game/play/ghostview.h"
+
+#include "assets/mesh.h"
+#include "assets/model.h"
+#include "game/play/game.h"
+#include "game/play/levelmap.h"
+#include "gui/handler.h"
+
+// Pale enough to read as ghosts over the sky and the terrain, and apart from
+// every race colour and from each other: the player's white-blue, the
+// autopilot's pink.
+const std::array<glm::vec4, 2> GhostView::kTints = {glm::vec4(0.8f, 0.9f, 1.0f, 0.55f),
+                                                    glm::vec4(1.0f, 0.6f, 0.8f, 0.55f)};
+
+GhostView::GhostView()
+{
+    pickable = 0;
+}
+
+GhostView::~GhostView()
+{
+    if (capsule)
+        glDeleteBuffers(1, &capsule->vbo);
+}
+
+void GhostView::load(unsigned seed)
+{
+    for (Which which : {kPlayers, kAutopilots}) {
+        const std::string path = ghostPath(seed, which == kAutopilots);
+        Ghost g;
+        if (!path.empty() && readGhost(path, g, seed) == GhostRead::Read)
+            ghosts[which] = std::move(g);
+        else
+            ghosts[which].reset();
+    }
+}
+
+const Ghost* GhostView::ghost(Which which) const
+{
+    return ghosts[which] ? &*ghosts[which] : nullptr;
+}
+
+void GhostView::place(GamePlaying& level, bool shown)
+{
+    level.map->ghosts.clear();
+    const double seconds = static_cast<double>(level.steps) / 60.0;
+    const glm::vec3 camera = level.camera();
+    for (Which which : {kPlayers, kAutopilots}) {
+        drawn[which].reset();
+        if (!shown || !ghosts[which])
+            continue;
+        const glm::vec3 at = ghostAt(*ghosts[which], seconds).position;
+        level.map->ghosts.push_back({at, glm::u8vec4(glm::vec4(glm::vec3(kTints[which]), 1.0f) * 255.0f)});
+        if (glm::distance(at, camera) >= kHiddenWithin)
+            drawn[which] = at;
+    }
+}
+
+void GhostView::draw(GHandler& h)
+{
+    if (drawn[kPlayers] || drawn[kAutopilots])
+        h.atLayerEnd([this, &h] { drawSeeThrough(h); });
+}
+
+void GhostView::drawSeeThrough(GHandler& h)
+{
+    if (!capsule) {
+        capsule = std::make_unique<GModel>();
+        appendCapsule(capsule->triangles, glm::vec4(1.0f), kPlayerRadius, kPlayerCylinder, 12);
+        capsule->pickable = 0;
+    }
+    // The layer may draw opaque; what it had is put back for the frame's rest.
+    const GLboolean blending = glIsEnabled(GL_BLEND);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (Which which : {kPlayers, kAutopilots}) {
+        if (!drawn[which])
+            continue;
+        capsule->position = *drawn[which];
+        capsule->color = kTints[which];
+        capsule->draw(h);
+    }
+    glDepthMask(GL_TRUE);
+    if (!blending)
+        glDisable(GL_BLEND);
+}

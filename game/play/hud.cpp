@@ -1,0 +1,213 @@
+#include "game/play/hud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/play/game.h"
+#include "game/play/hudtext.h"
+#include "game/files/records.h"
+#include "gui/handler.h"
+
+namespace {
+
+const glm::vec4 kLight(1.0f, 1.0f, 1.0f, 1.0f);
+const glm::vec4 kBestColour(1.0f, 0.9f, 0.5f, 1.0f);
+const glm::vec4 kCrossColour(1.0f, 1.0f, 1.0f, 0.9f);
+constexpr float kLeft = 12.0f;       // the left column's edge
+constexpr float kCrossArm = 6.0f;    // pixels from the centre
+constexpr float kCrossHalf = 1.0f;   // half a bar's thickness
+constexpr float kShadow = 1.0f;      // the dark plus reaches this much further
+
+// The rows' first lines, in pixels below the window's top; backed, they
+// leave room for the F3 line above the left column and for a race's caption
+// under the centre one.
+constexpr float kTimerRow = 36.0f, kBestRow = 62.0f, kSplitRow = 86.0f;
+constexpr float kSeedRow = 56.0f, kHeightRow = 80.0f;
+
+std::optional<double> bestOnRecord(unsigned seed)
+{
+    const std::string path = recordsPath();
+    if (path.empty())
+        return std::nullopt;
+    bool readable = false;
+    const std::map<unsigned, double> records = loadRecords(path, &readable);
+    const auto found = records.find(seed);
+    if (!readable || found == records.end())
+        return std::nullopt;
+    return found->second;
+}
+
+// The ink's width: the last glyph's advance leaves a spare column.
+float ink(const GText& t)
+{
+    return t.width > 0.0f ? t.width - t.scale : 0.0f;
+}
+
+void bar(GForm& f, float x, float y, float w, float h)
+{
+    f.position = glm::vec3(x, y, 0.0f);
+    f.width = w;
+    f.height = h;
+}
+
+}  // namespace
+
+GHud::GHud(unsigned seed)
+    : timerLine(text(3.0f)), bestLine(text(2.0f)), splitLine(text(2.0f)), seedLine(text(2.0f)),
+      heightLine(text(2.0f)), pausedLine(text(6.0f))
+{
+    pickable = 0;
+    bestSplits.fill(std::numeric_limits<double>::quiet_NaN());
+    bestLine->color = kBestColour;
+    bestLine->visible = splitLine->visible = pausedLine->visible = false;
+    for (auto* set : {&shadow, &cross})
+        for (auto& f : *set) {
+            f = std::make_unique<GForm>();
+            f->pickable = 0;
+            f->color = set == &cross ? kCrossColour : kDarkBacking;
+            f->parent = this;
+            children.push_back(f.get());
+        }
+    // The texts after the plus: PAUSED covers it.
+    for (GText* t : {timerLine.get(), bestLine.get(), splitLine.get(), seedLine.get(), heightLine.get(),
+                     pausedLine.get()}) {
+        t->parent = this;
+        children.push_back(t);
+    }
+    seedLine->setText("SEED " + std::to_string(seed));
+    timerLine->setText(clockText(0.0));
+    heightLine->setText("HEIGHT 0 / 60");
+    pausedLine->setText("PAUSED");
+    layOutIn(gHandler.width, gHandler.height);
+}
+
+std::unique_ptr<GText> GHud::text(float scale)
+{
+    auto t = std::make_unique<GText>(0);
+    t->scale = scale;
+    t->color = kLight;
+    t->backing = kDarkBacking;
+    t->pickable = 0;
+    return t;
+}
+
+void GHud::update(const GamePlaying& level)
+{
+    const double now = level.roundClock ? level.roundClock() : static_cast<double>(level.steps) / 60.0;
+    const float height = level.eye.y;
+    if (!begun) {
+        begun = true;
+        if (level.keepRecords)
+            setBest(bestOnRecord(level.seed));
+        // Where the player starts is no climb.
+        for (int k = 0; k < kSplits; ++k)
+            reached[k] = height >= kSplitEvery * static_cast<float>(k + 1);
+    }
+    for (int k = 0; k < kSplits; ++k) {
+        if (reached[k] || height < kSplitEvery * static_cast<float>(k + 1))
+            continue;
+        reached[k] = true;
+        if (std::isnan(bestSplits[k]))
+            continue;
+        const double difference = now - bestSplits[k];
+        splitLine->color = splitColour(difference);
+        show(*splitLine, splitText(difference));
+        splitUntil = now + kSplitShown;
+    }
+    if (splitLine->visible && now >= splitUntil)
+        splitLine->visible = false;
+
+    // The win's time as it was printed (a race's, as far as this game knows it).
+    if (level.won && !stopped)
+        stopped = level.roundClock ? now : level.winSeconds;
+    show(*timerLine, clockText(stopped ? *stopped : now));
+    show(*heightLine, "HEIGHT " + std::to_string(std::max(0, static_cast<int>(std::floor(height)))) + " / 60");
+    // At the win its text takes the centre.
+    for (auto* set : {&shadow, &cross})
+        for (auto& f : *set)
+            f->visible = !level.won;
+}
+
+void GHud::restart()
+{
+    reached.fill(false);
+    stopped.reset();
+    splitUntil = 0.0;
+    splitLine->visible = false;
+    begun = false;
+}
+
+void GHud::setBestSplits(const std::array<double, kSplits>& secondsAtHeight)
+{
+    bestSplits = secondsAtHeight;
+}
+
+void GHud::setBest(std::optional<double> seconds)
+{
+    if (seconds)
+        show(*bestLine, "BEST " + clockText(*seconds));
+    bestLine->visible = seconds.has_value();
+}
+
+void GHud::stopAt(double seconds)
+{
+    stopped = seconds;
+    show(*timerLine, clockText(seconds));
+}
+
+void GHud::setPaused(bool paused)
+{
+    pausedLine->visible = paused;
+}
+
+void GHud::show(GText& line, const std::string& words)
+{
+    line.visible = true;
+    if (words == line.getText())
+        return;  // the same words: no new layout
+    line.setText(words);
+    layOutIn(gHandler.width, gHandler.height);
+}
+
+void GHud::draw(GHandler& h)
+{
+    drawChildren(h);
+}
+
+void GHud::notify(int code, GElement* sender)
+{
+    GForm::notify(code, sender);
+    if (code == kNotifyLayout && sender)
+        layOutIn(sender->width, sender->height);
+}
+
+void GHud::layOutIn(float screenWidth, float screenHeight)
+{
+    // Whole pixels: the font's pixels stay sharp.
+    const auto centred = [&](GText& t, float fromTop) {
+        t.layoutGlyphs(false);
+        t.position = glm::vec3(std::floor((screenWidth - ink(t)) / 2.0f), screenHeight - fromTop, 0.0f);
+    };
+    const auto left = [&](GText& t, float fromTop) {
+        t.layoutGlyphs(false);
+        t.position = glm::vec3(kLeft, screenHeight - fromTop, 0.0f);
+    };
+    centred(*timerLine, kTimerRow);
+    centred(*bestLine, kBestRow);
+    centred(*splitLine, kSplitRow);
+    left(*seedLine, kSeedRow);
+    left(*heightLine, kHeightRow);
+    pausedLine->layoutGlyphs(false);
+    pausedLine->position = glm::vec3(std::floor((screenWidth - ink(*pausedLine)) / 2.0f),
+                                     std::floor((screenHeight - 8.0f * pausedLine->scale) / 2.0f), 0.0f);
+
+    const float cx = std::floor(screenWidth / 2.0f), cy = std::floor(screenHeight / 2.0f);
+    for (int i = 0; i < 2; ++i) {
+        const float arm = kCrossArm + (i ? 0.0f : kShadow), half = kCrossHalf + (i ? 0.0f : kShadow);
+        GForm& across = *(i ? cross : shadow)[0];
+        GForm& up = *(i ? cross : shadow)[1];
+        bar(across, cx - arm, cy - half, 2.0f * arm, 2.0f * half);
+        bar(up, cx - half, cy - arm, 2.0f * half, 2.0f * arm);
+    }
+}

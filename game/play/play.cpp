@@ -1,0 +1,357 @@
+// The running level: physics step, ground probe, mouse-look, walking and
+// jumping, the win and its blinking text, the camera, and Escape to the title.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/random.hpp>
+
+#include "assets/audio.h"
+#include "game/play/autopilot.h"
+#include "game/world/convert.h"
+#include "game/world/entity.h"
+#include "game/files/ghostfile.h"
+#include "game/play/ghostview.h"
+#include "game/play/game.h"
+#include "game/play/hud.h"
+#include "game/play/levelmap.h"
+#include "game/world/physics.h"
+#include "game/files/records.h"
+#include "game/files/settings.h"
+#include "game/sound/soundeffects.h"
+#include "game/screens/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+
+const std::array<const char*, 11> winMessages = {
+    "UOY NIW",      "FISSION MAILED", "BUY GOLD",      "HAIL SATAN",    "RETURN HOME",    "STOP PLAYING",
+    "666",          "THE GAME",       "DONT BLINK",    "EL PSY CONGROO", "HES BEHIND YOU",
+};
+
+namespace {
+
+constexpr int kKeyA = 0, kKeyD = 3, kKeyM = 12, kKeyR = 17, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57, kKeyF11 = 95;
+constexpr float kWalkSpeed = 4.0f;
+constexpr float kAirControl = 60.0f;
+constexpr float kJumpImpulse = 450.0f;
+constexpr float kWinHeight = 60.0f;
+constexpr float kEyeHeight = 0.5f;
+// A step's motion beyond this is checked against what lies ahead (walking and
+// jumping stay far below it), and such a motion stops this short of a surface.
+constexpr float kFastMotion = 0.4f;
+constexpr float kSkin = 0.02f;
+
+}  // namespace
+
+const char* rollWinText(float winTimer)
+{
+    bool plain = glm::linearRand(0.0f, 1.0f) > 0.05f;
+    if (!plain)
+        plain = glm::linearRand(0.0f, 1.0f) > 0.07f && winTimer > 20.0f;
+    return plain ? "YOU WIN" : winMessages[static_cast<size_t>(glm::linearRand(0, 10))];
+}
+
+void GamePlaying::keyPressed(int key)
+{
+    if (key == kKeyEscape) {
+        quitRequested = true;
+    } else if (key == kKeyM) {
+        map->visible = !map->visible;
+        if (map->visible)
+            map->refresh();
+    } else if (key == kKeyF11) {
+        stillSteps = kStillAfterWindowChange;  // the window is about to move and change size
+    } else if (key == kKeyR) {
+        if (mayRestart)
+            restart();
+    } else if (key == kKeySpace && !holding()) {
+        ++inputs.spacePresses;
+        if (grounded) {
+            player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
+            jumping = true;
+            grounded = false;  // one jump per take-off, however many presses arrive before the next step
+            gEffects.play(Effect::Jump);
+            if (trace)
+                std::cout << "jump at " << eye.x << " " << eye.y << " " << eye.z << std::endl;
+        }
+    }
+}
+
+void GamePlaying::mouseButton(bool, bool) {}
+
+bool GamePlaying::paused() const
+{
+    return !gHandler.windowHasFocus && !roundClock;
+}
+
+void GamePlaying::update(Game& game)
+{
+    // Away from the window, playing alone, nothing moves or counts: the
+    // player comes back to the level as it was left. Motion that came in
+    // meanwhile was not the player's, and the first step back takes none.
+    if (!ghostsLookedFor)
+        lookForGhosts();
+    hud->setPaused(paused());
+    if (paused()) {
+        mouseMotion = glm::vec2(0.0f);
+        freshView = true;
+        endStep();  // Escape still leaves
+        return;
+    }
+    // The mouse's motion since the last re-centring. Without the focus the mouse
+    // is not ours; the first step, and the first after the focus returns,
+    // take none, so the view never jumps.
+    if (autopilot)
+        autopilot->step();  // its inputs arrive as a person's would, before the step
+    const bool focused = gHandler.windowHasFocus;
+    grounded = false;
+    const glm::vec2 m(gHandler.getMousePosition());
+    glm::vec2 delta = lastMouse - m;
+    // The pointer is read against the window: a window that moved or changed
+    // size (F11) moves it without any motion of the mouse. The move, the new
+    // size and the pointer read against them arrive over a few frames, so a
+    // few steps after either take no turn.
+    const glm::vec2 windowSize(gHandler.width, gHandler.height);
+    if (windowSize != lastWindowSize && steps > 0)
+        stillSteps = kStillAfterWindowChange;
+    lastWindowSize = windowSize;
+    const bool still = stillSteps > 0;
+    if (still)
+        --stillSteps;
+    if (!focused || freshView || still)
+        delta = glm::vec2(0.0f);
+    freshView = !focused;
+    if (focused)
+        delta -= mouseMotion;  // moved by (x, y): the cursor now lies that far off
+    // The pointer's motion and the fed-in one together, as motion fed in:
+    // replayed alone, with the pointer still, it turns the view the same.
+    inputs.motion = -delta;
+    mouseMotion = glm::vec2(0.0f);
+
+    // The physics step, then whether the player stands, then the entities follow their bodies.
+    arriveGently();
+    const float fallSpeed = -player->getLinearVelocity().y();
+    world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
+    grounded = groundProbe(world, player);
+    for (Entity* e : entities)
+        e->update(game.dt);
+
+    // Looking, then walking or steering in the air.
+    mouseLook(delta);
+    walk(focused);
+
+    // Where the player is now, the steps and landing that got it there, and
+    // the win once it is high enough.
+    const glm::vec3 was = eye;
+    eye = toGlm(player->getWorldTransform().getOrigin());
+    const float walked = glm::length(glm::vec2(eye.x - was.x, eye.z - was.z)) / game.dt;
+    gEffects.play(footSounds.step(grounded, fallSpeed, walked, game.dt));
+    // The step's inputs are all in and the player has moved: the run's next
+    // step, up to and with its winning one.
+    if (!won)
+        ghostRecorder.record(GhostInputs{inputs.keys, inputs.spacePresses, inputs.motion}, eye, heading);
+    if (eye.y > kWinHeight && !won) {
+        winText->visible = true;
+        won = true;
+        winTimer = 0.0f;
+        gEffects.play(Effect::Win);
+        const double seconds = static_cast<double>(steps + 1) / 60.0;
+        char line[48];
+        std::snprintf(line, sizeof line, "won after %.1f s", seconds);
+        if (sayWin)
+            std::cout << line << std::endl;
+        // As printed: the time the player was told.
+        winSeconds = std::strtod(line + std::strlen("won after "), nullptr);
+        showWinTime(seconds, keepWin(seconds));
+    }
+    if (won)
+        blink(game);
+
+    // Entities removed during the step go now.
+    for (Entity* p : removals) {
+        entities.remove(p);
+        delete p;
+    }
+    removals.clear();
+
+    // The camera follows; the map refreshes; the cursor is re-centred (or the title comes).
+    placeCamera();
+    ++steps;
+    ghostView->place(*this, gSettings.ghost);
+    map->step();
+    hud->update(*this);
+    lastInputs = inputs;
+    inputs = StepInputs();
+    if (trace && steps % 60 == 0)
+        std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
+    endStep();
+}
+
+void GamePlaying::lookForGhosts()
+{
+    // Only now does the level know whether it is a race's round (held by
+    // its host) or a tool's (keeping nothing): neither has ghosts to race.
+    ghostsLookedFor = true;
+    if (held || roundClock || !keepRecords)
+        return;
+    ghostView->load(seed);
+    if (const Ghost* best = ghostView->ghost(GhostView::kPlayers)) {
+        std::array<double, GHud::kSplits> splits;
+        const auto known = ghostSplits(*best);
+        for (size_t k = 0; k < splits.size(); ++k)
+            splits[k] = known[k] ? *known[k] : std::nan("");
+        hud->setBestSplits(splits);
+    }
+}
+
+void GamePlaying::arriveGently()
+{
+    // A long fall moves the capsule further than its radius in one sub-step;
+    // the swept sphere of continuous collision sits at the capsule's centre and
+    // cannot stop the bottom from sinking through the ground. So a fast player
+    // about to meet a static surface within this step is slowed to arrive
+    // there, and the ordinary contacts take over from the next step.
+    const btVector3 v = player->getLinearVelocity();
+    const float dt = 1.0f / 60.0f;
+    const btVector3 motion = (v + world->getGravity() * dt) * dt;
+    if (motion.length() < kFastMotion)
+        return;
+    const float free = freePathFraction(world, player, motion);
+    if (free < 1.0f)
+        player->setLinearVelocity(v * std::max(0.0f, free - kSkin / motion.length()));
+}
+
+void GamePlaying::mouseLook(const glm::vec2& delta)
+{
+    const float sensitivity = gSettings.sensitivity;
+    const float vertical = gSettings.invertY ? -delta.y : delta.y;
+    // Normalised after every turn: rounding would otherwise shrink it over
+    // hours of play, and the view and the walking speed with it.
+    heading = glm::normalize(heading * eulerToQuat(glm::vec3(0.0f, glm::radians(-sensitivity) * delta.x, 0.0f)));
+    pitch += glm::radians(sensitivity) * vertical;
+    pitch = glm::clamp(pitch, -glm::radians(90.0f), glm::radians(90.0f));
+}
+
+void GamePlaying::walk(bool focused)
+{
+    // A view-space direction times the heading is a world direction on the
+    // ground plane; the sum is not normalised.
+    glm::vec3 w(0.0f);
+    // Keys typed into another window are not the player's; held, the keys
+    // are not recorded either, since they reached nothing.
+    if (focused && !holding()) {
+        const std::pair<int, glm::vec3> keys[] = {
+            {kKeyW, {0, 0, -1}}, {kKeyS, {0, 0, 1}}, {kKeyA, {-1, 0, 0}}, {kKeyD, {1, 0, 0}}};
+        for (const auto& [key, direction] : keys)
+            if (keyHeld(key)) {
+                w += direction * heading;
+                inputs.keys |= 1u << key;
+            }
+    }
+    w *= kWalkSpeed;
+    if (grounded) {
+        w.y = player->getLinearVelocity().y();
+        player->setLinearVelocity(toBullet(w));
+        jumping = false;
+    } else {
+        player->applyCentralForce(toBullet(w * kAirControl));
+    }
+    // Upward motion survives only during a jump.
+    if (!jumping) {
+        btVector3 v = player->getLinearVelocity();
+        if (v.y() > 0)
+            v.setY(0);
+        player->setLinearVelocity(v);
+    }
+}
+
+void GamePlaying::blink(Game& game)
+{
+    winTimer += game.dt;
+    const float s = std::sin(2.0f * glm::pi<float>() * winTimer);
+    const float a = 1.0f - s * s;  // cos squared: fades out and in twice a second
+    if (a <= 0.01f) {
+        winText->setText(rollWinText(winTimer));
+        winText->layoutGlyphs(false);
+        winText->offsetX = -winText->width / 2.0f;
+        winText->notify(kNotifyLayout, &gHandler);
+    }
+    winText->color = glm::vec4(1.0f, 0.0f, 0.0f, a);
+}
+
+void GamePlaying::showWinTime(double seconds, const WinResult& result)
+{
+    // With the seed, a picture of the win says which level it was.
+    char line[96];
+    if (!result.known)
+        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S", seed, seconds);
+    else if (result.newBest)
+        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S  NEW BEST", seed, seconds);
+    else
+        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S  BEST %.1f S", seed, seconds, result.best);
+    timeText->setText(line);
+    timeText->layoutGlyphs(false);
+    timeText->offsetX = -timeText->width / 2.0f;
+    timeText->notify(kNotifyLayout, &gHandler);
+    timeText->visible = true;
+}
+
+glm::vec3 GamePlaying::camera() const
+{
+    return eye + glm::vec3(0.0f, kEyeHeight, 0.0f);
+}
+
+void GamePlaying::placeCamera()
+{
+    // Pitch after yaw: looking up or down never tilts the horizon.
+    const glm::vec3 e = camera();
+    const glm::quat q = eulerToQuat(glm::vec3(pitch, 0.0f, 0.0f)) * heading;
+    gHandler.layers[2].view = glm::mat4_cast(q) * glm::translate(glm::mat4(1.0f), -e);
+    gAudio.setListener(e, q);  // other players' sounds come from where they are
+}
+
+void GamePlaying::endStep()
+{
+    if (quitRequested) {
+        auto* title = new GameTitle();
+        gGame->setState(title);
+        gGame->retired.push_back(this);
+        gHandler.setCursorVisible(true);
+        return;
+    }
+    // Back to the centre only once the pointer strays far: motion that lands
+    // between the step's reading and a warp is lost, and on a busy machine
+    // that gap is long, so the fewer warps the fewer lost turns.
+    const glm::vec2 centre(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2));
+    const glm::vec2 at(gHandler.getMousePosition());
+    if (glm::length(at - centre) > std::min(gHandler.width, gHandler.height) / 4.0f)
+        gHandler.setMousePosition(glm::ivec2(centre));
+    lastMouse = glm::vec2(gHandler.getMousePosition());
+}
+
+WinResult GamePlaying::keepWin(double seconds)
+{
+    // Tools that play many levels keep nothing. The autopilot's wins are not
+    // the player's: its best is its own ghost, and the records stay the
+    // player's. A race's level is held through its countdown by the host's
+    // clock, which its inputs alone cannot replay: it keeps no ghost.
+    const WinResult untold{seconds, false, false};
+    if (!keepRecords)
+        return untold;
+    const bool replayable = !held && !ghostRecorder.full();
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.1f", seconds);
+    if (autopilot)
+        return replayable ? keepAutopilotsGhost(ghostPath(seed, true),
+                                                ghostRecorder.ghost(seed, printed, gSettings.sensitivity))
+                          : untold;
+    const WinResult result = noteWin(recordsPath(), seed, seconds);
+    if (result.known && result.newBest && replayable)
+        keepPlayersGhost(ghostPath(seed, false), ghostRecorder.ghost(seed, printed, gSettings.sensitivity));
+    return result;
+}

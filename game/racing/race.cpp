@@ -1,0 +1,299 @@
+#include "game/racing/race.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <random>
+
+#include "core/game.h"
+#include "game/play/game.h"
+#include "game/play/hud.h"
+#include "game/racing/racecaptions.h"
+#include "game/racing/racesession.h"
+#include "game/files/settings.h"
+#include "game/sound/soundeffects.h"
+#include "game/screens/title.h"
+#include "net/peerlink.h"
+#include "race/board.h"
+
+Race* gRace = nullptr;
+
+namespace {
+
+std::unique_ptr<Race> theRace;
+
+uint64_t randomSession()
+{
+    std::random_device random;
+    return (static_cast<uint64_t>(random()) << 32) | random();
+}
+
+race::PlayerState stateOf(const GamePlaying& level, uint16_t round)
+{
+    race::PlayerState s;
+    s.round = round;
+    s.time = static_cast<float>(level.steps) / 60.0f;
+    s.position = level.eye;
+    const glm::vec3 forward = glm::vec3(0.0f, 0.0f, -1.0f) * level.heading;
+    s.yaw = std::atan2(-forward.x, -forward.z);
+    s.pitch = level.pitch;
+    return s;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The lines worth a caption: a player joined, left or won.
+bool aboutAPlayer(const std::string& line)
+{
+    return line.rfind("player ", 0) == 0 &&
+           (endsWith(line, ") joined") || endsWith(line, ") left") || line.find(") won after ") != std::string::npos);
+}
+
+std::string counted(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+void startRaceIfWanted()
+{
+    const RaceSetup setup = raceSetupFrom(gSettings);
+    if (!setup.wanted)
+        return;
+    if (theRace) {
+        theRace->seat(setup.peer);
+        return;
+    }
+    auto race = std::make_unique<Race>(gPeerLink);
+    if (!race->start(setup))
+        return;  // said why: the game plays alone
+    theRace = std::move(race);
+    gRace = theRace.get();
+}
+
+void endRace()
+{
+    if (!theRace)
+        return;
+    const long dropped = theRace->session ? theRace->session->dropped() : 0;
+    const long late = theRace->session ? theRace->session->late() : 0;
+    theRace.reset();
+    if (dropped > 0 || late > 0)
+        std::cout << counted(dropped, "packet failed the checks and was dropped",
+                             "packets failed the checks and were dropped")
+                  << "; " << counted(late, "came late or was replaced", "came late or were replaced") << std::endl;
+}
+
+Race::Race(PeerLink& link) : link(link) {}
+
+Race::~Race()
+{
+    if (session && wasPlaying)
+        session->left(now());
+    session.reset();  // a joiner says BYE
+    if (gRace == this)
+        gRace = nullptr;
+}
+
+double Race::now() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count();
+}
+
+bool Race::start(const RaceSetup& setup)
+{
+    link.bind(setup.port);
+    const unsigned short got = link.socket ? link.socket->getLocalPort() : 0;
+    if (got == 0) {
+        std::cout << "No UDP port could be bound: the game plays alone" << std::endl;
+        return false;
+    }
+    std::cout << "Racing on port " << got << std::endl;
+    captions = std::make_unique<RaceCaptions>();
+    gEffects.loadPositioned(RaceOthers::kShown);
+    seat(setup.peer);
+    return true;
+}
+
+void Race::seat(const std::string& hostPeer)
+{
+    const double t = now();
+    // A host stays: its joiners know it by its key, and would not be heard.
+    if (hostPeer.empty() && dynamic_cast<HostSession*>(session.get()))
+        return;
+    if (session && wasPlaying)
+        session->left(t);
+    rounds.leave();
+    others.clear();
+    wasPlaying = wasIn = false;
+    session.reset();  // a joiner says BYE to the host before
+    peer = hostPeer;
+    const RaceSession::Say tell = [this](const std::string& line) { say(line); };
+    if (peer.empty()) {
+        auto hosting = std::make_unique<HostSession>(link, randomSession(), gSettings.name, tell, t);
+        // The seed the player chose (QUORREL_SEED, the options) is the one
+        // its race plays; else every round is a new level.
+        hosting->host.rounds.nextSeed = [] {
+            const std::optional<unsigned> chosen = chosenSeed();
+            return chosen ? *chosen : static_cast<uint32_t>(std::random_device()());
+        };
+        session = std::move(hosting);
+    } else {
+        session = std::make_unique<JoinSession>(link, randomSession(), gSettings.name, tell, peer);
+    }
+}
+
+bool Race::takesStart() const
+{
+    return session && session->usable();
+}
+
+void Race::askForRound()
+{
+    if (!takesStart())
+        return;
+    rounds.want();
+    session->start(now());
+}
+
+void Race::say(const std::string& line)
+{
+    std::cout << line << std::endl;
+    if (captions && aboutAPlayer(line))
+        captions->caption(line, now());
+}
+
+void Race::frame()
+{
+    if (!session)
+        return;
+    const double t = now();
+    session->update(t);
+    if (!session->usable()) {
+        // The host was not found (said): the game plays alone until RACE
+        // WITH names one again; a START that waited builds a level alone.
+        const bool waited = rounds.waiting();
+        rounds.leave();
+        session.reset();
+        captions->status("");
+        auto* title = gGame ? dynamic_cast<GameTitle*>(gGame->currentState()) : nullptr;
+        if (waited && title)
+            title->buttonPressed(GameTitle::kStartId, nullptr);
+        return;
+    }
+    captions->update(t);
+    playLevel(t);
+    followRound(t);
+}
+
+void Race::followRound(double t)
+{
+    const int me = session->number();
+    const std::optional<race::RoundInfo> round = session->round(t);
+    // Admitted again after a loss: the host has forgotten our START and our
+    // level (it may be another host by now), so it is told both anew.
+    const bool in = me != 0;
+    if (in && !wasIn && (rounds.inLevel() || rounds.waiting())) {
+        if (rounds.inLevel())
+            rounds.renew(round);
+        session->start(t);
+    }
+    wasIn = in;
+
+    GameState* shown = gGame ? gGame->currentState() : nullptr;
+    auto* title = dynamic_cast<GameTitle*>(shown);
+    if (rounds.waiting() && !title) {
+        // Off to another screen (the options) while waiting: no round wanted.
+        rounds.leave();
+        session->left(t);
+    }
+    if (const auto seed = rounds.toBuild(round, me)) {
+        const bool levelShown = gPlayState && shown == gPlayState && gPlayState->constructionStart == builtStart;
+        if (rounds.inLevel() ? levelShown : title != nullptr)
+            buildLevel(*round);
+    }
+    if (const auto time = rounds.newWin(round, me)) {
+        // The time the host judged, as the game prints a win alone.
+        char line[48];
+        std::snprintf(line, sizeof line, "won after %.1f s", static_cast<double>(*time));
+        std::cout << line << std::endl;
+        if (gPlayState && rounds.inLevel() && gPlayState->constructionStart == builtStart)
+            gPlayState->hud->stopAt(*time);  // the timer shows the time said
+    }
+    if (rounds.newBoard(round, me))
+        captions->board(race::boardOf(round->players, [this](int number) { return session->nameOf(number); }), t);
+    std::string status;
+    if (rounds.waiting())
+        status = me == 0 && !peer.empty() ? "JOINING " + peer : "WAITING FOR THE ROUND";
+    captions->status(status);
+}
+
+void Race::buildLevel(const race::RoundInfo& round)
+{
+    GameState* before = gGame->currentState();
+    others.clear();
+    othersSeenAt = -1.0;
+    building = round.seed;
+    auto* level = new GamePlaying();
+    building.reset();
+    level->sayWin = false;  // the host's judged time is said instead
+    level->mayRestart = false;
+    holding = std::make_shared<bool>(true);
+    level->held = [held = holding] { return *held; };
+    goAt = std::make_shared<std::chrono::steady_clock::time_point>();
+    level->roundClock = [go = goAt] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - *go).count();
+    };
+    builtStart = level->constructionStart;
+    builtAt = now();
+    rounds.built(round);
+    const double hostNow = session->hostTime(builtAt);
+    *holding = rounds.held(hostNow);
+    placeGo(builtAt, hostNow);
+    captions->countdown(rounds.secondsToGo(hostNow));  // from the level's first frame
+    gGame->setState(level);
+    if (before)
+        gGame->retired.push_back(before);
+    wasPlaying = true;
+}
+
+void Race::placeGo(double t, double hostNow)
+{
+    const std::chrono::duration<double> go(t + rounds.secondsToGo(hostNow));
+    *goAt = epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(go);
+}
+
+void Race::playLevel(double t)
+{
+    GamePlaying* level = gPlayState;
+    const bool ours = level && rounds.inLevel() && level->constructionStart == builtStart;
+    if (!ours) {
+        if (wasPlaying) {
+            // Escape, or the window closing: out of the round.
+            session->left(t);
+            rounds.leave();
+            others.clear();
+            captions->countdown(std::nan(""));
+        }
+        wasPlaying = false;
+        return;
+    }
+    wasPlaying = true;
+    const double hostNow = session->hostTime(t);
+    *holding = rounds.held(hostNow);
+    placeGo(t, hostNow);
+    captions->countdown(rounds.secondsToGo(hostNow));
+    // A level not yet stepped has no player in it to tell of.
+    if (level->steps > 0)
+        session->sendState(stateOf(*level, rounds.levelRound()), t);
+    // Pictures from before this level are of another round.
+    if (session->othersAt() != othersSeenAt && session->othersAt() >= builtAt) {
+        othersSeenAt = session->othersAt();
+        others.take(session->others(), t, session->othersSentAt());
+    }
+    others.show(*level, t);
+}

@@ -1,0 +1,116 @@
+#include "game/racing/racecaptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "game/racing/countdown.h"
+#include "game/racing/racecolours.h"
+#include "game/racing/resultsboard.h"
+#include "game/screens/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T> onTop(std::unique_ptr<T> element)
+{
+    element->pickable = 0;
+    element->visible = false;
+    gHandler.layerElements[4].push_back(element.get());
+    return element;
+}
+
+std::unique_ptr<GText> makeText(float scale, const glm::vec4& colour)
+{
+    auto text = std::make_unique<GText>(0);
+    text->scale = scale;
+    text->color = colour;
+    text->backing = kDarkBacking;
+    return onTop(std::move(text));
+}
+
+// Sets the text and centres it across the window, its first line `fromTop`
+// pixels below the window's top (the 2D layer counts y upwards).
+void place(GText& text, const std::string& words, float fromTop)
+{
+    text.setText(words);
+    text.layoutGlyphs(false);
+    text.position = glm::vec3(gHandler.width / 2.0f - text.width / 2.0f, gHandler.height - fromTop, 0.0f);
+    text.visible = !words.empty();
+}
+
+}  // namespace
+
+std::string upperCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+RaceCaptions::RaceCaptions()
+    : captionLine(makeText(2.0f, glm::vec4(1.0f, 1.0f, 0.6f, 1.0f))),
+      count(onTop(std::make_unique<GCountdown>())),
+      boardPanel(onTop(std::make_unique<GResultsBoard>()))
+{
+    // The title asks for its line every frame it draws.
+    GameTitle::raceStatus = [this] { return stated; };
+}
+
+RaceCaptions::~RaceCaptions()
+{
+    GameTitle::raceStatus = nullptr;
+    auto& layer = gHandler.layerElements[4];
+    for (GElement* e : {static_cast<GElement*>(captionLine.get()), static_cast<GElement*>(count.get()),
+                        static_cast<GElement*>(boardPanel.get())})
+        layer.erase(std::remove(layer.begin(), layer.end(), e), layer.end());
+}
+
+void RaceCaptions::caption(const std::string& line, double now)
+{
+    place(*captionLine, upperCase(line), 110.0f);
+    captionUntil = now + kCaptionShown;
+}
+
+void RaceCaptions::countdown(double secondsToGo)
+{
+    count->show(secondsToGo);
+}
+
+std::vector<RaceResult> boardResults(const std::vector<race::BoardLine>& lines)
+{
+    std::vector<RaceResult> results;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const race::BoardLine& l = lines[i];
+        const int place = l.place > 0 ? l.place : static_cast<int>(i) + 1;
+        results.push_back({place, raceColour(l.number), upperCase(l.name), l.place > 0 ? l.time : -1.0});
+    }
+    return results;
+}
+
+const GText* RaceCaptions::countdownText() const
+{
+    return count.get();
+}
+
+void RaceCaptions::board(const std::vector<race::BoardLine>& lines, double now)
+{
+    boardPanel->setResults(boardResults(lines));
+    boardPanel->visible = true;
+    boardUntil = now + kBoardShown;
+}
+
+void RaceCaptions::status(const std::string& text)
+{
+    stated = upperCase(text);
+}
+
+void RaceCaptions::update(double now)
+{
+    if (captionLine->visible && now > captionUntil)
+        captionLine->visible = false;
+    if (boardPanel->visible && now > boardUntil)
+        boardPanel->visible = false;
+}

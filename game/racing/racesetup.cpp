@@ -1,0 +1,40 @@
+#include "game/racing/racesetup.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "game/files/settings.h"
+#include "race/protocol.h"
+
+RaceSetup raceSetupFrom(const Settings& settings)
+{
+    RaceSetup setup;
+    setup.wanted = settings.race;
+    if (const char* text = std::getenv("QUORREL_PORT")) {
+        const std::string t = text;
+        if (!t.empty() && t.size() <= 5 && t.find_first_not_of("0123456789") == std::string::npos &&
+            std::stoul(t) >= 1 && std::stoul(t) <= 65535) {
+            setup.wanted = true;
+            setup.port = static_cast<unsigned short>(std::stoul(t));
+        } else {
+            std::cout << "QUORREL_PORT \"" << t << "\" is not a port from 1 to 65535: ignored" << std::endl;
+        }
+    }
+    std::string peer = settings.peer;
+    const char* source = "RACE WITH";
+    if (const char* text = std::getenv("QUORREL_PEER")) {
+        peer = text;
+        source = "QUORREL_PEER";
+    }
+    if (!peer.empty()) {
+        std::string host, why;
+        unsigned short port = 0;
+        if (race::parseHostPort(peer, host, port, why)) {
+            setup.wanted = true;
+            setup.peer = peer;
+        } else {
+            std::cout << source << " \"" << peer << "\" is " << why << ": the game joins no one" << std::endl;
+        }
+    }
+    return setup;
+}

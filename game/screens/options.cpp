@@ -1,0 +1,201 @@
+#include "game/screens/options.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "assets/audio.h"
+#include "game/racing/race.h"
+#include "game/screens/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/dropdown.h"
+#include "gui/widgets/text.h"
+#include "gui/widgets/textfield.h"
+#include "race/protocol.h"
+
+namespace {
+
+bool validPeer(const std::string& text)
+{
+    std::string host, why;
+    unsigned short port = 0;
+    return race::parseHostPort(text, host, port, why);
+}
+
+constexpr int kEscapeKey = 36;
+constexpr float kRow = 22.0f;
+constexpr float kCaptionX = 200.0f, kWidgetX = 560.0f, kWidgetWidth = 200.0f;
+const glm::vec4 kFieldColour(0.15f, 0.15f, 0.15f, 1.0f);
+const glm::vec4 kRefusedColour(0.6f, 0.1f, 0.1f, 1.0f);
+
+std::string number(float v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
+    return text;
+}
+
+GText* caption(const std::string& text, float x, float y, float scale, const glm::vec4& colour)
+{
+    auto* t = new GText(0);
+    t->setText(text);
+    t->scale = scale;
+    t->position = glm::vec3(x, y, 0.0f);
+    t->color = colour;
+    return t;
+}
+
+}  // namespace
+
+GameOptions::GameOptions()
+{
+    const Settings& s = gSettings;
+    addElement(caption("OPTIONS", 400.0f, 455.0f, 4.0f, glm::vec4(1, 1, 1, 1)), 3, true);
+
+    // Lowest first: an unfolded list then draws over, and is picked before,
+    // the choices below it.
+    seed = addField("LEVEL SEED (EMPTY: RANDOM)", 110.0f, s.seed);
+    seed->changed = [accepted = s.seed](GTextField& field) mutable {
+        // Digits only, and no number a seed cannot be: an edit that would go
+        // beyond 4294967295 is refused, and the field flashes red until the
+        // next edit it takes.
+        std::string digits;
+        for (char c : field.label.getText())
+            if (c >= '0' && c <= '9' && digits.size() < 10)
+                digits.push_back(c);
+        const bool refused = !digits.empty() && !validSeed(digits);
+        if (!refused)
+            accepted = digits;
+        field.label.setText(accepted);
+        field.color = refused ? kRefusedColour : kFieldColour;
+    };
+    peer = addField("RACE WITH (HOST:PORT)", 145.0f, s.peer);
+    peer->changed = [this](GTextField& field) {
+        peerTyped = true;
+        // What a host and port are written with; red until it reads as one.
+        std::string text;
+        for (char c : field.label.getText())
+            if ((std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':') && text.size() < 64)
+                text.push_back(c);
+        field.label.setText(text);
+        field.color = text.empty() || validPeer(text) ? kFieldColour : kRefusedColour;
+    };
+    peer->changed(*peer);
+    peerTyped = false;  // shown, not typed
+
+    race = addChoice("RACE", 180.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    name = addField("NAME", 215.0f, s.name);
+    name->changed = [](GTextField& field) {
+        // Capitals as typed; only what a name may hold, and no more of it.
+        std::string text;
+        for (char c : field.label.getText())
+            if (c >= 32 && c <= 126 && text.size() < kMaxNameLength)
+                text.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        field.label.setText(text);
+    };
+    shownName = name->label.getText();
+    effects = addChoice("EFFECTS VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
+    volume = addChoice("MUSIC VOLUME %", 285.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
+    fov = addChoice("FIELD OF VIEW", 320.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
+    invertY = addChoice("INVERT MOUSE Y", 355.0f, {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
+    sensitivity = addChoice("MOUSE SENSITIVITY", 390.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
+    ghost = addChoice("GHOST", 425.0f, {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
+
+    GButton* backButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "BACK", 1, 1, 0, this, kBackId);
+    backButton->height = 25.0f;
+    backButton->position.y = 65.0f;
+    addElement(backButton, 3, true);
+}
+
+GTextField* GameOptions::addField(const char* text, float y, const std::string& value)
+{
+    auto* field = new GTextField();
+    field->position = glm::vec3(kWidgetX, y, 0.0f);
+    field->width = kWidgetWidth;
+    field->height = kRow;
+    field->color = kFieldColour;
+    field->label.position = glm::vec3(4.0f, 7.0f, 0.0f);
+    field->label.setText(value);
+    addElement(field, 3, true);
+    addElement(caption(text, kCaptionX, y + 6.0f, 2.0f, glm::vec4(1)), 3, true);
+    return field;
+}
+
+GDropDown* GameOptions::addChoice(const char* text, float y, std::initializer_list<const char*> options,
+                                  const std::string& selected)
+{
+    addElement(caption(text, kCaptionX, y + 6.0f, 2.0f, glm::vec4(1)), 3, true);
+    auto* choice = new GDropDown();
+    choice->position = glm::vec3(kWidgetX, y, 0.0f);
+    choice->width = kWidgetWidth;
+    choice->height = kRow;
+    choice->color = glm::vec4(0.2f, 0.25f, 0.45f, 1.0f);
+    for (const char* o : options)
+        choice->addOption(o);
+    choice->selected = selected;
+    addElement(choice, 3, true);
+    return choice;
+}
+
+Settings GameOptions::chosen() const
+{
+    Settings s = gSettings;  // what the screen does not show (fullscreen) stays
+    s.sensitivity = std::strtof(sensitivity->getSelected().c_str(), nullptr);
+    s.invertY = invertY->getSelected() == "ON";
+    s.fov = std::atoi(fov->getSelected().c_str());
+    s.volume = std::atoi(volume->getSelected().c_str());
+    s.effects = std::atoi(effects->getSelected().c_str());
+    s.race = race->getSelected() == "ON";
+    s.ghost = ghost->getSelected() == "ON";
+    s.seed = seed->label.getText();
+    if (!validSeed(s.seed))
+        s.seed.clear();
+    s.peer = peer->label.getText();
+    if (!validPeer(s.peer))
+        s.peer.clear();  // half an address is not kept (back() says so)
+    const std::string typed = name->label.getText();
+    if (validName(typed) && typed != shownName)
+        s.name = typed;
+    return s;
+}
+
+void GameOptions::keyPressed(int key)
+{
+    if (key == kEscapeKey && active)
+        backRequested = true;
+}
+
+void GameOptions::update(Game&)
+{
+    if (backRequested && active)
+        back();
+}
+
+void GameOptions::buttonPressed(int id, GButton*)
+{
+    if (id == kBackId && active)
+        back();
+}
+
+void GameOptions::back()
+{
+    const Settings s = chosen();
+    if (s.peer != peer->label.getText())
+        std::cout << "RACE WITH \"" << peer->label.getText() << "\" is not HOST:PORT: not kept" << std::endl;
+    const bool changed = s != gSettings;
+    if (changed) {  // the file is written only when something changed
+        gSettings = s;
+        saveUserSettings();
+    }
+    // RACE ON or a new peer takes effect now; a peer typed again, even the
+    // same one, is joined anew (it may have started since).
+    if (changed || peerTyped)
+        startRaceIfWanted();
+    const GTextField* focused = gHandler.getFocusedTextField();
+    if (focused == seed || focused == peer || focused == name)
+        gHandler.setFocusedTextField(nullptr);
+    gGame->setState(new GameTitle());
+    gGame->retired.push_back(this);
+}

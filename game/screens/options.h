@@ -1,0 +1,53 @@
+#pragma once
+// The OPTIONS screen: mouse sensitivity, inverted mouse Y, field of view,
+// music and effects volumes (drop-downs), the player's name (a text field in
+// capitals), racing (a drop-down), the game to race with (a text field for
+// HOST:PORT), the best runs' ghosts (a drop-down), the level seed (a text
+// field that takes digits, with paste and copy), and BACK (or Escape), which
+// keeps what changed.
+#include <string>
+
+#include "core/game.h"
+#include "game/files/settings.h"
+
+class GDropDown;
+class GTextField;
+
+class GameOptions : public GameState {
+public:
+    static constexpr int kBackId = 0;
+
+    GameOptions();
+
+    void keyPressed(int key) override;
+    void buttonPressed(int id, GButton* sender) override;
+    void update(Game& game) override;
+
+    // The settings as the widgets show them now.
+    Settings chosen() const;
+
+    GDropDown* sensitivity = nullptr;
+    GDropDown* invertY = nullptr;
+    GDropDown* fov = nullptr;
+    GDropDown* volume = nullptr;
+    GDropDown* effects = nullptr;
+    GTextField* name = nullptr;  // left empty, the name stays as it was
+    GDropDown* race = nullptr;
+    GTextField* peer = nullptr;  // RACE WITH: HOST:PORT, or empty
+    GTextField* seed = nullptr;
+    GDropDown* ghost = nullptr;
+
+private:
+    void back();
+    // Escape takes effect in the next update: a title made during the key's
+    // walk over the hooks would hear the same Escape and quit the game.
+    bool backRequested = false;
+    // Whether RACE WITH was typed into (even back to what it held).
+    bool peerTyped = false;
+    // The name as the field first showed it (a run of spaces shown as one):
+    // left so, the name is not changed.
+    std::string shownName;
+    GTextField* addField(const char* caption, float y, const std::string& text);
+    GDropDown* addChoice(const char* caption, float y, std::initializer_list<const char*> options,
+                         const std::string& selected);
+};

@@ -1,0 +1,258 @@
+// The level's HUD on a built level, and the level standing still while its
+// window is away: the inputs injected, the steps counted, no real time.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include "core/game.h"
+#include "game/play/autopilot.h"
+#include "game/world/convert.h"
+#include "game/play/game.h"
+#include "game/play/hud.h"
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+#include "support/gl_context.h"
+#include "support/play_fixture.h"
+
+namespace {
+
+constexpr int kW = 22;
+
+class Hud : public PlayFixture {
+protected:
+    void SetUp() override
+    {
+        PlayFixture::SetUp();
+        std::filesystem::remove_all(records.parent_path());
+    }
+    void TearDown() override
+    {
+        PlayFixture::TearDown();
+        std::filesystem::remove_all(records.parent_path());
+    }
+
+    const GHud& hud() const { return *level->hud; }
+
+    const std::filesystem::path records =
+        std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "quorrel" / "records.ini";
+};
+
+}  // namespace
+
+// The timer runs with the steps, then stops at the win on the time printed
+// (rounded to the tenth), not on the running time cut to it.
+TEST_F(Hud, TheTimerRunsWithTheStepsAndStopsAtTheWin)
+{
+    start();
+    step(438);
+    EXPECT_EQ(hud().timer().getText(), "0:07.3");
+    EXPECT_EQ(hud().seed().getText(), "SEED 7");
+    EXPECT_EQ(hud().height().getText(),
+              "HEIGHT " + std::to_string(static_cast<int>(std::floor(level->eye.y))) + " / 60");
+    EXPECT_TRUE(hud().crosshair(0).visible);
+    step(10);
+    place(glm::vec3(20, 81, -30));
+    testing::internal::CaptureStdout();
+    step();  // the 449th step: 7.48 s, printed 7.5
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(level->won);
+    EXPECT_NE(said.find("won after 7.5 s"), std::string::npos) << said;
+    EXPECT_EQ(hud().timer().getText(), "0:07.5");
+    step(120);
+    EXPECT_EQ(hud().timer().getText(), "0:07.5");
+    EXPECT_EQ(hud().height().getText().rfind("HEIGHT ", 0), 0u);
+    EXPECT_FALSE(hud().crosshair(0).visible);  // the win's text has the centre
+
+    level->keyPressed(17);  // R: from the start again, the win's best now on record
+    step(60);
+    EXPECT_FALSE(level->won);
+    EXPECT_EQ(hud().timer().getText(), "0:01.0");
+    EXPECT_EQ(hud().best().getText(), "BEST 0:07.5");
+    EXPECT_TRUE(hud().crosshair(0).visible);
+}
+
+// The best line comes from the records as the level starts; without a best
+// on this seed, or without a file that can be read, there is none.
+TEST_F(Hud, TheBestLineShowsTheSeedsBestOnRecord)
+{
+    const struct {
+        const char* records;  // null: a folder where the file should be
+        bool shown;
+        const char* line;
+    } cases[] = {
+        {"7 = 12.5\n3 = 4.0\n", true, "BEST 0:12.5"},
+        {"3 = 4.0\n", false, ""},
+        {"", false, ""},
+        {nullptr, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(records.parent_path());
+        std::filesystem::create_directories(records.parent_path());
+        if (c.records)
+            std::ofstream(records) << c.records;
+        else
+            std::filesystem::create_directory(records);
+        start();
+        testing::internal::CaptureStdout();
+        step();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(hud().best().visible, c.shown) << c.records;
+        if (c.shown) {
+            EXPECT_EQ(hud().best().getText(), c.line);
+        }
+        game.setState(nullptr);
+        game.update();
+        delete level;
+        level = nullptr;
+    }
+}
+
+// Made-up best splits: each height first reached shows the difference for
+// three game seconds, green ahead and red behind; a height with no known
+// split, a height reached again, and the heights below the start show none.
+// The HUDs here read a level that stands where each case puts it.
+TEST_F(Hud, SplitsShowTheDifferenceToTheBestRunForThreeSeconds)
+{
+    start();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto at = [&](GHud& hud, float height, long steps) {
+        level->eye.y = height;
+        level->steps = steps;
+        hud.update(*level);
+        return hud.split().visible ? hud.split().getText() : std::string();
+    };
+    const glm::vec4 green(0.3f, 1.0f, 0.3f, 1.0f), red(1.0f, 0.3f, 0.3f, 1.0f);
+
+    GHud climb(7);
+    climb.setBestSplits({11.4, nan, 29.2, nan, nan, nan});
+    EXPECT_EQ(at(climb, 2.0f, 0), "");
+    EXPECT_EQ(at(climb, 10.5f, 600), "-1.4");  // 10 s, the best 11.4 s
+    EXPECT_EQ(climb.split().color, green);
+    EXPECT_EQ(at(climb, 11.0f, 779), "-1.4");
+    EXPECT_EQ(at(climb, 11.0f, 780), "");       // three seconds on
+    EXPECT_EQ(at(climb, 25.0f, 900), "");       // 20: the best's time there unknown
+    EXPECT_EQ(at(climb, 30.2f, 1800), "+0.8");  // 30 s, the best 29.2 s
+    EXPECT_EQ(climb.split().color, red);
+    EXPECT_EQ(at(climb, 31.0f, 2100), "");
+    EXPECT_EQ(at(climb, 9.0f, 2200), "");
+    EXPECT_EQ(at(climb, 30.5f, 2300), "");      // 10 and 30 again: nothing new
+
+    GHud high(7);
+    high.setBestSplits({1.0, nan, nan, nan, nan, nan});
+    EXPECT_EQ(at(high, 12.0f, 0), "");  // started above 10
+    EXPECT_EQ(at(high, 9.0f, 60), "");
+    EXPECT_EQ(at(high, 10.5f, 120), "");
+}
+
+// Away from the window, playing alone, the level stands still for as long
+// as it lasts: no step counted, no time, no motion, and PAUSED over it; back,
+// the player walks on from where it stood.
+TEST_F(Hud, WithoutTheFocusTheLevelStandsStill)
+{
+    start();
+    step(120);  // fallen onto the tower
+    held = {kW};
+    step(30);
+    const long steps = level->steps;
+    const glm::vec3 at = level->eye;
+    const std::string time = hud().timer().getText();
+    ASSERT_GT(glm::length(toGlm(level->player->getLinearVelocity())), 1.0f);  // walking
+    EXPECT_FALSE(hud().paused().visible);
+
+    gHandler.windowHasFocus = false;
+    level->moveMouse(glm::vec2(300, 100));  // not the player's
+    step(300);  // five seconds of frames
+    EXPECT_EQ(level->steps, steps);
+    EXPECT_EQ(level->eye, at);
+    EXPECT_EQ(toGlm(level->player->getWorldTransform().getOrigin()), at);
+    EXPECT_EQ(hud().timer().getText(), time);
+    EXPECT_TRUE(hud().paused().visible);
+
+    gHandler.windowHasFocus = true;
+    step();
+    EXPECT_FALSE(hud().paused().visible);
+    EXPECT_EQ(level->steps, steps + 1);
+    EXPECT_EQ(level->heading, glm::quat(1, 0, 0, 0));  // the motion while away turned nothing
+    step(29);
+    EXPECT_GT(glm::length(glm::vec2(level->eye.x - at.x, level->eye.z - at.z)), 1.5f);
+}
+
+// A race round runs on its host's clock: away from the window the level
+// steps on, and the timer counts from the round's GO.
+TEST_F(Hud, InARaceRoundNothingPauses)
+{
+    start();
+    level->roundClock = [] { return -1.5; };
+    step();
+    EXPECT_EQ(hud().timer().getText(), "0:00.0");  // before GO
+    level->roundClock = [] { return 61.25; };
+    gHandler.windowHasFocus = false;
+    step(10);
+    EXPECT_EQ(level->steps, 11);
+    EXPECT_FALSE(hud().paused().visible);
+    EXPECT_EQ(hud().timer().getText(), "1:01.2");
+}
+
+// The autopilot, its level paused a while after it set off, still wins once
+// the focus is back.
+TEST_F(Hud, TheAutopilotWinsAfterAPause)
+{
+    setenv("QUORREL_SEED", "44", 1);  // won in about 50 s
+    start();
+    level->autopilot = std::make_unique<Autopilot>(*level);
+    step(120);
+    gHandler.windowHasFocus = false;
+    step(300);
+    EXPECT_EQ(level->steps, 120);
+    gHandler.windowHasFocus = true;
+    testing::internal::CaptureStdout();
+    while (level->steps < 120 * 60 && !level->won && !level->autopilot->gaveUp())
+        step();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(level->won);
+}
+
+// Every line over the level, the win's too, darkens what lies behind it: a
+// pixel in each one's margin, left of its first letter, against the same
+// frame without the lines.
+TEST_F(Hud, EveryLineReadsOnADarkBacking)
+{
+    start();
+    step();
+    place(glm::vec3(20, 81, -30));
+    testing::internal::CaptureStdout();
+    step();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(level->won);
+    level->hud->setPaused(true);
+    level->winText->color.a = 1.0f;
+    const std::vector<const GText*> lines = {&hud().timer(), &hud().seed(), &hud().height(), &hud().paused(),
+                                             level->winText, level->timeText};
+    const auto margins = [&] {
+        frame();
+        std::vector<int> sums;
+        for (const GText* t : lines) {
+            const Rgba p = readPixel(static_cast<int>(t->position.x - t->scale),
+                                     static_cast<int>(t->position.y + 4.0f * t->scale));
+            sums.push_back(p[0] + p[1] + p[2]);
+        }
+        return sums;
+    };
+    for (const GText* t : lines)
+        ASSERT_TRUE(t->visible) << t->getText();
+    const std::vector<int> backed = margins();
+    level->hud->visible = level->winText->visible = level->timeText->visible = false;
+    const std::vector<int> bare = margins();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_GT(bare[i], 60) << lines[i]->getText();  // something to darken
+        EXPECT_LE(backed[i], bare[i] * 0.45 + 3) << lines[i]->getText();
+    }
+}

@@ -1,0 +1,49 @@
+// The HUD's words: the running time and the splits against the best run.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/play/hudtext.h"
+
+TEST(HudText, TheClockCutsTenthsAndGrowsPastNineMinutes)
+{
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {0.0, "0:00.0"},
+        {7.34, "0:07.3"},
+        {7.3, "0:07.3"},           // 7.2999... as a double: still its own tenth
+        {438 / 60.0, "0:07.3"},    // the level's steps as game seconds
+        {59.99, "0:59.9"},         // never rounded up to a minute not yet reached
+        {60.0, "1:00.0"},
+        {125.0, "2:05.0"},
+        {605.05, "10:05.0"},
+        {3754.29, "62:34.2"},
+        {-0.5, "0:00.0"},          // a race before its GO
+        {std::nan(""), "0:00.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clockText(c.seconds), c.shown) << c.seconds;
+}
+
+TEST(HudText, SplitsCarryTheirSignAndColour)
+{
+    const glm::vec4 green(0.3f, 1.0f, 0.3f, 1.0f), red(1.0f, 0.3f, 0.3f, 1.0f);
+    const struct {
+        double difference;
+        const char* shown;
+        glm::vec4 colour;
+    } cases[] = {
+        {-1.44, "-1.4", green},
+        {0.8, "+0.8", red},
+        {0.0, "+0.0", red},
+        {-0.04, "-0.0", green},  // ahead by a hair: the sign says so, and the colour agrees
+        {12.26, "+12.3", red},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(splitText(c.difference), c.shown) << c.difference;
+        EXPECT_EQ(splitColour(c.difference), c.colour) << c.difference;
+    }
+}

@@ -1,0 +1,705 @@
+// The play-state update on a built level, with the inputs injected: keys held
+// through keyHeld, the mouse through the handler, no real time.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/game.h"
+#include "game/play/autopilot.h"
+#include "game/world/convert.h"
+#include "game/world/entity.h"
+#include "game/play/game.h"
+#include "game/files/ghostfile.h"
+#include "game/play/levelmap.h"
+#include "game/world/physics.h"
+#include "game/play/seedcaption.h"
+#include "game/screens/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/text.h"
+#include "support/gl_context.h"
+#include "support/play_fixture.h"
+
+namespace {
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+constexpr int kW = 22, kA = 0, kS = 18, kD = 3, kSpace = 57, kEscape = 36;
+
+class Play : public PlayFixture {
+protected:
+    // Steps until the player stands on something.
+    void land()
+    {
+        for (int i = 0; i < 600 && !level->grounded; ++i)
+            step();
+        ASSERT_TRUE(level->grounded);
+        step(10);
+        ASSERT_TRUE(level->grounded);
+    }
+
+    glm::vec3 velocity() const { return toGlm(level->player->getLinearVelocity()); }
+    glm::vec2 centre() const { return glm::vec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)); }
+
+};
+
+}  // namespace
+
+TEST_F(Play, JumpOnlyFromTheGroundOnePressOneImpulse)
+{
+    start();
+    land();
+    const float before = velocity().y;
+    // Ten presses before the next step (a burst, or key repeat in a slow
+    // frame): one take-off, one impulse.
+    for (int i = 0; i < 10; ++i)
+        level->keyPressed(kSpace);
+    EXPECT_NEAR(velocity().y - before, 7.5f, 1e-4f);  // 450 on mass 60
+    EXPECT_TRUE(level->jumping);
+    step();
+    EXPECT_GT(velocity().y, 5.0f);  // upward motion survives while jumping
+    step(3);
+    ASSERT_FALSE(level->grounded);
+    const float inAir = velocity().y;
+    level->keyPressed(kSpace);
+    EXPECT_EQ(velocity().y, inAir);
+    land();
+    EXPECT_FALSE(level->jumping);
+}
+
+TEST_F(Play, GroundedWalkingSetsTheVelocity)
+{
+    start();
+    land();
+    step();
+    EXPECT_EQ(velocity().x, 0.0f);  // no keys: standing still, nothing upward
+    EXPECT_EQ(velocity().z, 0.0f);
+    EXPECT_LE(velocity().y, 0.0f);
+    held = {kW};
+    step();
+    EXPECT_NEAR(velocity().z, -4.0f, 1e-4f);  // facing -z at the start
+    held = {kW, kD};
+    step();
+    EXPECT_NEAR(glm::length(glm::vec2(velocity().x, velocity().z)), 4.0f * std::sqrt(2.0f), 1e-4f);
+    held = {kW, kS};
+    step();
+    EXPECT_NEAR(glm::length(glm::vec2(velocity().x, velocity().z)), 0.0f, 1e-4f);  // opposite keys cancel
+    held = {kA};
+    step();
+    EXPECT_NEAR(velocity().x, -4.0f, 1e-4f);
+}
+
+// A race holds its players until GO: the mouse still turns the view, but
+// W A S D and Space move nothing, and the level's steps go on; let go, the
+// same keys walk and jump.
+TEST_F(Play, HeldThePlayerLooksButNeitherWalksNorJumps)
+{
+    start();
+    land();
+    bool holding = true;
+    level->held = [&holding] { return holding; };
+    held = {kW, kA};
+    step();  // what walking there was stops
+    const glm::vec3 at = level->eye;
+    const long steps = level->steps;
+    level->keyPressed(kSpace);
+    EXPECT_FALSE(level->jumping);
+    EXPECT_LE(velocity().y, 0.0f);
+    level->moveMouse(glm::vec2(200, 0));
+    step(30);
+    EXPECT_NEAR(glm::length(glm::vec2(level->eye.x - at.x, level->eye.z - at.z)), 0.0f, 1e-3f);
+    EXPECT_NEAR(level->eye.y, at.y, 1e-2f);
+    EXPECT_TRUE(level->grounded);
+    EXPECT_NE(level->heading, glm::quat(1, 0, 0, 0));  // looked to the right
+    EXPECT_EQ(level->steps, steps + 30);
+    EXPECT_EQ(level->lastInputs.keys, 0u);  // held keys reached nothing
+
+    holding = false;
+    step(30);
+    EXPECT_GT(glm::length(glm::vec2(level->eye.x - at.x, level->eye.z - at.z)), 2.0f);  // half a second's walk
+    EXPECT_NE(level->lastInputs.keys, 0u);
+    ASSERT_TRUE(level->grounded);
+    level->keyPressed(kSpace);
+    EXPECT_TRUE(level->jumping);
+}
+
+TEST_F(Play, InTheAirOnlyASteeringForce)
+{
+    start();
+    step();
+    place(glm::vec3(0, 150, 0));
+    held = {kS};
+    step();
+    ASSERT_FALSE(level->grounded);
+    // The force stays on the body until the next step: 60 times the walking vector.
+    EXPECT_EQ(toGlm(level->player->getTotalForce()), glm::vec3(0, 0, 240));
+    EXPECT_EQ(velocity().x, 0.0f);
+}
+
+TEST_F(Play, MouseLookTurnsAndStopsAtTheVertical)
+{
+    start();
+    step();  // the first step takes no delta, whatever the mouse did
+    EXPECT_EQ(level->pitch, 0.0f);
+    // 450 pixels to the right at 0.2 degrees a pixel: a quarter turn to the right.
+    gHandler.setMousePosition(glm::ivec2(centre()) + glm::ivec2(450, 0));
+    step();
+    const glm::mat4& view = gHandler.layers[2].view;
+    const glm::vec3 e = level->eye + glm::vec3(0, 0.5f, 0);
+    const glm::vec4 right = view * glm::vec4(e + glm::vec3(1, 0, 0), 1);
+    EXPECT_NEAR(right.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(right.z, -1.0f, 1e-3f);  // straight ahead now
+    // Far up: the pitch stops at exactly 90 degrees, looking straight up.
+    gHandler.setMousePosition(glm::ivec2(centre()) + glm::ivec2(0, 2000));
+    step();
+    EXPECT_EQ(level->pitch, -glm::radians(90.0f));
+    const glm::vec3 e2 = level->eye + glm::vec3(0, 0.5f, 0);
+    const glm::vec4 up = gHandler.layers[2].view * glm::vec4(e2 + glm::vec3(0, 1, 0), 1);
+    EXPECT_NEAR(up.z, -1.0f, 1e-3f);
+    gHandler.setMousePosition(glm::ivec2(centre()) - glm::ivec2(0, 5000));
+    step();
+    EXPECT_EQ(level->pitch, glm::radians(90.0f));
+    // The camera: pitch after yaw, at the eye half a unit above the body's centre.
+    const glm::mat4 expected = glm::mat4_cast(eulerToQuat(glm::vec3(level->pitch, 0, 0)) * level->heading) *
+                               glm::translate(glm::mat4(1.0f), -(level->eye + glm::vec3(0, 0.5f, 0)));
+    EXPECT_EQ(gHandler.layers[2].view, expected);
+}
+
+// The pointer moves after the step read it (the window's events came in
+// before): the step ends without putting the pointer back over that motion,
+// so the next frame, reading the pointer, still turns the view by it.
+TEST_F(Play, MotionAfterTheStepReadThePointerIsNotLost)
+{
+    start();
+    step();
+    step();
+    const glm::quat before = level->heading;
+    ASSERT_EQ(glm::vec2(gHandler.getMousePosition()), centre());
+    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) + 60, static_cast<int>(gHandler.height - centre().y)),
+                           testWindow());
+    step();  // reads the pointer as the last events left it: at the centre
+    EXPECT_EQ(level->heading, before);
+    gHandler.updateMousePosition();  // as the next frame starts
+    step();
+    EXPECT_NE(level->heading, before) << "the motion was lost";
+}
+
+// The pointer is read against the window, upside down (y up): a window that
+// changes size, or moves for F11, moves it without the mouse. No turn comes of it.
+TEST_F(Play, AWindowThatChangesSizeDoesNotTurnTheView)
+{
+    constexpr int kF11 = 95;
+    start();
+    step(2);
+    const glm::quat heading = level->heading;
+    const float pitch = level->pitch;
+    const float width = gHandler.width, height = gHandler.height;
+    // The new size is told a step before the pointer is read against it: the
+    // same pointer then reads 300 higher.
+    gHandler.resize(static_cast<int>(width), static_cast<int>(height) + 300);
+    step();
+    gHandler.updateMousePosition();
+    step();
+    EXPECT_EQ(level->pitch, pitch);
+    EXPECT_EQ(level->heading, heading);
+    gHandler.resize(static_cast<int>(width), static_cast<int>(height));
+    gHandler.updateMousePosition();
+    step(GamePlaying::kStillAfterWindowChange);
+
+    level->keyPressed(kF11);  // the window moves before its new size is told
+    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) - 140, static_cast<int>(gHandler.height - centre().y) - 200),
+                           testWindow());
+    gHandler.updateMousePosition();
+    step();
+    EXPECT_EQ(level->pitch, pitch);
+    EXPECT_EQ(level->heading, heading);
+
+    // Once the window is still, the mouse turns the view again.
+    step(GamePlaying::kStillAfterWindowChange);
+    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) + 60, static_cast<int>(gHandler.height - centre().y)),
+                           testWindow());
+    gHandler.updateMousePosition();
+    step();
+    EXPECT_NE(level->heading, heading);
+}
+
+TEST_F(Play, WinBlinksAndStays)
+{
+    start();
+    step();
+    place(glm::vec3(20, 61, -30) + glm::vec3(0, 20, 0));
+    step();
+    ASSERT_TRUE(level->won);
+    EXPECT_TRUE(level->winText->visible);
+    EXPECT_FLOAT_EQ(level->winTimer, 1.0f / 60.0f);  // started at 0 and advanced in the same step
+    place(glm::vec3(20, 10, -30));  // far below 60: nothing changes
+    step(13);
+    level->winText->setText("STALE");  // whatever shows now is replaced in the dark moment
+    step();
+    EXPECT_TRUE(level->won);
+    EXPECT_NEAR(level->winTimer, 0.25f, 1e-4f);
+    EXPECT_LE(level->winText->color.a, 0.01f);  // fully faded at 0.25 s: re-rolled now
+    EXPECT_NE(level->winText->getText(), "STALE");
+    EXPECT_FLOAT_EQ(level->winText->offsetX, -level->winText->width / 2);
+    step(15);
+    EXPECT_NEAR(level->winTimer, 0.5f, 1e-4f);
+    EXPECT_GE(level->winText->color.a, 0.99f);
+    EXPECT_EQ(level->winText->color.r, 1.0f);
+}
+
+TEST(WinText, EveryMessageCanBeDrawnAndTheyGetRare)
+{
+    std::srand(1);
+    std::map<std::string, int> early, late;
+    for (int i = 0; i < 40000; ++i) {
+        ++early[rollWinText(1.0f)];
+        ++late[rollWinText(25.0f)];
+    }
+    for (const char* m : winMessages)
+        EXPECT_GT(early[m], 0) << m;
+    EXPECT_NEAR(early["YOU WIN"] / 40000.0, 0.95, 0.01);
+    EXPECT_NEAR(late["YOU WIN"] / 40000.0, 1.0 - 0.05 * 0.07, 0.002);
+    EXPECT_EQ(early.size(), 12u);
+}
+
+TEST_F(Play, EscapeStepsOnceMoreThenTheTitleComes)
+{
+    start();
+    step();
+    place(glm::vec3(0, 150, 0));
+    level->keyPressed(kEscape);
+    const glm::mat4 viewBefore = gHandler.layers[2].view;
+    step();
+    // The physics stepped and the camera followed: it now sits lower than 150.5.
+    const glm::vec4 camera = glm::inverse(gHandler.layers[2].view) * glm::vec4(0, 0, 0, 1);
+    EXPECT_LT(camera.y, 150.5f);
+    EXPECT_GT(camera.y, 149.0f);
+    EXPECT_NE(gHandler.layers[2].view, viewBefore);
+    EXPECT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    EXPECT_FALSE(gHandler.cursorHidden);
+    // The game deleted the level at the end of that update.
+    EXPECT_TRUE(game.retired.empty());
+    EXPECT_EQ(gPlayState, nullptr);
+    level = nullptr;
+    GameState* title = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete title;
+}
+
+TEST_F(Play, WithoutFocusKeysAndMouseAreNotThePlayers)
+{
+    start();
+    land();
+    gHandler.windowHasFocus = false;
+    held = {kW, kD};
+    const glm::ivec2 mouse = gHandler.getMousePosition();
+    gHandler.setMousePosition(mouse + glm::ivec2(300, 100));  // ignored without the focus
+    level->moveMouse(glm::vec2(300, 100));  // motion as it reaches the step
+    step(5);
+    EXPECT_EQ(velocity().x, 0.0f);
+    EXPECT_EQ(velocity().z, 0.0f);
+    EXPECT_EQ(gHandler.getMousePosition(), mouse);
+    EXPECT_EQ(level->heading, glm::quat(1, 0, 0, 0));
+    // Focus back, the pointer elsewhere: the first step takes no delta.
+    gHandler.windowHasFocus = true;
+    gHandler.setMousePosition(mouse + glm::ivec2(300, 100));
+    held.clear();
+    step();
+    EXPECT_EQ(level->heading, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(level->pitch, 0.0f);
+    // With the focus, the same motion turns the view: the seam is live.
+    level->moveMouse(glm::vec2(300, 100));
+    step();
+    EXPECT_NE(level->heading, glm::quat(1, 0, 0, 0));
+    EXPECT_NE(level->pitch, 0.0f);
+}
+
+// Rounding in the heading after hours of mouse motion must not shrink the
+// view or the walking speed: every turn leaves a unit quaternion.
+TEST_F(Play, TheHeadingStaysAUnitQuaternion)
+{
+    start();
+    land();
+    level->heading = glm::quat(0.9f, 0.0f, 0.0f, 0.0f);  // as if it had drifted
+    level->moveMouse(glm::vec2(3, 0));
+    held = {kW};
+    step();
+    EXPECT_NEAR(glm::length(level->heading), 1.0f, 1e-6f);
+    EXPECT_NEAR(glm::length(glm::vec2(velocity().x, velocity().z)), 4.0f, 1e-4f);
+}
+
+// Nothing in play takes a click, so a click runs no picking pass (a whole
+// redraw); the mouse hooks still hear it. The title's buttons still pick.
+TEST_F(Play, ClicksInPlayRunNoPickingPass)
+{
+    start();
+    step();
+    const long before = gHandler.pickingPasses;
+    gHandler.mouseButtonEvent(500, 250, false, true);
+    EXPECT_EQ(gHandler.pickingPasses, before);
+    level->keyPressed(kEscape);
+    step();
+    level = nullptr;
+    ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    gHandler.mouseButtonEvent(10, 10, false, true);
+    EXPECT_EQ(gHandler.pickingPasses, before + 1);
+    GameState* title = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete title;
+}
+
+TEST_F(Play, DroppedFromTheWallsHeightThePlayerLandsOnTheSurface)
+{
+    for (const char* seed : {"3", "7", "11"}) {
+        setenv("QUORREL_SEED", seed, 1);
+        start();
+        step();
+        std::srand(std::atoi(seed));
+        for (int k = 0; k < 7; ++k) {
+            const glm::vec2 xz(static_cast<float>(std::rand() % 440 - 220), static_cast<float>(std::rand() % 440 - 220));
+            place(glm::vec3(xz.x, 190, xz.y));
+            step(420);  // 6 s of fall, then some rest
+            const glm::vec3 p = level->eye;
+            // The capsule's bottom (1.4 below its centre) on the surface under
+            // it, found by a ray that ignores the player.
+            const btVector3 from(p.x, 300, p.z), to(p.x, -300, p.z);
+            ClosestIgnoreRay down(level->player, from, to);
+            level->world->rayTest(from, to, down);
+            ASSERT_TRUE(down.hasHit()) << "fell out of the world at " << p.x << ", " << p.z;
+            const float bottom = p.y - 1.4f, surface = down.m_hitPointWorld.y();
+            // Not sunk in (a hard landing may leave it a little in: the rule that
+            // removes upward motion also takes the solver's push-out); resting
+            // on it (a slope lifts the bottom a little).
+            EXPECT_GT(bottom, surface - 0.25f) << "seed " << seed << " at " << xz.x << ", " << xz.y;
+            EXPECT_LT(bottom, surface + 0.5f) << "seed " << seed << " at " << xz.x << ", " << xz.y;
+            EXPECT_LT(std::fabs(velocity().y), 5.0f) << "still falling";
+        }
+        game.setState(nullptr);
+        game.update();
+        delete level;
+        level = nullptr;
+    }
+}
+
+// START, a drawn frame, then Escape, a hundred times in one process. A level
+// holds about 19 MiB of buffers and 20 MiB of terrain triangles: were either
+// kept, 95 more cycles would add gigabytes. What still grows (about a third
+// of a MiB a cycle) is inside the software GL driver, below its draw calls.
+// (LeakSanitizer checks the sanitizer build, whose allocator holds freed
+// memory back on purpose.)
+TEST_F(Play, HundredStartEscapeCycles)
+{
+    auto* title = new GameTitle;
+    game.setState(title);
+    testing::internal::CaptureStdout();
+    [[maybe_unused]] double afterFifth = 0.0;  // the check is left out under the sanitizers
+    for (int i = 0; i < 100; ++i) {
+        auto* current = dynamic_cast<GameTitle*>(game.currentState());
+        ASSERT_NE(current, nullptr);
+        current->buttonPressed(GameTitle::kStartId, nullptr);
+        game.update();  // the title goes; the level's first step
+        auto* playing = dynamic_cast<GamePlaying*>(game.currentState());
+        ASSERT_NE(playing, nullptr);
+        frame();  // uploads the level's buffers
+        playing->keyPressed(kEscape);
+        game.update();  // the level goes
+        if (i == 4)
+            afterFifth = residentMiB();
+    }
+    testing::internal::GetCapturedStdout();
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(residentMiB(), afterFifth + 80.0) << "after the fifth cycle " << afterFifth << " MiB";
+#endif
+    GameState* last = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete last;
+    EXPECT_EQ(gPlayState, nullptr);
+}
+
+// A trap the autopilot found on seed 57 climbing tower 5's stair: at its
+// corner the capsule came to rest on a step's edge. Its only contact was the
+// edge (normal towards the player about 36 degrees from up) and the probe's
+// ray met the riser, so the player was neither grounded (no walking, no
+// jump) nor falling, and hung there for ever (from 80 s on, at -114, 28, 98).
+// The same climb replayed: the player never hangs in the air at rest.
+TEST_F(Play, TheStairEdgeOfTower5OnSeed57HoldsNoOne)
+{
+    // The level without the pyramid, so the autopilot takes the towers.
+    const std::string data = std::filesystem::current_path().string();
+    const std::string dir = "/tmp/quorrel-no-pyramid";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(data + "/tower.obj", dir + "/tower.obj",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    setenv("QUORREL_SEED", "57", 1);
+    testing::internal::CaptureStderr();
+    start();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    std::filesystem::remove_all(dir);
+    level->autopilot = std::make_unique<Autopilot>(*level);
+    ASSERT_TRUE(level->autopilot->keepOnly("tower 5"));
+    int hanging = 0, longest = 0;
+    glm::vec3 where(0.0f);
+    while (level->steps < 90 * 60 && !level->won && !level->autopilot->gaveUp()) {
+        step();
+        const bool atRest = glm::length(velocity()) < 0.05f;
+        hanging = !level->grounded && atRest ? hanging + 1 : 0;
+        if (hanging > longest) {
+            longest = hanging;
+            where = level->eye;
+        }
+    }
+    EXPECT_LT(longest, 60) << "hung in the air at rest at " << where.x << " " << where.y << " " << where.z;
+}
+
+// The autopilot plays with a player's inputs only: the inputs it gave, step
+// by step, replayed alone on the same level reach the same positions, bit for bit.
+TEST_F(Play, RecordedInputsAloneReplayTheAutopilotsRun)
+{
+    struct Step {
+        GamePlaying::StepInputs inputs;
+        glm::vec3 eye;
+        glm::quat heading;
+    };
+    std::vector<Step> run;
+    setenv("QUORREL_SEED", "3", 1);  // seed 7 starts above the winning height
+    start();
+    level->autopilot = std::make_unique<Autopilot>(*level);
+    while (level->steps < 120 * 60 && !level->won) {  // to its winning jump at the summit
+        step();
+        run.push_back({level->lastInputs, level->eye, level->heading});
+    }
+    ASSERT_TRUE(level->won);
+    int jumps = 0;
+    for (const Step& s : run)
+        jumps += s.inputs.spacePresses;
+    ASSERT_GT(jumps, 0);  // the run has jumps, walking and turning to replay
+    game.setState(nullptr);
+    game.update();
+    delete level;
+
+    start();
+    unsigned keys = 0;
+    level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Step& s = run[i];
+        keys = s.inputs.keys;
+        for (int k = 0; k < s.inputs.spacePresses; ++k)
+            level->keyPressed(kSpace);
+        level->moveMouse(s.inputs.motion);
+        step();
+        ASSERT_EQ(level->eye, s.eye) << "step " << i;
+        ASSERT_EQ(level->heading, s.heading) << "step " << i;
+    }
+}
+
+// R puts the level back to its start in place: after it, the same inputs play
+// exactly as they did after START (the player, its heading and the loose box,
+// step by step), with the clock at zero; a race's level ignores it.
+TEST_F(Play, RestartPlaysLikeAFreshStart)
+{
+    constexpr int kR = 17;
+    struct Step {
+        GamePlaying::StepInputs inputs;
+        glm::vec3 eye, box;
+        glm::quat heading;
+    };
+    setenv("QUORREL_SEED", "3", 1);
+    start();
+    const glm::vec3 boxAtStart = level->box->position;
+    level->autopilot = std::make_unique<Autopilot>(*level);
+    std::vector<Step> run;
+    for (int i = 0; i < 900; ++i) {  // walking, turning and jumping up the first stairs
+        step();
+        run.push_back({level->lastInputs, level->eye, level->box->position, level->heading});
+    }
+    level->autopilot.reset();
+    level->keyHeld = [this](int key) { return held.count(key) > 0; };  // the autopilot's went with it
+    held = {kW};  // somewhere else first, the box knocked about by nothing in particular
+    level->keyPressed(kSpace);
+    step(120);
+    held.clear();
+
+    level->keyPressed(kR);
+    EXPECT_EQ(level->steps, 0);
+    EXPECT_FALSE(level->won);
+    EXPECT_EQ(level->box->position, boxAtStart);
+    EXPECT_EQ(level->pitch, 0.0f);
+
+    unsigned keys = 0;
+    level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Step& s = run[i];
+        keys = s.inputs.keys;
+        for (int k = 0; k < s.inputs.spacePresses; ++k)
+            level->keyPressed(kSpace);
+        level->moveMouse(s.inputs.motion);
+        step();
+        ASSERT_EQ(level->eye, s.eye) << "step " << i;
+        ASSERT_EQ(level->heading, s.heading) << "step " << i;
+        ASSERT_EQ(level->box->position, s.box) << "step " << i;
+    }
+
+    level->mayRestart = false;  // as a race round's level is
+    level->keyPressed(kR);
+    EXPECT_EQ(level->steps, static_cast<long>(run.size()));
+    EXPECT_EQ(level->eye, run.back().eye);
+}
+
+// A win keeps its time as the seed's best when it is one, and says so under
+// the win text; a slower win shows the best so far; a faster one replaces it.
+TEST_F(Play, WinsKeepTheBestTimePerSeed)
+{
+    const std::string records = std::string(std::getenv("XDG_DATA_HOME")) + "/quorrel/records.ini";
+    std::filesystem::remove(records);
+    const auto winAfter = [&](int steps) {
+        start();
+        step(steps);
+        place(glm::vec3(20, 81, -30));
+        testing::internal::CaptureStdout();
+        step();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(level->won);
+        EXPECT_TRUE(level->timeText->visible);
+        const std::string shown = level->timeText->getText();
+        game.setState(nullptr);
+        game.update();
+        delete level;
+        level = nullptr;
+        return shown;
+    };
+    const auto kept = [&] {
+        std::ifstream in(records);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    };
+    // The best run is kept as the seed's ghost, every step of it.
+    const std::string ghostFile = std::string(std::getenv("XDG_DATA_HOME")) + "/quorrel/ghosts/7.ghost";
+    std::filesystem::remove(ghostFile);
+    const auto ghost = [&] {
+        Ghost g;
+        EXPECT_EQ(readGhost(ghostFile, g, 7u), GhostRead::Read);
+        return g.time + " " + std::to_string(g.steps.size());
+    };
+    EXPECT_EQ(winAfter(599), "SEED 7 TIME 10.0 S NEW BEST");  // 600 steps: the win's own step included
+    EXPECT_EQ(kept(), "7 = 10.0");
+    EXPECT_EQ(ghost(), "10.0 600");
+    EXPECT_EQ(winAfter(899), "SEED 7 TIME 15.0 S BEST 10.0 S");
+    EXPECT_EQ(kept(), "7 = 10.0");
+    EXPECT_EQ(ghost(), "10.0 600");
+    EXPECT_EQ(winAfter(299), "SEED 7 TIME 5.0 S NEW BEST");
+    EXPECT_EQ(kept(), "7 = 5.0");
+    EXPECT_EQ(ghost(), "5.0 300");
+    std::filesystem::remove(ghostFile);
+}
+
+// The pointer's own motion is part of what the step records: fed in alone
+// on the same level, it turns the view the same, bit for bit.
+TEST_F(Play, ThePointersMotionIsRecordedAsMotion)
+{
+    start();
+    step();
+    gHandler.setMousePosition(glm::ivec2(centre()) + glm::ivec2(37, -11));
+    level->moveMouse(glm::vec2(5.5f, 0.0f));
+    step();
+    const GamePlaying::StepInputs recorded = level->lastInputs;
+    const glm::quat heading = level->heading;
+    const float pitch = level->pitch;
+    game.setState(nullptr);
+    game.update();
+    delete level;
+
+    start();
+    step();
+    level->moveMouse(recorded.motion);
+    step();
+    EXPECT_EQ(level->heading, heading);
+    EXPECT_EQ(level->pitch, pitch);
+}
+
+// The window sends a held key's auto-repeat as more presses: Space, M and
+// Escape act once per press however long they are held. Escape held in the
+// level does not go on to quit from the title it brings.
+TEST_F(Play, HeldKeysActOncePerPress)
+{
+    constexpr int kM = 12;
+    auto hold = [](int key) {
+        for (int i = 0; i < 4; ++i)
+            gHandler.keyEvent(key, true);
+    };
+    start();
+    land();
+    hold(kSpace);
+    step();
+    EXPECT_EQ(level->lastInputs.spacePresses, 1);
+    gHandler.keyEvent(kSpace, false);
+    hold(kM);
+    EXPECT_TRUE(level->map->visible);
+    gHandler.keyEvent(kM, false);
+    gHandler.keyEvent(kM, true);
+    EXPECT_FALSE(level->map->visible);
+
+    hold(kEscape);
+    step();  // the level goes
+    level = nullptr;
+    ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    hold(kEscape);
+    EXPECT_TRUE(game.running);
+    gHandler.keyEvent(kEscape, false);
+    gHandler.keyEvent(kEscape, true);
+    EXPECT_FALSE(game.running);  // a fresh press quits from the title
+    GameState* last = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete last;
+}
+
+// M shows the map over the scene and hides it again; the seed's caption shows
+// for its frames and then is gone.
+TEST_F(Play, MapOnMAndTheSeedCaptionFades)
+{
+    start();
+    step();
+    ASSERT_NE(level->map, nullptr);
+    ASSERT_NE(level->seedCaption, nullptr);
+    EXPECT_EQ(level->seedCaption->caption->getText(), "LEVEL 7");
+    EXPECT_FALSE(level->map->visible);
+    level->keyPressed(12);  // M
+    EXPECT_TRUE(level->map->visible);
+    frame();
+    // The map's corner region (top right, 10 pixels in) shows the map's picture:
+    // the player's red dot where the map puts it.
+    const glm::ivec2 dot = GLevelMap::pixelOf(level->eye);
+    const Rgba p = readPixel(1000 - 266 + dot.x, 500 - 266 + dot.y);
+    EXPECT_EQ(p, (Rgba{255, 0, 0, 255}));
+    level->keyPressed(12);
+    EXPECT_FALSE(level->map->visible);
+    EXPECT_EQ(level->seedCaption->framesLeft, SeedCaption::kFrames - 1);  // one frame drawn
+    level->seedCaption->framesLeft = 2;  // the rest of its frames, shortened
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(level->seedCaption, nullptr) << i;
+        frame();
+    }
+    EXPECT_EQ(level->seedCaption, nullptr);
+}

@@ -1,0 +1,483 @@
+// The game's side of a race without a window: when a round's level is built
+// and held, the player's own judged win and the board; the others as shown
+// and heard; the host's name looked up away from the frames; the setup read
+// from settings and environment; and the two seats (hosting, joining) over
+// the loopback, each seeing the same round and the other player.
+#include <algorithm>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/racing/hostlookup.h"
+#include "game/sound/motionsounds.h"
+#include "game/racing/racecaptions.h"
+#include "game/racing/racecolours.h"
+#include "game/racing/raceothers.h"
+#include "game/racing/racesession.h"
+#include "game/racing/racesetup.h"
+#include "game/racing/roundfollower.h"
+#include "game/files/settings.h"
+#include "net/peerlink.h"
+#include "support/capture_out.h"
+
+namespace {
+
+using race::Phase;
+using race::RoundInfo;
+
+constexpr int kMe = 2;
+
+RoundInfo roundOf(uint16_t round, uint32_t seed, Phase phase, std::vector<race::RoundEntry> players, double go = 50.0,
+                  double hostTime = 40.0)
+{
+    RoundInfo r;
+    r.round = round;
+    r.seed = seed;
+    r.phase = phase;
+    r.go = go;
+    r.hostTime = hostTime;
+    r.players = std::move(players);
+    return r;
+}
+
+}  // namespace
+
+// Which round builds a level, for a player waiting on the title (START
+// pressed) or already in a level of round 1 (seed 7, GO at 50).
+TEST(RoundFollower, BuildsALevelForARoundThatListsItToRace)
+{
+    const RoundInfo inRound = roundOf(1, 7, Phase::Countdown, {{1, race::kNotWon}, {kMe, race::kNotWon}});
+    struct Case {
+        const char* name;
+        bool wanting, inLevel;
+        std::optional<RoundInfo> round;
+        std::optional<uint32_t> seed;
+    };
+    const Case cases[] = {
+        {"no round yet", true, false, std::nullopt, std::nullopt},
+        {"a round without us", true, false, roundOf(1, 7, Phase::Racing, {{1, race::kNotWon}}), std::nullopt},
+        {"a round that lists us", true, false, inRound, 7u},
+        {"a round racing, joined late", true, false, roundOf(1, 7, Phase::Racing, {{kMe, race::kNotWon}}), 7u},
+        {"a round we won and came back to", true, false, roundOf(1, 7, Phase::Racing, {{kMe, 12.5f}}), 7u},
+        {"a round we left", true, false, roundOf(1, 7, Phase::Racing, {{kMe, race::kLeftRound}}), std::nullopt},
+        {"a round's board", true, false, roundOf(1, 7, Phase::Results, {{kMe, race::kNotWon}}), std::nullopt},
+        {"START never pressed", false, false, inRound, std::nullopt},
+        {"the level's own round", false, true, inRound, std::nullopt},
+        {"the next round, after the board", false, true, roundOf(2, 9, Phase::Countdown, {{kMe, race::kNotWon}}),
+         9u},
+        {"another host's round of the same number and seed", false, true,
+         roundOf(1, 7, Phase::Countdown, {{kMe, race::kNotWon}}, 900.0), 7u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundFollower f;
+        if (c.inLevel)
+            f.built(inRound);
+        if (c.wanting)
+            f.want();
+        EXPECT_EQ(f.toBuild(c.round, kMe), c.seed);
+        EXPECT_EQ(f.toBuild(c.round, 0), std::nullopt) << "before the host gave us a number";
+    }
+}
+
+TEST(RoundFollower, BuildsOnceAndAnewOnlyAfterTheHostWasLost)
+{
+    const RoundInfo r = roundOf(1, 7, Phase::Racing, {{kMe, race::kNotWon}}, 50.0, 60.0);
+    RoundFollower f;
+    f.want();
+    ASSERT_EQ(f.toBuild(r, kMe), 7u);
+    f.built(r);
+    EXPECT_FALSE(f.waiting());
+    EXPECT_TRUE(f.inLevel());
+    EXPECT_EQ(f.levelRound(), 1);
+    RoundInfo later = r;
+    later.hostTime = 61.0;
+    EXPECT_EQ(f.toBuild(later, kMe), std::nullopt) << "the same round again";
+    // Lost and admitted again: what was known before counts for nothing,
+    // and the host's next word on the round builds the level anew.
+    f.renew(later);
+    EXPECT_EQ(f.toBuild(later, kMe), std::nullopt);
+    RoundInfo fresh = later;
+    fresh.hostTime = 62.0;
+    EXPECT_EQ(f.toBuild(fresh, kMe), 7u);
+    f.built(fresh);
+    EXPECT_EQ(f.toBuild(fresh, kMe), std::nullopt);
+    // Escape: nothing more until START.
+    f.leave();
+    EXPECT_FALSE(f.inLevel());
+    EXPECT_EQ(f.toBuild(fresh, kMe), std::nullopt);
+}
+
+TEST(RoundFollower, CountsDownAndHoldsThePlayerUntilGoOnTheHostsClock)
+{
+    RoundFollower f;
+    EXPECT_FALSE(f.held(0.0)) << "no level: nothing to hold";
+    EXPECT_EQ(f.countdown(0.0), "");
+    f.built(roundOf(1, 7, Phase::Countdown, {{kMe, race::kNotWon}}, 50.0));
+    const struct {
+        double hostTime;
+        const char* shown;
+        bool held;
+    } moments[] = {
+        {47.0, "3", true}, {47.01, "3", true}, {48.0, "2", true}, {48.5, "2", true}, {49.99, "1", true},
+        {50.0, "GO", false}, {50.9, "GO", false}, {51.0, "", false}, {80.0, "", false},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.hostTime);
+        EXPECT_EQ(f.countdown(m.hostTime), m.shown);
+        EXPECT_EQ(f.held(m.hostTime), m.held);
+    }
+}
+
+// Our own win is the host's time, said once for the level's round; a board
+// once per round that reaches it, and only for a round we are in.
+TEST(RoundFollower, SaysTheJudgedWinAndTheBoardOncePerRound)
+{
+    RoundFollower f;
+    const RoundInfo racing = roundOf(1, 7, Phase::Racing, {{1, 20.0f}, {kMe, race::kNotWon}});
+    EXPECT_EQ(f.newWin(racing, kMe), std::nullopt) << "no level";
+    f.built(racing);
+    EXPECT_EQ(f.newWin(racing, kMe), std::nullopt) << "another's win is not ours";
+    RoundInfo won = racing;
+    won.players[1].time = 31.25f;
+    EXPECT_EQ(f.newWin(won, kMe), 31.25f);
+    EXPECT_EQ(f.newWin(won, kMe), std::nullopt);
+    // Back in the same round after Escape: the win stands, and is not said again.
+    f.leave();
+    f.built(won);
+    EXPECT_EQ(f.newWin(won, kMe), std::nullopt);
+
+    RoundInfo board = won;
+    board.phase = Phase::Results;
+    EXPECT_FALSE(f.newBoard(won, kMe)) << "still racing";
+    EXPECT_FALSE(f.newBoard(board, 5)) << "a round we are not in";
+    EXPECT_TRUE(f.newBoard(board, kMe));
+    EXPECT_FALSE(f.newBoard(board, kMe));
+    RoundInfo next = roundOf(2, 9, Phase::Results, {{kMe, race::kNotWon}});
+    EXPECT_TRUE(f.newBoard(next, kMe));
+}
+
+// The board as shown: a line a player in capitals, in its colour, best
+// first; equal times share a place, DNF lines count on.
+TEST(RaceCaptions, TheBoardReadsAsTheResultsLine)
+{
+    const std::vector<race::BoardLine> lines = {
+        {1, 3, "cat", 12.34f}, {2, 2, "ME", 15.0f}, {2, 4, "DOT", 15.0f}, {0, 1, "HOST", race::kNotWon}};
+    std::vector<std::string> shown;
+    for (const RaceResult& r : boardResults(lines))
+        shown.push_back(resultText(r));
+    EXPECT_EQ(shown, (std::vector<std::string>{"1. CAT 12.3 s", "2. ME 15.0 s", "2. DOT 15.0 s", "4. HOST DNF"}));
+    EXPECT_EQ(boardResults(lines)[0].colour, raceColour(3));
+    EXPECT_EQ(upperCase("player 2 (zed) won after 1.5 s"), "PLAYER 2 (ZED) WON AFTER 1.5 S");
+}
+
+// Heights a tenth of a second apart: which make a sound, at most four a second.
+TEST(MotionSounds, JumpsAndHardLandingsAtMostFourASecond)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> heights;
+        std::vector<int> sounds;  // the step of each sound: jump > 0, landing < 0
+    };
+    const Case cases[] = {
+        {"standing", {10, 10, 10, 10}, {}},
+        {"walking down a gentle slope", {10, 9.9f, 9.8f, 9.7f}, {}},
+        {"a jump and its landing", {10, 10, 10.6f, 11, 11.2f, 11, 10.6f, 10, 10, 10}, {2, -8}},
+        {"a slow step down is no landing", {10, 10, 9.9f, 9.8f, 9.8f}, {}},
+        {"hopping faster than four a second", {10, 10.6f, 10, 10.6f, 10, 10.6f, 10}, {1, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MotionSounds sounds;
+        std::vector<int> heard;
+        for (size_t i = 1; i < c.heights.size(); ++i) {
+            const double t = 0.1 * static_cast<double>(i);
+            const glm::vec3 from(0, c.heights[i - 1], 0), to(0, c.heights[i], 0);
+            if (const auto cue = sounds.moved(from, t - 0.1, to, t)) {
+                heard.push_back(cue->effect == Effect::Jump ? static_cast<int>(i) : -static_cast<int>(i));
+                EXPECT_GT(cue->gain, 0.0f);
+                EXPECT_LE(cue->gain, 1.0f);
+            }
+        }
+        EXPECT_EQ(heard, c.sounds);
+    }
+    MotionSounds first;
+    EXPECT_FALSE(first.moved(glm::vec3(0), 1.0, glm::vec3(0, 50, 0), 1.0)) << "no time between: no motion";
+}
+
+// The others glide between the host's pictures, keep their capsule, and go
+// when a picture no longer has them; a new one takes a free capsule.
+TEST(RaceOthers, GlideBetweenPicturesAndKeepTheirCapsules)
+{
+    RaceOthers others;
+    const glm::vec3 a(20, 40, -30), b(22, 40, -30);
+    others.take({{3, a, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.0, 1.0);
+    ASSERT_EQ(others.tracks.size(), 2u);
+    const int slot3 = others.tracks[3].slot, slot5 = others.tracks[5].slot;
+    EXPECT_NE(slot3, slot5);
+    EXPECT_EQ(RaceOthers::shownPosition(others.tracks[3], 1.0), a) << "the first place: nothing to glide from";
+    others.take({{3, b, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.05, 1.05);
+    const RaceOthers::Track& t = others.tracks[3];
+    EXPECT_EQ(RaceOthers::shownPosition(t, 1.05), a);
+    EXPECT_FLOAT_EQ(RaceOthers::shownPosition(t, 1.075).x, 21.0f);
+    EXPECT_EQ(RaceOthers::shownPosition(t, 1.5), b) << "no guessing beyond the last place";
+
+    // 5 gone, 7 new: 3 keeps its capsule; 7 may take 5's.
+    others.take({{7, a, 0, 0}, {3, b, 0, 0}}, 1.1, 1.1);
+    ASSERT_EQ(others.tracks.size(), 2u);
+    EXPECT_EQ(others.tracks.count(5), 0u);
+    EXPECT_EQ(others.tracks[3].slot, slot3);
+    EXPECT_NE(others.tracks[7].slot, slot3);
+    EXPECT_GE(others.tracks[7].slot, 0);
+
+    // Seven at once (as many as a picture holds): seven capsules, all apart.
+    std::vector<race::RelayedPlayer> seven;
+    for (int n = 10; n < 17; ++n)
+        seven.push_back({n, a, 0, 0});
+    others.take(seven, 1.2, 1.2);
+    std::vector<int> slots;
+    for (const auto& [number, track] : others.tracks)
+        slots.push_back(track.slot);
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    others.clear();
+    EXPECT_TRUE(others.tracks.empty());
+}
+
+// Timed by the host's clock, not by when the pictures arrived: a take-off
+// whose picture came late is still a take-off.
+TEST(RaceOthers, AJumpIsHeardOnceTimedByTheHost)
+{
+    RaceOthers others;
+    const glm::vec3 at(20, 40, -30);
+    const float heights[] = {0.0f, 0.0f, 0.6f, 1.0f, 1.2f};
+    const double arrived[] = {1.0, 1.1, 1.4, 1.45, 1.5};
+    int jumps = 0;
+    for (int i = 0; i < 5; ++i) {
+        others.take({{4, at + glm::vec3(0, heights[i], 0), 0, 0}}, arrived[i], 7.0 + 0.1 * i);
+        auto& heard = others.tracks[4].heard;
+        if (heard && heard->effect == Effect::Jump) {
+            ++jumps;
+            heard.reset();  // as show() plays it
+        }
+    }
+    EXPECT_EQ(jumps, 1);
+}
+
+TEST(HostLookup, ADottedAddressAtOnceANameAwayFromTheFrames)
+{
+    HostLookup dotted("127.0.0.1");
+    EXPECT_EQ(dotted.poll(), HostLookup::Status::Found);
+    EXPECT_EQ(dotted.address, sf::IpAddress::LocalHost);
+
+    // A resolver that answers only when told: polls meanwhile say Waiting,
+    // never wait for it.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    HostLookup slow("racer.example", [released](const std::string& host, uint32_t& address, std::string&) {
+        released.wait();
+        address = host == "racer.example" ? 0x0a000005u : 0u;
+        return true;
+    });
+    EXPECT_EQ(slow.poll(), HostLookup::Status::Waiting);
+    release->set_value();
+    HostLookup::Status status = HostLookup::Status::Waiting;
+    for (int i = 0; i < 10000 && status == HostLookup::Status::Waiting; ++i) {
+        status = slow.poll();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(status, HostLookup::Status::Found);
+    EXPECT_EQ(slow.address, sf::IpAddress(10, 0, 0, 5));
+
+    auto never = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answered = never->get_future().share();
+    auto stuck = std::make_unique<HostLookup>("stuck.example", [answered](const std::string&, uint32_t&, std::string&) {
+        answered.wait();
+        return false;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(stuck->poll(start + std::chrono::seconds(4)), HostLookup::Status::Waiting);
+    EXPECT_EQ(stuck->poll(start + std::chrono::seconds(6)), HostLookup::Status::Failed);
+    EXPECT_EQ(stuck->why, "no answer within 5 s");
+    stuck.reset();
+    never->set_value();  // its thread ends on its own, with nobody to tell
+
+    HostLookup refused("refused.example", [](const std::string&, uint32_t&, std::string& why) {
+        why = "Name or service not known";
+        return false;
+    });
+    for (int i = 0; i < 10000 && refused.poll() == HostLookup::Status::Waiting; ++i)
+        std::this_thread::yield();
+    EXPECT_EQ(refused.poll(), HostLookup::Status::Failed);
+    EXPECT_EQ(refused.why, "Name or service not known");
+}
+
+TEST(RaceSetup, SettingsAndEnvironment)
+{
+    struct Case {
+        const char* name;
+        bool raceOn;
+        const char* peerSetting;
+        const char* port;  // QUORREL_PORT, or null
+        const char* peer;  // QUORREL_PEER, or null
+        bool wanted;
+        unsigned short wantedPort;
+        const char* joined;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"alone", false, "", nullptr, nullptr, false, 25565, "", ""},
+        {"RACE ON hosts", true, "", nullptr, nullptr, true, 25565, "", ""},
+        {"a port hosts", false, "", "4000", nullptr, true, 4000, "", ""},
+        {"a bad port", false, "", "70000", nullptr, false, 25565, "",
+         "QUORREL_PORT \"70000\" is not a port from 1 to 65535: ignored\n"},
+        {"RACE WITH joins", false, "box:4000", nullptr, nullptr, true, 25565, "box:4000", ""},
+        {"QUORREL_PEER wins over RACE WITH", false, "box:4000", nullptr, "10.0.0.2:5000", true, 25565,
+         "10.0.0.2:5000", ""},
+        {"an empty QUORREL_PEER joins no one", false, "box:4000", nullptr, "", false, 25565, "", ""},
+        {"a bad peer", true, "", nullptr, "box", true, 25565, "",
+         "QUORREL_PEER \"box\" is not HOST:PORT: the game joins no one\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s;
+        s.race = c.raceOn;
+        s.peer = c.peerSetting;
+        c.port ? setenv("QUORREL_PORT", c.port, 1) : unsetenv("QUORREL_PORT");
+        c.peer ? setenv("QUORREL_PEER", c.peer, 1) : unsetenv("QUORREL_PEER");
+        RaceSetup setup;
+        std::string said;
+        {
+            CaptureOut out;
+            setup = raceSetupFrom(s);
+            said = out.str();
+        }
+        EXPECT_EQ(setup.wanted, c.wanted);
+        EXPECT_EQ(setup.port, c.wantedPort);
+        EXPECT_EQ(setup.peer, c.joined);
+        EXPECT_EQ(said, c.said);
+    }
+    unsetenv("QUORREL_PORT");
+    unsetenv("QUORREL_PEER");
+}
+
+namespace {
+
+// A hosting game and a joining one over the loopback, on one clock the test
+// moves; the sessions' lines kept apart.
+struct TwoSeats {
+    TwoSeats()
+    {
+        CaptureOut quiet;  // the link's own lines
+        hostLink.bind(0);
+        joinLink.bind(0);
+        host = std::make_unique<HostSession>(hostLink, 0x1111, "ANN", [this](const std::string& l) { hostLines.push_back(l); },
+                                             now);
+        host->host.rounds.nextSeed = [] { return 4242u; };
+        joiner = std::make_unique<JoinSession>(joinLink, 0x2222, "BEE", [this](const std::string& l) { joinLines.push_back(l); },
+                                               "127.0.0.1:" + std::to_string(hostLink.socket->getLocalPort()));
+    }
+    // Both sessions' updates, `times` times, the clock moving by `step`.
+    void run(int times, double step = 0.01)
+    {
+        CaptureOut quiet;
+        for (int i = 0; i < times; ++i) {
+            now += step;
+            if (joiner)
+                joiner->update(now);
+            host->update(now);
+        }
+    }
+    bool said(const std::vector<std::string>& lines, const std::string& line) const
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    double now = 10.0;
+    PeerLink hostLink, joinLink;
+    std::vector<std::string> hostLines, joinLines;
+    std::unique_ptr<HostSession> host;
+    std::unique_ptr<JoinSession> joiner;
+};
+
+}  // namespace
+
+TEST(RaceSessions, AHostAndAJoinerSeeTheSameRoundAndEachOther)
+{
+    TwoSeats s;
+    EXPECT_EQ(s.host->number(), 1);
+    EXPECT_EQ(s.joiner->number(), 0);
+    s.run(20);
+    ASSERT_TRUE(s.joiner->joined());
+    EXPECT_EQ(s.joiner->number(), 2);
+    EXPECT_TRUE(s.said(s.hostLines, "player 2 (BEE) joined"));
+    EXPECT_TRUE(s.said(s.joinLines, "player 1 (ANN) joined"));
+    EXPECT_EQ(s.joiner->nameOf(1), "ANN");
+    EXPECT_EQ(s.host->nameOf(2), "BEE");
+    EXPECT_NEAR(s.joiner->hostTime(s.now), s.host->hostTime(s.now), 0.05) << "the clocks in step";
+
+    // Both press START: one round, one seed, one GO for both.
+    s.host->start(s.now);
+    s.joiner->start(s.now);
+    s.run(20);
+    const auto hosted = s.host->round(s.now), joined = s.joiner->round(s.now);
+    ASSERT_TRUE(hosted && joined);
+    EXPECT_EQ(hosted->seed, 4242u);
+    EXPECT_EQ(joined->seed, hosted->seed);
+    EXPECT_EQ(joined->round, hosted->round);
+    EXPECT_EQ(joined->go, hosted->go);
+    EXPECT_EQ(joined->players.size(), 2u);
+
+    // In their levels at the start: each is shown the other.
+    for (int i = 0; i < 10; ++i) {
+        race::PlayerState a, b;
+        a.round = b.round = hosted->round;
+        a.time = b.time = 0.05f * static_cast<float>(i + 1);
+        a.position = glm::vec3(20, 40, -30);
+        b.position = glm::vec3(21, 40, -30);
+        s.host->sendState(a, s.now);
+        s.joiner->sendState(b, s.now);
+        s.run(5);
+    }
+    ASSERT_EQ(s.host->others().size(), 1u);
+    EXPECT_EQ(s.host->others()[0].number, 2);
+    EXPECT_EQ(s.host->others()[0].position, glm::vec3(21, 40, -30));
+    ASSERT_EQ(s.joiner->others().size(), 1u);
+    EXPECT_EQ(s.joiner->others()[0].number, 1);
+    EXPECT_EQ(s.joiner->others()[0].position, glm::vec3(20, 40, -30));
+    EXPECT_GT(s.joiner->othersAt(), 0.0);
+
+    // The joiner closes (later than the host's five seconds between two lines
+    // about one address): the host says it left.
+    s.run(60, 0.1);
+    s.joiner.reset();
+    s.run(5);
+    EXPECT_TRUE(s.said(s.hostLines, "player 2 (BEE) left"));
+    EXPECT_EQ(s.host->dropped(), 0);
+}
+
+TEST(RaceSessions, AHostThatCannotBeFoundIsSaidAndEndsTheSeat)
+{
+    PeerLink link;
+    {
+        CaptureOut quiet;
+        link.bind(0);
+    }
+    std::vector<std::string> lines;
+    JoinSession s(link, 0x3333, "CAT", [&](const std::string& l) { lines.push_back(l); }, "no-such-host.invalid:4000");
+    EXPECT_TRUE(s.usable());
+    double now = 1.0;
+    for (int i = 0; i < 100000 && s.usable(); ++i) {
+        s.update(now += 0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(s.usable());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Cannot find the host \"no-such-host.invalid\": ", 0), 0u) << lines[0];
+}

@@ -1,0 +1,122 @@
+// The options screen's NAME field: what typing leaves in it, and the name
+// BACK keeps.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/game.h"
+#include "game/screens/options.h"
+#include "game/files/settings.h"
+#include "gui/handler.h"
+#include "gui/widgets/textfield.h"
+#include "support/files.h"
+
+namespace {
+
+constexpr int kBackSpace = 59, kLShift = 38, kNum1 = 27, kNum3 = 29;
+
+int letter(char c)
+{
+    return c - 'a';
+}
+
+struct Key {
+    int code;
+    bool shift = false;
+};
+
+std::vector<Key> letters(const std::string& text)
+{
+    std::vector<Key> keys;
+    for (char c : text)
+        keys.push_back({letter(c)});
+    return keys;
+}
+
+class OptionsName : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("quorrel-options-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        testing::internal::CaptureStdout();
+        loadUserSettings();  // no file yet: the defaults, and the file may be written
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(dir);
+        gSettings = Settings();
+    }
+
+    // Opens the options with the given name kept, types into the NAME field,
+    // and returns what the field shows; BACK then leaves the screen.
+    std::string typeAndGoBack(const std::string& before, const std::vector<Key>& keys)
+    {
+        gSettings.name = before;
+        auto* options = new GameOptions;
+        game.setState(options);
+        GTextField& field = *options->name;
+        bool shift = false;
+        field.modifierHeld = [&shift](int key) { return key == kLShift && shift; };
+        field.clicked(gHandler, false, true);
+        for (const Key& k : keys) {
+            shift = k.shift;
+            field.keyPressed(k.code);
+        }
+        const std::string shown = field.label.getText();
+        testing::internal::CaptureStdout();
+        options->buttonPressed(GameOptions::kBackId, nullptr);
+        // Keys typed before the screen goes reach no field of it.
+        EXPECT_EQ(gHandler.getFocusedTextField(), nullptr);
+        game.update();  // the options go
+        testing::internal::GetCapturedStdout();
+        GameState* title = game.currentState();
+        game.setState(nullptr);
+        game.update();
+        delete title;
+        return shown;
+    }
+
+    std::filesystem::path dir;
+    Game game;
+};
+
+}  // namespace
+
+TEST_F(OptionsName, TypedInCapitalsAndKeptOnBack)
+{
+    const std::vector<Key> erase(3, Key{kBackSpace});
+    std::vector<Key> zed = erase;
+    for (const Key& k : letters("zed"))
+        zed.push_back(k);
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<Key> keys;
+        std::string shown, after;
+    };
+    const Case cases[] = {
+        {"untouched", "ANN", {}, "ANN", "ANN"},
+        {"emptied: the name stays", "ANN", erase, "", "ANN"},
+        {"typed in small letters", "ANN", zed, "ZED", "ZED"},
+        {"with Shift", "ANN", {{letter('q'), true}, {kNum1}}, "ANNQ1", "ANNQ1"},
+        {"the pound sign is no name's", "ANN", {{kNum3, true}}, "ANN", "ANN"},
+        {"twelve at most", "ANN", letters("abcdefghijklm"), "ANNABCDEFGHI", "ANNABCDEFGHI"},
+        // The field shows a run of spaces as one; left so, the name keeps them.
+        {"spaces kept when untouched", "A  B", {}, "A B", "A  B"},
+        {"and taken as shown when edited", "A  B", {{letter('c')}}, "A BC", "A BC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(typeAndGoBack(c.before, c.keys), c.shown);
+        EXPECT_EQ(gSettings.name, c.after);
+    }
+    // The settings file holds the last name that changed.
+    EXPECT_NE(readWholeFile(settingsPath()).find("\nname = A BC\n"), std::string::npos);
+}
