@@ -197,10 +197,11 @@ int main(int argc, char** argv)
     gHandler.resize(1000, 500);
     gHandler.broadcast(kNotifyLayout);
 
-    Game game;
-    game.setState(new GameTitle());
+    // The font's widths before the first screen: it measures its captions to centre them.
     fontHolder.loadFont("Font.txt");
     fontHolder.requireGlyphTiles("Font.png", 0);
+    Game game;
+    game.setState(new GameTitle());
 
     setDebugChecks(argc > 2);
     if (argc > 2)

@@ -14,6 +14,9 @@ GLevelMap::GLevelMap(const GamePlaying& level) : level(level), ground(static_cas
     width = height = static_cast<float>(kSize);
     relX = relY = 1.0f;
     offsetX = offsetY = -static_cast<float>(kSize) - 10.0f;
+    legend = std::make_unique<GMapLegend>(width);
+    legend->parent = this;
+    children.push_back(legend.get());
     for (int r = 0; r < kSize; ++r)
         for (int c = 0; c < kSize; ++c) {
             // Low ground dark, high ground light, in the terrain's yellow.

@@ -1,12 +1,15 @@
 #pragma once
 // The level seen from above, in the overlay: the height field shaded by
 // height, the towers, the pyramid, the box, other players as dots in their colours, and the player as a dot
-// with a line for its heading. North (-z) is up.
+// with a line for its heading. North (-z) is up. A legend under it says
+// which mark is which.
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/play/maplegend.h"
 #include "gui/widgets/block.h"
 
 class GamePlaying;
@@ -37,6 +40,7 @@ private:
     void mark(const glm::vec3& world, int half, const glm::u8vec4& colour);
 
     const GamePlaying& level;
+    std::unique_ptr<GMapLegend> legend;  // a child drawn under the picture
     std::vector<uint8_t> ground;  // the shaded height field, drawn once
     int stepsToRefresh = 0;
 };

@@ -1,12 +1,14 @@
 #include "game/screens/options.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "assets/audio.h"
 #include "game/racing/race.h"
+#include "game/screens/screenlayout.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
@@ -26,7 +28,8 @@ bool validPeer(const std::string& text)
 
 constexpr int kEscapeKey = 36;
 constexpr float kRow = 22.0f;
-constexpr float kCaptionX = 200.0f, kWidgetX = 560.0f, kWidgetWidth = 200.0f;
+// The rows span 200 to 800, centred in the screen's box.
+constexpr float kCaptionX = 200.0f, kWidgetX = 580.0f, kWidgetWidth = 220.0f;
 const glm::vec4 kFieldColour(0.15f, 0.15f, 0.15f, 1.0f);
 const glm::vec4 kRefusedColour(0.6f, 0.1f, 0.1f, 1.0f);
 
@@ -52,7 +55,10 @@ GText* caption(const std::string& text, float x, float y, float scale, const glm
 GameOptions::GameOptions()
 {
     const Settings& s = gSettings;
-    addElement(caption("OPTIONS", 400.0f, 455.0f, 4.0f, glm::vec4(1, 1, 1, 1)), 3, true);
+    GText* title = caption("OPTIONS", 0.0f, 455.0f, 4.0f, glm::vec4(1, 1, 1, 1));
+    title->layoutGlyphs(false);
+    title->position.x = std::floor((kScreenDesignWidth - title->width) / 2.0f);
+    addElement(title, 3, true);
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
@@ -103,10 +109,10 @@ GameOptions::GameOptions()
     sensitivity = addChoice("MOUSE SENSITIVITY", 390.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
     ghost = addChoice("GHOST", 425.0f, {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
 
-    GButton* backButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "BACK", 1, 1, 0, this, kBackId);
-    backButton->height = 25.0f;
-    backButton->position.y = 65.0f;
-    addElement(backButton, 3, true);
+    // BACK spans the rows, from the captions' start to the boxes' end.
+    addElement(makeButtonAt(kCaptionX, 65.0f, kWidgetX + kWidgetWidth - kCaptionX, 25.0f, "BACK", 1, 1, 0, this, kBackId),
+               3, true);
+    centreScreen(*this);
 }
 
 GTextField* GameOptions::addField(const char* text, float y, const std::string& value)

@@ -1,35 +1,38 @@
 #include "game/screens/title.h"
 
+#include <cmath>
+
 #include "assets/audio.h"
 #include "game/play/game.h"
 #include "game/screens/options.h"
+#include "game/screens/screenlayout.h"
 #include "game/racing/race.h"
 #include "game/racing/statusline.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/text.h"
 
 std::function<std::string()> GameTitle::raceStatus;
 
 GameTitle::GameTitle()
 {
     gAudio.stop(0);  // the music the play screen started
-    GButton* startButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "START", 1, 0, 0, this, kStartId);
-    startButton->height = 25.0f;
-    startButton->position.y = 350.0f;
-    addElement(startButton, 3, true);
-    GButton* optionsButton =
-        makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "OPTIONS", 0, 0.5f, 1, this, kOptionsId);
-    optionsButton->height = 25.0f;
-    optionsButton->position.y = 300.0f;
-    addElement(optionsButton, 3, true);
-    GButton* exitButton = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "EXIT", 0, 1, 0, this, kExitId);
-    exitButton->height = 25.0f;
-    exitButton->position.y = 250.0f;
-    addElement(exitButton, 3, true);
+    // The game's name over its buttons.
+    auto* name = new GText(0);
+    name->setText("QUORREL");
+    name->scale = 6.0f;
+    name->layoutGlyphs(false);
+    name->position = glm::vec3(std::floor((kScreenDesignWidth - name->width) / 2.0f), 410.0f, 0.0f);
+    name->color = glm::vec4(1.0f, 0.85f, 0.3f, 1.0f);
+    addElement(name, 3, true);
+    addElement(makeButtonAt(250.0f, 350.0f, 500.0f, 25.0f, "START", 1, 0, 0, this, kStartId), 3, true);
+    addElement(makeButtonAt(250.0f, 300.0f, 500.0f, 25.0f, "OPTIONS", 0, 0.5f, 1, this, kOptionsId), 3, true);
+    addElement(makeButtonAt(250.0f, 250.0f, 500.0f, 25.0f, "EXIT", 0, 1, 0, this, kExitId), 3, true);
     // With the race's captions, over the screen: a line the race fills.
     auto* status = new GStatusLine();
     status->source = [] { return raceStatus ? raceStatus() : std::string(); };
     status->position.y = 215.0f;
     addElement(status, 4, true);
+    centreScreen(*this);
 }
 
 void GameTitle::keyPressed(int key)

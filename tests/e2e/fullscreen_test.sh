@@ -23,11 +23,12 @@ check "the window opens at 1000x500" test "$(size "$win")" = 1000x500
 xdotool key F11
 wait_size "$win" "${SW}x${SH}" || fail "F11 gives a window of the screen's size ${SW}x${SH} (got $(size "$win"))"
 wait_for_line "$settings" '^fullscreen = 1$' || fail "the settings file keeps fullscreen"
-# The title's buttons keep their height from the bottom and their place in the
-# middle: OPTIONS 300-325 up from the bottom, BACK 65-90.
-settle "$win" "$WORK/title-full.png" $((SW / 2 - 150)) $((SH - 312)) 0,56,113 40 || fail "the title lays out for the screen"
-xdotool mousemove --window "$win" $((SW / 2)) $((SH - 312)) click 1
-settle "$win" "$WORK/options-full.png" $((SW * 3 / 10)) $((SH - 77)) 85,85,0 1 ||
+# The screens' 1000x500 box is centred on the screen: OPTIONS lies 175-200
+# from the box's top, BACK 410-435.
+ox=$(((SW - 1000) / 2)) oy=$(((SH - 500) - (SH - 500) / 2))
+settle "$win" "$WORK/title-full.png" $((ox + 350)) $((oy + 188)) 0,56,113 40 || fail "the title lays out for the screen"
+xdotool mousemove --window "$win" $((ox + 500)) $((oy + 188)) click 1
+settle "$win" "$WORK/options-full.png" $((ox + 300)) $((oy + 422)) 85,85,0 1 ||
   fail "a click on OPTIONS over the whole screen opens the options"
 xdotool key F11
 wait_size "$win" 1000x500 || fail "F11 again gives back the 1000x500 window (got $(size "$win"))"

@@ -37,13 +37,14 @@ check "Escape ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
 open_game "$WORK/resize.out" "a third time"
 xdotool windowsize --sync "$win" 1200 600
 wait_for_line "$WORK/resize.out" '^1200 600$' || fail "resize reached the game"
-settle "$win" "$WORK/resized.png" 300 237 170,0,0 1
-# Half of 1200 from x 300; START at y 350-375 and EXIT at 250-275 from the bottom of 600.
-check "resized START starts at x 300" looks "$WORK/resized.png" 300 237 170,0,0 1
-check "resized START ends at x 899" looks "$WORK/resized.png" 899 237 170,0,0 1
-check "nothing left of x 300" looks "$WORK/resized.png" 298 237 0,0,0 0
-check "resized EXIT at 250-275 up" looks "$WORK/resized.png" 600 335 0,85,0 1
-check "nothing above START" looks "$WORK/resized.png" 600 222 0,0,0 0
+# The screen's 1000x500 box is centred: 100 from the left, 50 from the top.
+# START spans x 350-849 and rows 175-199, EXIT rows 275-299.
+settle "$win" "$WORK/resized.png" 350 187 170,0,0 1
+check "resized START starts at x 350" looks "$WORK/resized.png" 350 187 170,0,0 1
+check "resized START ends at x 849" looks "$WORK/resized.png" 849 187 170,0,0 1
+check "nothing left of x 350" looks "$WORK/resized.png" 348 187 0,0,0 0
+check "resized EXIT 100 rows below START" looks "$WORK/resized.png" 600 287 0,85,0 1
+check "nothing just above START" looks "$WORK/resized.png" 600 172 0,0,0 0
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed after the resize with status 0" test "$STATUS" = 0
