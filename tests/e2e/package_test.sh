@@ -26,15 +26,18 @@ check "a one-line synopsis and a longer description" test "$(field Description |
 # Each library the two programs load comes from a package that Depends names.
 depends=$(field Depends)
 echo "Depends: $depends"
+depended=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+multiarch=$(gcc -print-multiarch)
 dpkg-deb -x "$deb" "$WORK/root"
 for program in quorrel quorrel_server; do
   for soname in $(objdump -p "$WORK/root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
-    owner=$(dpkg -S "*/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
+    # The native architecture's copy: another's (libc6-i386 has a libm.so.6 too) is not the one loaded.
+    owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
     if [ -z "$owner" ]; then
       fail "$program needs $soname, which no installed package holds"
       continue
     fi
-    check "$program's $soname is depended on ($owner)" grep -qE "(^|, )$owner( |,|$)" <<<"$depends"
+    check "$program's $soname is depended on ($owner)" grep -qxF "$owner" <<<"$depended"
   done
 done
 
@@ -42,7 +45,7 @@ done
 contents=$(dpkg-deb -c "$deb")
 paths=(./usr/bin/quorrel ./usr/bin/quorrel_server
        ./usr/share/applications/quorrel.desktop ./usr/share/metainfo/io.github.quorrel.Quorrel.metainfo.xml
-       ./usr/share/doc/quorrel/copyright ./usr/share/doc/quorrel/changelog.Debian.gz
+       ./usr/share/doc/quorrel/copyright ./usr/share/doc/quorrel/changelog.gz ./usr/share/lintian/overrides/quorrel
        ./usr/share/man/man6/quorrel.6.gz ./usr/share/man/man6/quorrel_server.6.gz
        ./usr/share/quorrel/icons/hicolor/64x64/apps/quorrel.png)
 for size in 16 32 48 64 128 256; do paths+=("./usr/share/icons/hicolor/${size}x${size}/apps/quorrel.png"); done
@@ -52,17 +55,17 @@ done
 for path in "${paths[@]}"; do
   check "holds $path" grep -qE " $(sed 's/[.]/[.]/g' <<<"$path")$" <<<"$contents"
 done
-check "nothing outside /usr" test -z "$(awk '{ print $6 }' <<<"$contents" | grep -vE '^\./(usr(/|$))?$')"
+check "nothing outside /usr" test -z "$(awk '{ print $6 }' <<<"$contents" | grep -vE '^\./(usr(/.*)?)?$')"
 # Owned by root, and modes as dpkg installs them without complaint.
 check "every entry is root's" test -z "$(awk '$2 != "root/root"' <<<"$contents")"
 check "directories are 0755" test -z "$(awk '/^d/ && $1 != "drwxr-xr-x"' <<<"$contents")"
-check "programs are 0755" test -z "$(awk '$6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x"' <<<"$contents")"
+check "programs are 0755" test -z "$(awk '/^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x"' <<<"$contents")"
 check "other files are 0644" test -z "$(awk '/^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--"' <<<"$contents")"
 for program in quorrel quorrel_server; do
   check "$program is stripped" bash -c "file '$WORK/root/usr/bin/$program' | grep -q ', stripped'"
 done
 check "the changelog's newest entry is $version" \
-  test "$(zcat "$WORK/root/usr/share/doc/quorrel/changelog.Debian.gz" | head -n 1)" = "quorrel ($version) unstable; urgency=medium"
+  test "$(zcat "$WORK/root/usr/share/doc/quorrel/changelog.gz" | head -n 1)" = "quorrel ($version) unstable; urgency=medium"
 
 # The unpacked game, on the PATH, started elsewhere, finds its data under usr/share.
 mkdir "$WORK/elsewhere"
