@@ -10,6 +10,7 @@
 #include <SFML/System.hpp>
 #include <SFML/Window.hpp>
 
+#include "core/commandline.h"
 #include "core/datadir.h"
 #include "core/diagnostics.h"
 #include "core/display.h"
@@ -20,6 +21,7 @@
 #include "core/game.h"
 #include "core/rendersetup.h"
 #include "core/screenshot.h"
+#include "core/windowicon.h"
 #include "assets/audio.h"
 #include "game/play/game.h"
 #include "game/racing/race.h"
@@ -154,7 +156,8 @@ void printContext(const sf::ContextSettings& s)
 
 int main(int argc, char** argv)
 {
-    (void)argv;
+    if (answerInfoRequest(argc, argv, std::cout))
+        return 0;
     if (!displayReachable())
         return 1;
     enterDataDirectory(defaultDataCandidates());
@@ -172,6 +175,7 @@ int main(int argc, char** argv)
     settings.majorVersion = 3;
     settings.minorVersion = 3;
     sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);
+    setWindowIcon(window, kWindowIconFile);
     checkGLError("Before glewInit");
     glewExperimental = GL_FALSE;
     glewInit();

@@ -8,3 +8,6 @@
 #include <string>
 
 std::string buildId();
+
+// The release, as the project names it: "0.1".
+std::string programVersion();

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsfml-dev libx11-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
           libgl1-mesa-dri xvfb xauth imagemagick x11-utils procps)
 if [ "${1:-run}" = test ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev xdotool)
+  packages+=(googletest libgtest-dev libbenchmark-dev xdotool
+               desktop-file-utils appstream lintian dpkg-dev file binutils)
 fi
 
 missing=()
