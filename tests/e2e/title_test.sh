@@ -39,11 +39,13 @@ xdotool windowsize --sync "$win" 1200 600
 wait_for_line "$WORK/resize.out" '^1200 600$' || fail "resize reached the game"
 settle "$win" "$WORK/resized.png" 300 237 170,0,0 1
 # Half of 1200 from x 300; START at y 350-375 and EXIT at 250-275 from the bottom of 600.
+# START has the keyboard focus: its outline lies two rows clear of it (rows 221-222 from the top).
 check "resized START starts at x 300" looks "$WORK/resized.png" 300 237 170,0,0 1
 check "resized START ends at x 899" looks "$WORK/resized.png" 899 237 170,0,0 1
 check "nothing left of x 300" looks "$WORK/resized.png" 298 237 0,0,0 0
 check "resized EXIT at 250-275 up" looks "$WORK/resized.png" 600 335 0,85,0 1
-check "nothing above START" looks "$WORK/resized.png" 600 222 0,0,0 0
+check "nothing above START" looks "$WORK/resized.png" 600 223 0,0,0 0
+check "the focus outline above START" looks "$WORK/resized.png" 600 222 255,216,25 3
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed after the resize with status 0" test "$STATUS" = 0
