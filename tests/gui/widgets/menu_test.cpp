@@ -405,3 +405,20 @@ TEST_F(Menus, ValuesAreDrawnAtLabelSizeCentredInTheirBoxes)
         EXPECT_LE(b.left - c.x, 10);
     }
 }
+
+TEST_F(Menus, ALongTextShowsItsEndInsideTheField)
+{
+    auto peer = field(300, 300, "");
+    peer->label.setText("host.example.org:27960");
+    gHandler.layerElements[3] = {peer.get()};
+    gHandler.setKeyboardFocus(peer.get());
+    frame();
+    const InkBox inside = inkWithin(300, 300, 499, 321);
+    ASSERT_GT(inside.top, inside.bottom);
+    EXPECT_LE(inside.right, 497) << "the caret and the text end inside the box";
+    EXPECT_GE(inside.right, 480) << "the end being typed is in view";
+    EXPECT_GE(inside.left, 303) << "nothing runs out on the left either";
+    const InkBox outside = inkWithin(500, 300, 800, 321);
+    EXPECT_LT(outside.top, outside.bottom) << "no ink right of the box";
+    EXPECT_EQ(peer->label.getText(), "host.example.org:27960") << "only the picture is cut";
+}
