@@ -53,6 +53,15 @@ void GElement::drawShape(GHandler& h)
 
 void GElement::clicked(GHandler&, bool, bool) {}
 
+bool GElement::navigated(GHandler&, GNav)
+{
+    return false;
+}
+
+void GElement::fold() {}
+
+void GElement::focusChanged(GHandler&, bool) {}
+
 void GElement::clickedAt(GHandler& h, bool right, bool pressed, int, int)
 {
     clicked(h, right, pressed);

@@ -30,6 +30,10 @@ protected:
     ~ButtonHook() = default;
 };
 
+// A step of menu navigation without a mouse: from the arrow keys and Enter,
+// or from whatever else the game feeds into GHandler::navigate (a d-pad).
+enum class GNav { Up, Down, Left, Right, Press };
+
 // Notification codes passed down the element tree.
 enum : int {
     kNotifyLayout = 0,        // lay out again against the sender's width and height
@@ -61,6 +65,15 @@ public:
     // Whether a click on it does anything (clicked or clickedAt overridden to
     // act): with no such element on screen a click needs no picking pass.
     virtual bool takesClicks() const { return false; }
+    // Whether the keyboard focus may rest on it while it is shown.
+    virtual bool focusable() const { return false; }
+    // A navigation step while it has the focus; false leaves the step to the
+    // handler (Up and Down move the focus on) or, for a key, to the key hooks.
+    virtual bool navigated(GHandler& h, GNav nav);
+    // Told when the keyboard focus comes to it or leaves it.
+    virtual void focusChanged(GHandler& h, bool hasFocus);
+    // Closes whatever it has unfolded: another element unfolds now.
+    virtual void fold();
 
     bool visible = true;
     signed char pickable = -1;

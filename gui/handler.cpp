@@ -50,7 +50,12 @@ void GHandler::keyEvent(int key, bool pressed)
         keysDown.erase(key);
         return;
     }
-    if (keysDown.insert(key).second)
+    const bool fresh = keysDown.insert(key).second;
+    // A held arrow keeps stepping; a held Enter presses once.
+    GNav nav = GNav::Press;
+    if (navFromKey(key, nav) && (fresh || nav != GNav::Press) && navigate(nav))
+        return;
+    if (fresh)
         walkHooks(keyHooks, [key](InputHook* h) { h->keyPressed(key); });
     else
         walkHooks(keyHooks, [key](InputHook* h) { h->keyRepeated(key); });
@@ -72,7 +77,16 @@ void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
         return;
     pickingPass();
     int id = readPickedId(x, y);
-    if (id == 0)
+    GElement* hit = nullptr;
+    for (int i = 0, k = id - 1; id > 0 && !hit && i < kLayerCount; ++i) {
+        const int n = static_cast<int>(layerElements[i].size());
+        if (k < n)
+            hit = layerElements[i][static_cast<size_t>(k)];
+        k -= n;
+    }
+    if (pressed && unfolded && hit != unfoldedTop())
+        setUnfolded(nullptr);  // a press anywhere else folds it
+    if (!hit)
         return;
     size_t k = static_cast<size_t>(id - 1);
     for (int i = 0; i < kLayerCount; ++i) {
@@ -81,6 +95,8 @@ void GHandler::mouseButtonEvent(int x, int y, bool right, bool pressed)
             GElement* e = layerElements[i][k];
             if (pressed && clickLanded && e->takesClicks())
                 clickLanded(*e);
+            if (pressed && e->focusable() && e->takesClicks())
+                setKeyboardFocus(e);
             e->clickedAt(*this, right, pressed, static_cast<int>(x / scale), static_cast<int>(y / scale));
             return;
         }
@@ -146,6 +162,10 @@ void GHandler::broadcast(int code)
 
 void GHandler::unregisterElement(GElement* e)
 {
+    if (focused == e)
+        focused = nullptr;
+    if (unfolded == e)
+        unfolded = nullptr;
     for (auto& elements : layerElements)
         elements.erase(std::remove(elements.begin(), elements.end(), e), elements.end());
     unregisterHook(e);

@@ -82,6 +82,28 @@ public:
     void setFocusedTextField(GTextField* f);
     GTextField* getFocusedTextField() const { return focusedTextField; }
     void broadcast(int code);
+
+    // ---- menus without a mouse ----
+    // The focusable elements shown (visible, in a layer's list or under one):
+    // top of the window first, then left to right. Up and Down walk it, wrapping.
+    std::vector<GElement*> focusOrder() const;
+    // The last element focused while it is still shown, else the first of
+    // focusOrder; none when nothing shown is focusable.
+    GElement* keyboardFocus() const;
+    // Tells the element left and the one focused (a text field takes the keyboard).
+    void setKeyboardFocus(GElement* e);
+    // One step on the focused element (a gamepad's d-pad and face button come
+    // in here too); true when it acted. Acting on a key, it is the key's only
+    // effect: a screen made by the press never hears it.
+    bool navigate(GNav nav);
+    // The step a key stands for: the arrows, and Enter for Press.
+    static bool navFromKey(int key, GNav& nav);
+    // The element with a part unfolded over others (an open list), which its
+    // layer draws last and picking tries first. Only one: setting another
+    // folds the one before; a press on anything else folds it.
+    void setUnfolded(GElement* e);
+    GElement* getUnfolded() const { return unfolded; }
+    glm::vec4 focusColor{1.0f, 0.85f, 0.1f, 1.0f};
     void unregisterElement(GElement* e);
     void unregisterHook(InputHook* h);
 
@@ -180,6 +202,12 @@ public:
 
 private:
     bool anythingClickable() const;
+    GElement* focused = nullptr;
+    GElement* unfolded = nullptr;
+    // The index of the unfolded element's top ancestor in a layer's list, or -1.
+    int unfoldedIndex(int layer) const;
+    const GElement* unfoldedTop() const;
+    void drawFocus(int layer);
     glm::ivec2 mousePosition{0, 0};
     GTextField* focusedTextField = nullptr;
     std::set<int> keysDown;  // pressed and not yet released

@@ -25,11 +25,11 @@ void GHandler::pickingPass()
             glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glUniformMatrix4fv(uniforms.viewMatrix, 1, GL_FALSE, glm::value_ptr(layer.view));
         batchOpen = true;
-        for (size_t k = 0; k < layerElements[i].size(); ++k) {
-            ++n;
-            const unsigned r = n / 65025;
-            n %= 65025;
-            const unsigned g = n / 255, b = n % 255;
+        // The unfolded element last: drawn over the others, it is what a press there hits.
+        const int overAll = unfoldedIndex(i);
+        auto drawId = [&](size_t k) {
+            const unsigned id = n + static_cast<unsigned>(k) + 1;
+            const unsigned r = id / 65025, g = id % 65025 / 255, b = id % 255;
             setDrawColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
             setRotMatrix(glm::mat4(1.0f));
             setTransMatrix(glm::mat4(1.0f));
@@ -37,7 +37,13 @@ void GHandler::pickingPass()
             GElement* e = layerElements[i][k];
             if (e->takesPartInPicking())
                 e->drawShape(*this);
-        }
+        };
+        for (size_t k = 0; k < layerElements[i].size(); ++k)
+            if (static_cast<int>(k) != overAll)
+                drawId(k);
+        if (overAll >= 0)
+            drawId(static_cast<size_t>(overAll));
+        n += static_cast<unsigned>(layerElements[i].size());
         flush();
         batchOpen = false;
     }

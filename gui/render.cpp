@@ -212,11 +212,19 @@ void GHandler::drawFrame()
         glUniformMatrix4fv(uniforms.viewMatrix, 1, GL_FALSE, glm::value_ptr(layer.view));
         batchOpen = true;
         // Size re-read every time: an element may add elements to this layer while drawn.
+        const int overAll = unfoldedIndex(i);
         for (size_t k = 0; k < layerElements[i].size(); ++k) {
             GElement* e = layerElements[i][k];
             resetElementState();
-            if (e->visible)
+            if (e->visible && static_cast<int>(k) != overAll)
                 e->draw(*this);
+        }
+        // The focus outline under the open list: the list hides what it covers.
+        drawFocus(i);
+        if (overAll >= 0 && static_cast<size_t>(overAll) < layerElements[i].size() &&
+            layerElements[i][static_cast<size_t>(overAll)]->visible) {
+            resetElementState();
+            layerElements[i][static_cast<size_t>(overAll)]->draw(*this);
         }
         // Taken out first: a piece of work may leave more.
         for (size_t k = 0; k < layerEndWork.size(); ++k) {

@@ -59,6 +59,16 @@ void GButton::clicked(GHandler&, bool right, bool pressed)
         hook->buttonPressed(id, this);
 }
 
+bool GButton::navigated(GHandler& h, GNav nav)
+{
+    if (nav != GNav::Press)
+        return false;
+    if (h.clickLanded)
+        h.clickLanded(*this);
+    clicked(h, false, true);
+    return true;
+}
+
 void GMouseOver::draw(GHandler& h)
 {
     glm::ivec2 m = h.getMousePosition();

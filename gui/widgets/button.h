@@ -16,6 +16,9 @@ public:
     // Fires hook->buttonPressed(id, this) on a left-button press only.
     void clicked(GHandler& h, bool right, bool pressed) override;
     bool takesClicks() const override { return true; }
+    bool focusable() const override { return true; }
+    // Press is a left click; the rest is left to the handler.
+    bool navigated(GHandler& h, GNav nav) override;
     void notify(int code, GElement* sender) override;
 
     // Takes ownership of a child it lists: destroyed with the button.

@@ -7,6 +7,7 @@
 
 namespace {
 
+constexpr float kTextMargin = 6.0f, kCaretWidth = 2.0f;
 constexpr int kKeyC = 2, kKeyV = 21, kKeyLControl = 37, kKeyLShift = 38, kKeyBackSpace = 59;
 
 // The first line of a pasted text, in characters the font draws.
@@ -62,8 +63,18 @@ GTextField::~GTextField()
 
 void GTextField::clicked(GHandler& h, bool, bool pressed)
 {
-    if (pressed)
+    if (pressed) {
+        h.setKeyboardFocus(this);
         h.setFocusedTextField(this);
+    }
+}
+
+void GTextField::focusChanged(GHandler& h, bool hasFocus)
+{
+    if (hasFocus)
+        h.setFocusedTextField(this);
+    else if (h.getFocusedTextField() == this)
+        h.setFocusedTextField(nullptr);
 }
 
 void GTextField::keyPressed(int key)
@@ -94,11 +105,43 @@ void GTextField::keyPressed(int key)
         changed(*this);
 }
 
+void GTextField::layOutShown(GText& shown) const
+{
+    shown.fontTexture = label.fontTexture;
+    shown.font = label.font;
+    shown.color = label.color;
+    shown.scale = textScale;
+    shown.position = glm::vec3(kTextMargin, (height - 8.0f * textScale) / 2.0f, 0.0f);
+    std::string text = label.getText();
+    // Room for the caret too; the end being typed is the part worth seeing.
+    const float room = width - 2.0f * kTextMargin - kCaretWidth;
+    shown.setText(text);
+    shown.layoutGlyphs(false);
+    while (shown.width > room && !text.empty()) {
+        text.erase(0, 1);
+        shown.setText(text);
+        shown.layoutGlyphs(false);
+    }
+}
+
+void GTextField::drawCaret(GHandler& h, const GText& shown)
+{
+    const float x = shown.position.x + shown.width, y = shown.position.y;
+    const float top = y + 8.0f * textScale;
+    h.setDrawColor(caretColor.r, caretColor.g, caretColor.b, caretColor.a);
+    h.setTexCoord(-1.0f, -1.0f);
+    const float corners[6][2] = {{x, y}, {x + kCaretWidth, y}, {x, top}, {x, top}, {x + kCaretWidth, y}, {x + kCaretWidth, top}};
+    for (const auto& c : corners)
+        h.addVertex(c[0], c[1], 0.0f);
+}
+
 void GTextField::drawShape(GHandler& h)
 {
     GForm::drawShape(h);
     h.translate(position.x, position.y, 0.0f);
-    label.drawShape(h);
+    GText shown(label.fontTexture);
+    layOutShown(shown);
+    shown.drawShape(h);
     h.translate(-position.x, -position.y, 0.0f);
 }
 
@@ -106,6 +149,10 @@ void GTextField::draw(GHandler& h)
 {
     GForm::draw(h);
     h.translate(position.x, position.y, 0.0f);
-    label.draw(h);
+    GText shown(label.fontTexture);
+    layOutShown(shown);
+    shown.draw(h);
+    if (h.getFocusedTextField() == this)
+        drawCaret(h, shown);
     h.translate(-position.x, -position.y, 0.0f);
 }

@@ -38,13 +38,15 @@ open_game "$WORK/resize.out" "a third time"
 xdotool windowsize --sync "$win" 1200 600
 wait_for_line "$WORK/resize.out" '^1200 600$' || fail "resize reached the game"
 # The screen's 1000x500 box is centred: 100 from the left, 50 from the top.
-# START spans x 350-849 and rows 175-199, EXIT rows 275-299.
+# START spans x 350-849 and rows 175-199, EXIT rows 275-299. START has the
+# keyboard focus: its outline lies two rows clear of it (rows 171-172).
 settle "$win" "$WORK/resized.png" 350 187 170,0,0 1
 check "resized START starts at x 350" looks "$WORK/resized.png" 350 187 170,0,0 1
 check "resized START ends at x 849" looks "$WORK/resized.png" 849 187 170,0,0 1
 check "nothing left of x 350" looks "$WORK/resized.png" 348 187 0,0,0 0
 check "resized EXIT 100 rows below START" looks "$WORK/resized.png" 600 287 0,85,0 1
-check "nothing just above START" looks "$WORK/resized.png" 600 172 0,0,0 0
+check "nothing between START and its outline" looks "$WORK/resized.png" 600 173 0,0,0 0
+check "the focus outline above START" looks "$WORK/resized.png" 600 172 255,216,25 3
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed after the resize with status 0" test "$STATUS" = 0

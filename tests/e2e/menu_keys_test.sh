@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Menus with the keyboard alone: the focus starts on START, Down moves it to
+# OPTIONS and Enter opens the options screen (and nothing more: the Enter is
+# not heard again by the screen it made); there Up wraps from the top choice
+# to BACK, and Enter on BACK shows the title again, whose Up wraps to EXIT.
+source "$(dirname "$0")/lib.sh"
+
+# y from the top of the 500-high window: START 125-149, OPTIONS 175-199,
+# EXIT 225-249, all from x 250 to 749; the focus outline is the two columns
+# 246-247 left of a button. On the options screen BACK spans 410-434, and the
+# top choice (GHOST) 53-74, whose list would unfold over 75-96.
+focus=255,216,25
+open_game "$WORK/run.out"
+xdotool mousemove --window "$win" 900 480
+wait_title "$win" "$WORK/title0.png" || fail "the title is shown"
+settle "$win" "$WORK/title0.png" 246 137 $focus 3 || fail "the focus is drawn on START"
+check "no focus on OPTIONS yet" looks "$WORK/title0.png" 246 187 0,0,0 0
+xdotool windowfocus --sync "$win" 2>/dev/null
+xdotool key Down
+settle "$win" "$WORK/title1.png" 246 187 $focus 3 || fail "Down moves the focus to OPTIONS"
+check "and off START" looks "$WORK/title1.png" 246 137 0,0,0 0
+xdotool key Return
+settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "Enter on OPTIONS opens the options screen"
+check "the Enter unfolds no list there" looks "$WORK/options.png" 650 85 0,0,0 0
+check "the game is still running" kill -0 "$GAME_PID"
+xdotool key Up
+settle "$win" "$WORK/back.png" 246 422 $focus 3 || fail "Up from the top choice wraps to BACK"
+xdotool key Return
+settle "$win" "$WORK/title2.png" 250 137 170,0,0 1 246 137 $focus 3 || fail "Enter on BACK shows the title, focus on START"
+xdotool key Up
+settle "$win" "$WORK/title3.png" 246 237 $focus 3 || fail "Up from START wraps to EXIT"
+xdotool key Return
+wait_exit
+check "Enter on EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0
+finish
