@@ -1,27 +1,43 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quorrel needs that are not there yet.
 # Usage: tools/deps.sh [run|test]   (test adds the test and benchmark tools)
+# Says nothing when every package is there; otherwise names what it installs
+# and lets apt show its progress (waiting up to 5 minutes for another apt
+# run to finish).
 set -euo pipefail
 
+# xvfb, xauth, imagemagick and xdotool: run.sh without a display runs the game
+# under a virtual X server, finds its window and takes its picture.
 packages=(cmake g++ make pkg-config libsfml-dev libx11-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
-          libgl1-mesa-dri xvfb xauth imagemagick x11-utils procps)
+          libgl1-mesa-dri xvfb xauth imagemagick x11-utils xdotool procps)
 if [ "${1:-run}" = test ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev xdotool
-               desktop-file-utils appstream lintian dpkg-dev file binutils)
+  # The desktop entry, metadata and package checks: validators, lintian, dpkg-shlibdeps.
+  packages+=(googletest libgtest-dev libbenchmark-dev
+             desktop-file-utils appstream lintian dpkg-dev file binutils)
 fi
 
+# One query for them all (one per package takes seconds on a busy machine);
+# a package dpkg has never heard of is simply not in its answer.
+declare -A installed=()
+while IFS=' ' read -r name state; do
+  [ "$state" = ii ] && installed[${name%%:*}]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+echo "Missing packages: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "Please run as root or install sudo: missing ${missing[*]}" >&2; exit 1; }
   sudo=(sudo)
+  echo "Installing them with sudo (it may ask for your password)."
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "Updating the package lists ..."
+"${sudo[@]}" apt-get update -q
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+echo "Installed: ${missing[*]}"
