@@ -53,7 +53,7 @@ void GHandler::keyEvent(int key, bool pressed)
     const bool fresh = keysDown.insert(key).second;
     // A held arrow keeps stepping; a held Enter presses once.
     GNav nav = GNav::Press;
-    if (navFromKey(key, nav) && (fresh || nav != GNav::Press) && navigate(nav))
+    if (keyNavigation && navFromKey(key, nav) && (fresh || nav != GNav::Press) && navigate(nav))
         return;
     if (fresh)
         walkHooks(keyHooks, [key](InputHook* h) { h->keyPressed(key); });

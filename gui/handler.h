@@ -98,6 +98,9 @@ public:
     bool navigate(GNav nav);
     // The step a key stands for: the arrows, and Enter for Press.
     static bool navFromKey(int key, GNav& nav);
+    // Off, every key goes to the key hooks as it is (a screen waiting for
+    // any key, to bind it, say); navigate still works.
+    bool keyNavigation = true;
     // The element with a part unfolded over others (an open list), which its
     // layer draws last and picking tries first. Only one: setting another
     // folds the one before; a press on anything else folds it.

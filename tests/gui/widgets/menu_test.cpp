@@ -334,6 +334,16 @@ TEST_F(Menus, KeysTheFocusDoesNotTakeReachTheHooks)
     key(kA);
     EXPECT_EQ(name->label.getText(), "a");
 
+    // With key navigation off, every key is the hooks' own.
+    gHandler.keyNavigation = false;
+    hooks.keys.clear();
+    key(kDown);
+    key(kEnter);
+    gHandler.keyNavigation = true;
+    EXPECT_EQ(hooks.keys, (std::vector<int>{kDown, kEnter}));
+    EXPECT_EQ(gHandler.keyboardFocus(), button.get());
+    EXPECT_TRUE(presses.ids.empty());
+
     // A click on the field focuses it too.
     frame();
     click(400, 311);
