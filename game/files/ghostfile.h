@@ -20,10 +20,9 @@
 // W A S D bits held (hex), SPACE the Space presses (decimal, 0 to 60), MX MY
 // the mouse motion in pixels (a pad's look arrives as such motion), WX WY the
 // stick's walk (x right, y back, length at most 1; 0 0 without a stick).
-// Version 1 files, from before pads, are read too: their steps have no WX WY.
-// Track point k is the player's position `eye`
-// and heading after step min(3k + 1, N), so at that step / 60 s: every third
-// step, and the last. YAW is the heading's angle in radians from straight
+// Format 1, written before pads, is read too: its steps have no WX WY. Track
+// point k is the player's position `eye` and heading after step
+// min(3k + 1, N), so at that step / 60 s: every third step, and the last. YAW is the heading's angle in radians from straight
 // ahead (-z) towards +x. Every float is written as the 8 hex digits of its
 // bits, so it reads back exactly.
 //
@@ -44,10 +43,9 @@
 constexpr long kMaxGhostSteps = 10 * 60 * 60;
 constexpr long kMaxGhostPoints = (kMaxGhostSteps + 1) / 3 + 1;
 // The longest file those steps make: the header's lines (256 bytes each at
-// most), a step line (46 bytes with its line end) per step and
-// a track line (36 bytes) per point.
-constexpr size_t kMaxGhostBytes =
-    8 * 256 + kMaxGhostSteps * sizeof "400049 60 xxxxxxxx xxxxxxxx xxxxxxxx xxxxxxxx" + kMaxGhostPoints * 36;
+// most), a step line ("440009 60 xxxxxxxx xxxxxxxx xxxxxxxx xxxxxxxx\n", 46
+// bytes) per step and a track line (36 bytes) per point.
+constexpr size_t kMaxGhostBytes = 8 * 256 + kMaxGhostSteps * 46 + kMaxGhostPoints * 36;
 
 // The heights whose first reaching is timed, for split differences.
 constexpr std::array<float, 6> kSplitHeights = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
