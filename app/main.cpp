@@ -26,6 +26,8 @@
 #include "game/play/game.h"
 #include "game/racing/race.h"
 #include "game/files/settings.h"
+#include "game/input/padkeys.h"
+#include "game/input/sfmlgamepad.h"
 #include "game/sound/soundeffects.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
@@ -77,10 +79,26 @@ public:
     FullscreenSwitch fullscreen;
 };
 
+PadScreen padScreenOf(GameState* state)
+{
+    if (dynamic_cast<GamePlaying*>(state))
+        return PadScreen::Level;
+    return dynamic_cast<GameTitle*>(state) ? PadScreen::Title : PadScreen::Menu;
+}
+
 class WindowDriver : public LoopDriver {
 public:
     WindowDriver(sf::Window& window, Game& game, long frameLimit)
-        : stats(frameLimit), window(window), game(game) {}
+        : stats(frameLimit), window(window), game(game)
+    {
+        gGamepad = &pad;
+        padKeys.sendKey = [](int key, bool pressed) { gHandler.keyEvent(key, pressed); };
+        padKeys.pressStart = [&game] {
+            if (auto* title = dynamic_cast<GameTitle*>(game.currentState()))
+                title->buttonPressed(GameTitle::kStartId, nullptr);
+        };
+    }
+    ~WindowDriver() override { gGamepad = nullptr; }
 
     sf::Time restartClock() override { return clock.restart(); }
     void sleep(sf::Time t) override { sf::sleep(t); }
@@ -97,6 +115,9 @@ public:
         checkGLError("before game update");
         if (gRace)
             gRace->frame();
+        // Like the keyboard's, the pad's buttons are the player's only while
+        // the window has the focus.
+        padKeys.update(gHandler.windowHasFocus ? pad.read() : PadState(), padScreenOf(game.currentState()));
         game.update();
         checkGLError("before draw");
         glClear(GL_COLOR_BUFFER_BIT);
@@ -136,6 +157,8 @@ private:
         stats.levelShown(ms.count());
     }
 
+    SfmlGamepad pad;
+    PadKeys padKeys;
     std::chrono::steady_clock::time_point reportedStart{};
     std::chrono::steady_clock::time_point lastFrame{};
     sf::Window& window;

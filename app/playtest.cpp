@@ -95,8 +95,9 @@ bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seco
 constexpr int kSpace = 57;
 
 // Plays the ghost's inputs on its level as the live game received them: Space
-// presses and mouse motion arrive before the step (the keys' events and the
-// autopilot both come then), the held keys are read during it. Empty when the
+// presses, mouse motion and a stick's walk arrive before the step (the keys'
+// events, the pad's reading and the autopilot all come then), the held keys
+// are read during it. Empty when the
 // replay wins at the claimed time, else why not.
 std::string replay(Game& game, const Ghost& ghost)
 {
@@ -108,6 +109,7 @@ std::string replay(Game& game, const Ghost& ghost)
     auto* level = new GamePlaying();
     level->keepRecords = false;
     level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
+    level->pad = nullptr;  // the recorded walk and look alone
     game.setState(level);
     for (const GhostInputs& step : ghost.steps) {
         if (level->won)
@@ -116,6 +118,7 @@ std::string replay(Game& game, const Ghost& ghost)
         for (int k = 0; k < step.spacePresses; ++k)
             level->keyPressed(kSpace);
         level->moveMouse(step.motion);
+        level->moveStick(step.walk);
         game.update();
     }
     char line[160];

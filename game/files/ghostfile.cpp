@@ -17,11 +17,15 @@
 
 namespace {
 
-constexpr const char* kFormatLine = "quorrel ghost 1";
+constexpr const char* kFormatLine = "quorrel ghost 2";
+// Steps without a stick's walk: still read, walking by the keys alone.
+constexpr const char* kKeysOnlyFormatLine = "quorrel ghost 1";
 // W A S D, as GamePlaying records them (bits by SFML key code).
 constexpr unsigned kWalkKeys = 1u << 22 | 1u << 0 | 1u << 18 | 1u << 3;
 constexpr int kMostSpacePresses = 60;
 constexpr float kMostMotion = 1e5f;  // pixels in one step
+// A stick's walk is at most 1 long; its rounding may just pass that.
+constexpr float kLongestWalk = 1.0001f;
 // The level's box with a margin: its walls stand at +-256.
 constexpr float kLevelHalfWidth = 260.0f, kLowest = -100.0f, kHighest = 500.0f;
 constexpr size_t kLongestBuild = 200;
@@ -128,10 +132,11 @@ bool parseGhost(const std::string& text, Ghost& ghost, std::string& why)
         why = "is not a ghost file";
         return false;
     }
-    if (line != kFormatLine) {
-        why = "is of format " + line.substr(14).substr(0, 16) + ", not 1";
+    if (line != kFormatLine && line != kKeysOnlyFormatLine) {
+        why = "is of format " + line.substr(14).substr(0, 16) + ", not 1 or 2";
         return false;
     }
+    const size_t stepWords = line == kFormatLine ? 6 : 4;
     unsigned long long n = 0;
     if (!in.field("seed", value, why))
         return false;
@@ -186,11 +191,17 @@ bool parseGhost(const std::string& text, Ghost& ghost, std::string& why)
         GhostInputs s;
         unsigned long keys = 0;
         unsigned long long presses = 0;
-        if (w.size() != 4 || !parseHex(w[0], 8, keys) || (keys & ~kWalkKeys) != 0 ||
+        const bool walks = stepWords == 6 && w.size() == 6 && parseFloat(w[4], s.walk.x) &&
+                           parseFloat(w[5], s.walk.y) && glm::length(s.walk) <= kLongestWalk;
+        if (w.size() != stepWords || !parseHex(w[0], 8, keys) || (keys & ~kWalkKeys) != 0 ||
             !parseDecimal(w[1], kMostSpacePresses, presses) || !parseFloat(w[2], s.motion.x) ||
             !parseFloat(w[3], s.motion.y) || std::fabs(s.motion.x) > kMostMotion ||
-            std::fabs(s.motion.y) > kMostMotion) {
-            why = in.where() + "not a step \"KEYS SPACE MX MY\" (W A S D bits, 0 to 60 presses, finite motion)";
+            std::fabs(s.motion.y) > kMostMotion || (stepWords == 6 && !walks)) {
+            why = in.where() +
+                  (stepWords == 6
+                       ? "not a step \"KEYS SPACE MX MY WX WY\" (W A S D bits, 0 to 60 presses, finite motion, "
+                         "a walk at most 1 long)"
+                       : "not a step \"KEYS SPACE MX MY\" (W A S D bits, 0 to 60 presses, finite motion)");
             return false;
         }
         s.keys = static_cast<unsigned>(keys);
@@ -245,11 +256,12 @@ std::string ghostText(const Ghost& ghost)
     std::string text = std::string(kFormatLine) + "\nseed " + std::to_string(ghost.seed) + "\ntime " + ghost.time +
                        "\nbuild " + ghost.build + "\nsensitivity " + floatHex(ghost.sensitivity) + "\nsteps " +
                        std::to_string(ghost.steps.size()) + "\n";
-    text.reserve(text.size() + ghost.steps.size() * 28 + ghost.track.size() * 36 + 16);
+    text.reserve(text.size() + ghost.steps.size() * 46 + ghost.track.size() * 36 + 16);
     char line[64];
     for (const GhostInputs& s : ghost.steps) {
         std::snprintf(line, sizeof line, "%x %d ", s.keys, s.spacePresses);
-        text += line + floatHex(s.motion.x) + " " + floatHex(s.motion.y) + "\n";
+        text += line + floatHex(s.motion.x) + " " + floatHex(s.motion.y) + " " + floatHex(s.walk.x) + " " +
+                floatHex(s.walk.y) + "\n";
     }
     text += "track " + std::to_string(ghost.track.size()) + "\n";
     for (const GhostPoint& p : ghost.track)

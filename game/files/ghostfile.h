@@ -6,21 +6,23 @@
 //
 // The file is text, one item a line, LF line ends, nothing else:
 //
-//   quorrel ghost 1                   format version
+//   quorrel ghost 2                   format version
 //   seed 44                           0 to 4294967295
 //   time 50.1                         the win's time as "won after" printed it
 //   build quorrel-0.1 abc1234 ...     buildId() of the game that recorded it
 //   sensitivity 3e4ccccd              degrees per pixel the mouse turned by
 //   steps 3006                        N, 1 to kMaxGhostSteps
-//   KEYS SPACE MX MY                  N lines, one per 1/60 s step
+//   KEYS SPACE MX MY WX WY            N lines, one per 1/60 s step
 //   track 1003                        M = (N + 1) / 3 + 1
 //   X Y Z YAW                         M lines
 //
 // A step's line is what reached the level (GamePlaying::lastInputs): KEYS the
 // W A S D bits held (hex), SPACE the Space presses (decimal, 0 to 60), MX MY
-// the mouse motion in pixels. Track point k is the player's position `eye`
-// and heading after step min(3k + 1, N), so at that step / 60 s: every third
-// step, and the last. YAW is the heading's angle in radians from straight
+// the mouse motion in pixels (a pad's look arrives as such motion), WX WY the
+// stick's walk (x right, y back, length at most 1; 0 0 without a stick).
+// Format 1, written before pads, is read too: its steps have no WX WY. Track
+// point k is the player's position `eye` and heading after step
+// min(3k + 1, N), so at that step / 60 s: every third step, and the last. YAW is the heading's angle in radians from straight
 // ahead (-z) towards +x. Every float is written as the 8 hex digits of its
 // bits, so it reads back exactly.
 //
@@ -41,9 +43,9 @@
 constexpr long kMaxGhostSteps = 10 * 60 * 60;
 constexpr long kMaxGhostPoints = (kMaxGhostSteps + 1) / 3 + 1;
 // The longest file those steps make: the header's lines (256 bytes each at
-// most), a step line ("400049 60 xxxxxxxx xxxxxxxx\n", 28 bytes) per step and
-// a track line (36 bytes) per point.
-constexpr size_t kMaxGhostBytes = 8 * 256 + kMaxGhostSteps * 28 + kMaxGhostPoints * 36;
+// most), a step line ("440009 60 xxxxxxxx xxxxxxxx xxxxxxxx xxxxxxxx\n", 46
+// bytes) per step and a track line (36 bytes) per point.
+constexpr size_t kMaxGhostBytes = 8 * 256 + kMaxGhostSteps * 46 + kMaxGhostPoints * 36;
 
 // The heights whose first reaching is timed, for split differences.
 constexpr std::array<float, 6> kSplitHeights = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
@@ -52,6 +54,7 @@ struct GhostInputs {
     unsigned keys = 0;
     int spacePresses = 0;
     glm::vec2 motion{0.0f};
+    glm::vec2 walk{0.0f};
 };
 
 struct GhostPoint {

@@ -108,7 +108,7 @@ namespace {
 
 // Every setting the file holds, in the order it is written.
 const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects", "fullscreen",
-                             "name",        "race",     "peer", "seed",   "ghost"};
+                             "name",        "race",     "peer", "seed",   "ghost",  "pad_sensitivity"};
 
 std::string sensitivityText(float v)
 {
@@ -140,6 +140,8 @@ std::string settingLine(const std::string& key, const Settings& s)
         return "peer = " + s.peer;
     if (key == "ghost")
         return std::string("ghost = ") + (s.ghost ? "1" : "0");
+    if (key == "pad_sensitivity")
+        return "pad_sensitivity = " + std::to_string(s.padSensitivity);
     return "seed = " + s.seed;
 }
 
@@ -228,6 +230,10 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = parseInt(value, v) && (v == 0 || v == 1);
             if (ok)
                 s.ghost = v == 1;
+        } else if (ok && key == "pad_sensitivity") {
+            ok = parseInt(value, v) && oneOf(v, {60, 90, 120, 180, 240});
+            if (ok)
+                s.padSensitivity = static_cast<int>(v);
         } else if (ok && key == "seed") {
             ok = value.empty() || validSeed(value);
             if (ok)

@@ -21,12 +21,14 @@ struct Settings {
     std::string peer;          // HOST:PORT of a game to race with, or empty
     std::string seed;          // digits, or empty for a random level
     bool ghost = true;         // the best runs shown as ghosts
+    int padSensitivity = 120;  // degrees per second a pad's right stick turns at full tilt: 60, 90, 120, 180 or 240
 
     bool operator==(const Settings& o) const
     {
         return sensitivity == o.sensitivity && invertY == o.invertY && fov == o.fov && volume == o.volume &&
                effects == o.effects && fullscreen == o.fullscreen && name == o.name && race == o.race &&
-               peer == o.peer && seed == o.seed && ghost == o.ghost;
+               peer == o.peer && seed == o.seed && ghost == o.ghost &&
+               padSensitivity == o.padSensitivity;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

@@ -63,6 +63,7 @@ unsigned levelSeed()
 GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
 {
     keyHeld = [](int key) { return sf::Keyboard::isKeyPressed(static_cast<sf::Keyboard::Key>(key)); };
+    pad = [] { return gGamepad ? gGamepad->read() : PadState(); };
     const char* traceSetting = std::getenv("QUORREL_TRACE");
     trace = traceSetting && std::string(traceSetting) == "1";
     const char* pilotSetting = std::getenv("QUORREL_AUTOPILOT");

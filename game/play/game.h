@@ -16,6 +16,7 @@
 #include "assets/mesh.h"
 #include "core/game.h"
 #include "game/files/ghostrecorder.h"
+#include "game/input/gamepad.h"
 #include "game/sound/soundeffects.h"
 #include "game/world/terrain.h"
 #include "game/world/weldedmesh.h"
@@ -153,17 +154,25 @@ public:
     // Mouse motion in pixels (x right, y up) that arrives as a mouse would,
     // read by the next step's mouse-look.
     void moveMouse(const glm::vec2& pixels) { mouseMotion += pixels; }
+    // A pad, read at the start of every step: its left stick walks (as
+    // moveStick), its right stick looks (as mouse motion, so a run replays
+    // from what the step recorded). The game's pad unless replaced; empty, none.
+    std::function<PadState()> pad;
+    // A stick's walk past its dead zone (x right, y back, at most 1 long) that
+    // arrives as a stick would, read by the next step's walk.
+    void moveStick(const glm::vec2& walk) { stickWalk = walk; }
     // Plays the level with a player's inputs (QUORREL_AUTOPILOT=1).
     std::unique_ptr<Autopilot> autopilot;
     // Simulation steps since the level started.
     long steps = 0;
     // What the player did in the last step, as it reached the level: the keys
-    // W A S D held (bits by key code), Space presses, mouse motion fed in.
-    // Replaying these alone plays the level again exactly.
+    // W A S D held (bits by key code), Space presses, mouse motion fed in, a
+    // stick's walk. Replaying these alone plays the level again exactly.
     struct StepInputs {
         unsigned keys = 0;
         int spacePresses = 0;
         glm::vec2 motion{0.0f};
+        glm::vec2 walk{0.0f};
     };
     StepInputs lastInputs;
     // The run, step by step, for its ghost (a restart clears it).
@@ -197,6 +206,8 @@ private:
     void mouseLook(const glm::vec2& delta);
     bool holding() const { return held && held(); }
     void walk(bool focused);
+    void readPad();
+    glm::vec3 withStick(const glm::vec3& keysWalk, bool focused);
     void blink(Game& game);
     void showWinTime(double seconds, const WinResult& result);
     WinResult keepWin(double seconds);
@@ -219,6 +230,7 @@ private:
     bool ghostsLookedFor = false;
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
     glm::vec2 mouseMotion{0.0f};
+    glm::vec2 stickWalk{0.0f};
     glm::vec2 lastWindowSize{0.0f};  // the handler's size at the last step
     int stillSteps = 0;  // steps left that take no mouse turn after the window changed
     StepInputs inputs;  // gathered during the step under way

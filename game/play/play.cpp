@@ -23,6 +23,7 @@
 #include "game/world/physics.h"
 #include "game/files/records.h"
 #include "game/files/settings.h"
+#include "game/input/gamepad.h"
 #include "game/sound/soundeffects.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
@@ -99,6 +100,7 @@ void GamePlaying::update(Game& game)
     hud->setPaused(paused());
     if (paused()) {
         mouseMotion = glm::vec2(0.0f);
+        stickWalk = glm::vec2(0.0f);
         freshView = true;
         endStep();  // Escape still leaves
         return;
@@ -108,6 +110,7 @@ void GamePlaying::update(Game& game)
     // take none, so the view never jumps.
     if (autopilot)
         autopilot->step();  // its inputs arrive as a person's would, before the step
+    readPad();
     const bool focused = gHandler.windowHasFocus;
     grounded = false;
     const glm::vec2 m(gHandler.getMousePosition());
@@ -154,7 +157,8 @@ void GamePlaying::update(Game& game)
     // The step's inputs are all in and the player has moved: the run's next
     // step, up to and with its winning one.
     if (!won)
-        ghostRecorder.record(GhostInputs{inputs.keys, inputs.spacePresses, inputs.motion}, eye, heading);
+        ghostRecorder.record(GhostInputs{inputs.keys, inputs.spacePresses, inputs.motion, inputs.walk}, eye,
+                             heading);
     if (eye.y > kWinHeight && !won) {
         winText->visible = true;
         won = true;
@@ -253,6 +257,7 @@ void GamePlaying::walk(bool focused)
                 inputs.keys |= 1u << key;
             }
     }
+    w = withStick(w, focused);
     w *= kWalkSpeed;
     if (grounded) {
         w.y = player->getLinearVelocity().y();
@@ -268,6 +273,38 @@ void GamePlaying::walk(bool focused)
             v.setY(0);
         player->setLinearVelocity(v);
     }
+}
+
+void GamePlaying::readPad()
+{
+    if (!pad)
+        return;
+    const PadState state = pad();
+    if (!state.connected)
+        return;  // pulled out: nothing walks on from the last reading
+    stickWalk = stickPastDeadZone(state.leftStick, kStickDeadZone);
+    // The look goes in as the mouse motion that would turn the view as far,
+    // so that the step records it as motion and a replay turns the same.
+    const glm::vec2 look = stickPastDeadZone(state.rightStick, kStickDeadZone);
+    if (look != glm::vec2(0.0f)) {
+        const float pixelsPerTilt = static_cast<float>(gSettings.padSensitivity) / 60.0f / gSettings.sensitivity;
+        moveMouse(glm::vec2(look.x, -look.y) * pixelsPerTilt);  // the stick's y is down, the mouse's up
+    }
+}
+
+glm::vec3 GamePlaying::withStick(const glm::vec3& keysWalk, bool focused)
+{
+    const glm::vec2 stick = stickWalk;
+    stickWalk = glm::vec2(0.0f);
+    if (!focused || holding() || stick == glm::vec2(0.0f))
+        return keysWalk;  // the keys alone walk as they always have, and replay so
+    inputs.walk = stick;
+    // Keys and stick together are never faster than the keys' one direction.
+    glm::vec3 view = heading * keysWalk + glm::vec3(stick.x, 0.0f, stick.y);
+    view.y = 0.0f;
+    if (glm::length(view) > 1.0f)
+        view = glm::normalize(view);
+    return view * heading;
 }
 
 void GamePlaying::blink(Game& game)

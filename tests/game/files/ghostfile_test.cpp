@@ -36,7 +36,8 @@ Ghost recordedRun(int n, unsigned seed = 44, const std::string& time = "0.2")
     for (int i = 0; i < n; ++i) {
         const float f = static_cast<float>(i);
         const GhostInputs in{i % 2 ? kW : kW | kD, i % 5 == 0 ? 1 : 0,
-                             glm::vec2(f / 3.0f + 1e-7f, i == 1 ? -0.0f : -f * 1e-30f)};
+                             glm::vec2(f / 3.0f + 1e-7f, i == 1 ? -0.0f : -f * 1e-30f),
+                             glm::vec2(i % 4 == 0 ? 0.0f : std::sin(f) * 0.6f, i == 2 ? -0.0f : -1.0f / 3.0f)};
         const glm::quat heading = glm::angleAxis(f / 7.0f, glm::vec3(0.0f, 1.0f, 0.0f));
         recorder.record(in, glm::vec3(20.0f + f / 3.0f, 30.0f + f / 9.0f, -30.0f), heading);
     }
@@ -85,6 +86,8 @@ TEST_F(GhostFile, ARecordedRunReadsBackBitForBit)
         EXPECT_EQ(back.steps[i].spacePresses, run.steps[i].spacePresses);
         EXPECT_EQ(bits(back.steps[i].motion.x), bits(run.steps[i].motion.x));
         EXPECT_EQ(bits(back.steps[i].motion.y), bits(run.steps[i].motion.y));
+        EXPECT_EQ(bits(back.steps[i].walk.x), bits(run.steps[i].walk.x));
+        EXPECT_EQ(bits(back.steps[i].walk.y), bits(run.steps[i].walk.y));
     }
     ASSERT_EQ(back.track.size(), run.track.size());
     for (size_t k = 0; k < run.track.size(); ++k)
@@ -112,6 +115,15 @@ TEST_F(GhostFile, WhatIsNoGhostIsSaidInOneLine)
         return text.replace(at, from.size(), to);
     };
     const std::string pointLine = good.substr(good.find("track 5\n") + 8, 36);
+    // The first step's line with one of its words replaced.
+    const auto firstStepWith = [&good](size_t word, const std::string& to) {
+        const size_t line = good.find("steps 11\n") + 9;
+        size_t at = line;
+        for (size_t k = 0; k < word; ++k)
+            at = good.find(' ', at) + 1;
+        std::string text = good;
+        return text.replace(at, good.find_first_of(" \n", at) - at, to);
+    };
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -133,7 +145,11 @@ TEST_F(GhostFile, WhatIsNoGhostIsSaidInOneLine)
          },
          "is larger than"},
         {"garbage", [&] { put("\x7f\x45LF garbage\n"); }, "is not a ghost file"},
-        {"another format", [&] { put(replaced("quorrel ghost 1", "quorrel ghost 2")); }, "format 2"},
+        {"another format", [&] { put(replaced("quorrel ghost 2", "quorrel ghost 3")); }, "format 3"},
+        {"a walk longer than full tilt", [&] { put(firstStepWith(4, "40000000" /* 2 */)); }, "line 7: not a step"},
+        {"a NaN in the walk", [&] { put(firstStepWith(5, "7fc00000")); }, "line 7: not a step"},
+        {"a step without its walk", [&] { put(firstStepWith(4, "0")); }, "line 7: not a step"},
+        {"format 1 with walks", [&] { put("quorrel ghost 1" + good.substr(good.find('\n'))); }, "line 7: not a step \"KEYS SPACE MX MY\""},
         {"cut in a step", [&] { put(good.substr(0, good.find("track") - 20)); }, "steps"},
         {"cut in the track", [&] { put(good.substr(0, good.size() - 40)); }, "track points"},
         {"last line cut short", [&] { put(good.substr(0, good.size() - 1)); }, "track points"},
@@ -169,6 +185,33 @@ TEST_F(GhostFile, WhatIsNoGhostIsSaidInOneLine)
     CaptureOut out;
     EXPECT_EQ(readGhost(path, ghost, 44u), GhostRead::Missing);
     EXPECT_EQ(out.str(), "");
+}
+
+// A ghost from before the stick's walk was kept (format 1) still reads, and
+// walks by its keys alone.
+TEST_F(GhostFile, TheFormatBeforeWalksIsStillRead)
+{
+    const Ghost run = recordedRun(11);
+    std::string text = "quorrel ghost 1" + ghostText(run).substr(ghostText(run).find('\n'));
+    const size_t steps = text.find("steps 11\n") + 9;
+    for (size_t at = steps; at < text.find("track "); at = text.find('\n', at) + 1) {
+        const size_t end = text.find('\n', at);
+        const size_t walk = text.rfind(' ', text.rfind(' ', end - 1) - 1);
+        text.erase(walk, end - walk);
+    }
+    put(text);
+    Ghost back;
+    CaptureOut out;
+    ASSERT_EQ(readGhost(path, back, 44u), GhostRead::Read);
+    EXPECT_EQ(out.str(), "");
+    ASSERT_EQ(back.steps.size(), run.steps.size());
+    for (size_t i = 0; i < run.steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.steps[i].keys, run.steps[i].keys);
+        EXPECT_EQ(bits(back.steps[i].motion.x), bits(run.steps[i].motion.x));
+        EXPECT_EQ(back.steps[i].walk, glm::vec2(0.0f));
+    }
+    EXPECT_EQ(back.track.size(), run.track.size());
 }
 
 // The autopilot's ghost gives way only to a faster run; no ghost is ever

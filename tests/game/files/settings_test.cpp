@@ -53,10 +53,12 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.peer = "192.168.1.20:25565";
     s.seed = "4294967295";
     s.ghost = false;
+    s.padSensitivity = 240;
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
-                      "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n");
+                      "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n"
+                      "pad_sensitivity = 240\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
@@ -127,6 +129,19 @@ TEST_F(SettingsFile, TheValueReallyUsedIsNamedAndFloodsAreCut)
     out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(s.ghost);
     EXPECT_NE(out.find("line 2: not a value ghost can take; \"ghost = 0\" is used"), std::string::npos) << out;
+    // A pad's turning speed is one of its steps: a tiny or huge one would
+    // make the stick useless, and a fraction is no step.
+    std::ofstream(path, std::ios::trunc) << "pad_sensitivity = 90\npad_sensitivity = 0\npad_sensitivity = 100000\n"
+                                            "pad_sensitivity = 120.5\n";
+    testing::internal::CaptureStdout();
+    s = loadSettings(path);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s.padSensitivity, 90);
+    for (int line : {2, 3, 4})
+        EXPECT_NE(out.find("line " + std::to_string(line) +
+                           ": not a value pad_sensitivity can take; \"pad_sensitivity = 90\" is used"),
+                  std::string::npos)
+            << out;
 
     // Thousands of bad lines: the first few named, then how many more.
     std::string flood;

@@ -1,0 +1,67 @@
+#include "game/input/padkeys.h"
+
+#include <SFML/Window/Keyboard.hpp>
+
+int keyOfAction(KeyAction action)
+{
+    switch (action) {
+    case KeyAction::Jump:
+        return sf::Keyboard::Space;
+    case KeyAction::Map:
+        return sf::Keyboard::M;
+    }
+    return sf::Keyboard::Unknown;
+}
+
+namespace {
+
+constexpr int kStartOfTitle = -2;  // no key: the title's START
+
+}  // namespace
+
+void PadKeys::update(const PadState& pad, PadScreen screen)
+{
+    const bool level = screen == PadScreen::Level;
+    // The key each button stands for on this screen; a button held across a
+    // change of screen keeps the key it pressed until it is let go.
+    const struct {
+        bool down;
+        int key;
+    } buttons[kSlots] = {
+        {pad.south, level ? keyOfAction(KeyAction::Jump) : sf::Keyboard::Return},
+        {pad.start, screen == PadScreen::Title ? kStartOfTitle : sf::Keyboard::Escape},
+        {pad.back, level ? keyOfAction(KeyAction::Map) : -1},
+        {pad.up, sf::Keyboard::Up},
+        {pad.down, sf::Keyboard::Down},
+        {pad.left, sf::Keyboard::Left},
+        {pad.right, sf::Keyboard::Right},
+    };
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const bool down = pad.connected && buttons[slot].down;
+        if (down && downKey[slot] == -1)
+            press(slot, buttons[slot].key);
+        else if (!down && downKey[slot] != -1)
+            release(slot);
+    }
+}
+
+void PadKeys::press(int slot, int key)
+{
+    if (key == -1)
+        return;
+    downKey[slot] = key;
+    if (key == kStartOfTitle) {
+        if (pressStart)
+            pressStart();
+    } else if (sendKey) {
+        sendKey(key, true);
+    }
+}
+
+void PadKeys::release(int slot)
+{
+    const int key = downKey[slot];
+    downKey[slot] = -1;
+    if (key >= 0 && sendKey)
+        sendKey(key, false);
+}
