@@ -73,6 +73,10 @@ public:
     // another window had the focus sent its release there. A key held all
     // along stays down, so its repeats do not act as a fresh press.
     void forgetReleasedKeys(const std::function<bool(int key)>& stillDown);
+    // Whether a key is down as the events told so far: a modifier read this
+    // way belongs to the key event being handled, not to whatever the
+    // keyboard holds by the time a busy game gets to it.
+    bool keyDown(int key) const { return keysDown.count(key) != 0; }
     void mouseButtonEvent(int x, int y, bool right, bool pressed);
     void mouseWheel(int x, int y, int delta) override;
     void updateMousePosition();

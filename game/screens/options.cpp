@@ -122,17 +122,16 @@ GTextField* GameOptions::addField(const char* text, float y, const std::string& 
     field->width = kWidgetWidth;
     field->height = kRow;
     field->color = kFieldColour;
-    field->label.position = glm::vec3(4.0f, 7.0f, 0.0f);
     field->label.setText(value);
     addElement(field, 3, true);
-    addElement(caption(text, kCaptionX, y + 6.0f, 2.0f, glm::vec4(1)), 3, true);
+    addElement(caption(text, kCaptionX, y + 3.0f, 2.0f, glm::vec4(1)), 3, true);
     return field;
 }
 
 GDropDown* GameOptions::addChoice(const char* text, float y, std::initializer_list<const char*> options,
                                   const std::string& selected)
 {
-    addElement(caption(text, kCaptionX, y + 6.0f, 2.0f, glm::vec4(1)), 3, true);
+    addElement(caption(text, kCaptionX, y + 3.0f, 2.0f, glm::vec4(1)), 3, true);
     auto* choice = new GDropDown();
     choice->position = glm::vec3(kWidgetX, y, 0.0f);
     choice->width = kWidgetWidth;

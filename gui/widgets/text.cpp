@@ -90,9 +90,10 @@ void GText::drawBacking(GHandler& h)
 void GText::layoutGlyphs(bool emit)
 {
     GHandler& h = gHandler;  // measuring needs no caller's handler
-    if (emit)
+    if (emit) {  // measuring alone touches no GL, so it works before any context
         h.translate(position.x, position.y, position.z);
-    h.bindTextureArray(fontTexture);
+        h.bindTextureArray(fontTexture);
+    }
     width = 0.0f;
     height = 0.0f;
     float x = 0.0f, y = 0.0f;

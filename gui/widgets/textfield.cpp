@@ -1,6 +1,5 @@
 #include "gui/widgets/textfield.h"
 
-#include <SFML/Window/Keyboard.hpp>
 
 #include "gui/handler.h"
 #include "gui/widgets/clipboard.h"
@@ -51,7 +50,7 @@ char keyToChar(int key, bool shift)
 
 GTextField::GTextField() : label(0)
 {
-    modifierHeld = [](int key) { return sf::Keyboard::isKeyPressed(static_cast<sf::Keyboard::Key>(key)); };
+    modifierHeld = [](int key) { return gHandler.keyDown(key); };
     gHandler.keyHooks.push_back(this);
 }
 

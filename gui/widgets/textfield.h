@@ -34,7 +34,7 @@ public:
 
     GText label;
     // Whether a modifier (left Control 37, left Shift 38) is held; the
-    // keyboard's state unless a test replaces it.
+    // held, as the handler's key events tell, unless a test replaces it.
     std::function<bool(int key)> modifierHeld;
     // Called after every edit (for example to keep only digits).
     std::function<void(GTextField&)> changed;

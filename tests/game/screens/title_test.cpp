@@ -9,11 +9,13 @@
 
 namespace {
 
+// The index-th button, top first (the name and the layout keeper are no buttons).
 GButton* buttonAt(GameTitle& title, int index)
 {
-    auto it = title.elements[3].begin();
-    std::advance(it, index);
-    return dynamic_cast<GButton*>(*it);
+    for (GElement* e : title.elements[3])
+        if (auto* b = dynamic_cast<GButton*>(e); b && index-- == 0)
+            return b;
+    return nullptr;
 }
 
 }  // namespace
@@ -25,7 +27,11 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
     Game game;
     auto* title = new GameTitle;
     game.setState(title);
-    ASSERT_EQ(title->elements[3].size(), 3u);
+    ASSERT_EQ(buttonAt(*title, 3), nullptr);  // three buttons
+    // Over them the game's name, centred.
+    auto* name = dynamic_cast<GText*>(title->elements[3].front());
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getText(), "QUORREL");
     for (int i : {0, 2}) {
         GButton* b = buttonAt(*title, i);
         ASSERT_NE(b, nullptr);
@@ -54,15 +60,22 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
     EXPECT_EQ(options->id, GameTitle::kOptionsId);
     EXPECT_EQ(options->color, glm::vec4(0, 0.5f / 1.5f, 1 / 1.5f, 1));
 
-    // Resizing lays them out again at half the width, y unchanged.
+    // A larger window keeps the screen's 1000x500 box centred in it: every
+    // element moves by the same offset and keeps its size.
+    const glm::vec3 nameAt = name->position;
     gHandler.width = 1600;
-    gHandler.height = 900;
+    gHandler.height = 901;
     gHandler.broadcast(kNotifyLayout);
-    EXPECT_FLOAT_EQ(buttonAt(*title, 0)->width, 800);
-    EXPECT_FLOAT_EQ(buttonAt(*title, 2)->position.x, 400);
-    EXPECT_FLOAT_EQ(buttonAt(*title, 2)->position.y, 250);
+    EXPECT_FLOAT_EQ(buttonAt(*title, 0)->width, 500);
+    EXPECT_FLOAT_EQ(buttonAt(*title, 2)->position.x, 550);
+    EXPECT_FLOAT_EQ(buttonAt(*title, 2)->position.y, 450);  // whole pixels: 401 / 2 rounds down
+    EXPECT_EQ(name->position, nameAt + glm::vec3(300, 200, 0));
+    // And back.
     gHandler.width = 1000;
     gHandler.height = 500;
+    gHandler.broadcast(kNotifyLayout);
+    EXPECT_FLOAT_EQ(buttonAt(*title, 2)->position.x, 250);
+    EXPECT_EQ(name->position, nameAt);
 
     // A right press or a release does nothing; a left press on EXIT quits.
     buttonAt(*title, 2)->clicked(gHandler, true, true);

@@ -135,3 +135,22 @@ TEST_F(TextField, ClipboardRoundTripAndHostilePastes)
     type({kV}, {kLControl});
     EXPECT_EQ(field.label.getText(), "abc");
 }
+
+// Shift is read from the key events in the order they came, not from the
+// keyboard when the game gets round to them: on a busy machine the real Shift
+// is often up again by then (the X server here never holds it at all), and a
+// typed colon became a semicolon, which an address field then dropped.
+TEST_F(TextField, ShiftComesFromTheEventsNotTheKeyboardLater)
+{
+    constexpr int kSemicolon = 48;
+    GTextField plain;  // the modifiers a player's keys give
+    plain.clicked(gHandler, false, true);
+    gHandler.keyEvent(kLShift, true);
+    gHandler.keyEvent(kSemicolon, true);
+    gHandler.keyEvent(kSemicolon, false);
+    gHandler.keyEvent(kLShift, false);
+    gHandler.keyEvent(kSemicolon, true);
+    gHandler.keyEvent(kSemicolon, false);
+    EXPECT_EQ(plain.label.getText(), ":;");
+    gHandler.setFocusedTextField(nullptr);
+}
