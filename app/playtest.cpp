@@ -92,8 +92,6 @@ bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seco
     return !seeds.empty();
 }
 
-constexpr int kSpace = 57;
-
 // Plays the ghost's inputs on its level as the live game received them: Space
 // presses and mouse motion arrive before the step (the keys' events and the
 // autopilot both come then), the held keys are read during it. Empty when the
@@ -114,7 +112,7 @@ std::string replay(Game& game, const Ghost& ghost)
             break;
         keys = step.keys;
         for (int k = 0; k < step.spacePresses; ++k)
-            level->keyPressed(kSpace);
+            level->actionPressed(Action::Jump);
         level->moveMouse(step.motion);
         game.update();
     }

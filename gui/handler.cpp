@@ -50,7 +50,15 @@ void GHandler::keyEvent(int key, bool pressed)
         keysDown.erase(key);
         return;
     }
-    if (keysDown.insert(key).second)
+    const bool fresh = keysDown.insert(key).second;
+    if (keyGrab) {
+        if (fresh)
+            keyGrab->keyPressed(key);
+        else
+            keyGrab->keyRepeated(key);
+        return;
+    }
+    if (fresh)
         walkHooks(keyHooks, [key](InputHook* h) { h->keyPressed(key); });
     else
         walkHooks(keyHooks, [key](InputHook* h) { h->keyRepeated(key); });
@@ -155,6 +163,8 @@ void GHandler::unregisterHook(InputHook* h)
 {
     if (h == static_cast<InputHook*>(this))
         return;
+    if (h == keyGrab)
+        keyGrab = nullptr;
     for (HookWalk* walk : hookWalks)
         while (walk->at != walk->list->end() && *walk->at == h) {
             ++walk->at;

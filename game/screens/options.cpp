@@ -7,6 +7,7 @@
 
 #include "assets/audio.h"
 #include "game/racing/race.h"
+#include "game/screens/controls.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
@@ -107,6 +108,7 @@ GameOptions::GameOptions()
     backButton->height = 25.0f;
     backButton->position.y = 65.0f;
     addElement(backButton, 3, true);
+    addElement(makeButtonAt(780.0f, 65.0f, 170.0f, 25.0f, "CONTROLS", 1, 1, 0, this, kControlsId), 3, true);
 }
 
 GTextField* GameOptions::addField(const char* text, float y, const std::string& value)
@@ -177,9 +179,30 @@ void GameOptions::buttonPressed(int id, GButton*)
 {
     if (id == kBackId && active)
         back();
+    else if (id == kControlsId && active) {
+        // The controls come back to a new options screen, made from the
+        // settings: what this one shows is kept first.
+        keep();
+        switchTo(new GameControls());
+    }
 }
 
 void GameOptions::back()
+{
+    keep();
+    switchTo(new GameTitle());
+}
+
+void GameOptions::switchTo(GameState* next)
+{
+    const GTextField* focused = gHandler.getFocusedTextField();
+    if (focused == seed || focused == peer || focused == name)
+        gHandler.setFocusedTextField(nullptr);
+    gGame->setState(next);
+    gGame->retired.push_back(this);
+}
+
+void GameOptions::keep()
 {
     const Settings s = chosen();
     if (s.peer != peer->label.getText())
@@ -193,9 +216,4 @@ void GameOptions::back()
     // same one, is joined anew (it may have started since).
     if (changed || peerTyped)
         startRaceIfWanted();
-    const GTextField* focused = gHandler.getFocusedTextField();
-    if (focused == seed || focused == peer || focused == name)
-        gHandler.setFocusedTextField(nullptr);
-    gGame->setState(new GameTitle());
-    gGame->retired.push_back(this);
 }
