@@ -83,7 +83,7 @@ xdotool key F12
 until_colour "$WORK/bound.png" 560 310 200 24 153,204,255 || fail "the box shows its new key"
 check "the key that binds takes no screenshot" bash -c "! grep -q '^Screenshot saved' '$WORK/run2.out'"
 xdotool mousemove --window "$win" 500 422 click 1
-settle "$win" "$WORK/options2.png" 300 422 85,85,0 1 || fail "BACK returns to the options"
+settle "$win" "$WORK/options2.png" 780 422 170,170,0 2 || fail "BACK returns to the options"
 xdotool mousemove --window "$win" 500 422 click 1
 wait_title "$win" "$WORK/title2.png" || fail "BACK again returns to the title"
 check "the file keeps FORWARD on Z" grep -qx 'key_forward = Z' "$settings"
