@@ -55,6 +55,7 @@ protected:
         testing::internal::CaptureStdout();
         loadUserSettings();
         testing::internal::GetCapturedStdout();
+        gHandler.forgetReleasedKeys([](int) { return false; });  // an earlier test's press is no repeat here
         gHandler.keyHooks.push_back(&listener);
         options = new GameOptions;
         game.setState(options);
