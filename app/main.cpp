@@ -26,6 +26,7 @@
 #include "game/play/game.h"
 #include "game/racing/race.h"
 #include "game/files/settings.h"
+#include "game/input/bindings.h"
 #include "game/input/padkeys.h"
 #include "game/input/sfmlgamepad.h"
 #include "game/sound/soundeffects.h"
@@ -36,13 +37,13 @@
 
 namespace {
 
-// F12 asks for the next frame to be saved as shown.
+// F12 (or the screenshot's key) asks for the next frame to be saved as shown.
 class ScreenshotKey : public InputHook {
 public:
     ScreenshotKey() { gHandler.keyHooks.push_back(this); }
     void keyPressed(int key) override
     {
-        if (key == sf::Keyboard::F12)
+        if (key == boundKey(Action::Screenshot))
             requested = true;
     }
     bool requested = false;
@@ -63,14 +64,14 @@ void saveShownFrame(const sf::Window& window)
         std::cout << "Screenshot saved to " << path << std::endl;
 }
 
-// F11 switches between the window and the whole screen; the next start
+// F11 (or the fullscreen key) switches between the window and the whole screen; the next start
 // opens the way the game was left.
 class FullscreenKey : public InputHook {
 public:
     explicit FullscreenKey(sf::Window& window) : fullscreen(window) { gHandler.keyHooks.push_back(this); }
     void keyPressed(int key) override
     {
-        if (key != sf::Keyboard::F11)
+        if (key != boundKey(Action::Fullscreen))
             return;
         fullscreen.set(!fullscreen.isOn());
         gSettings.fullscreen = fullscreen.isOn();
@@ -245,6 +246,7 @@ int main(int argc, char** argv)
     // F3's frame figures, over every screen (the screens leave layer 4 empty).
     GFrameOverlay overlay;
     gHandler.layerElements[4].push_back(&overlay);
+    overlay.toggleKey = [] { return boundKey(Action::FrameFigures); };
 
     WindowDriver driver(window, game, frameLimit);
     driver.overlay = &overlay;

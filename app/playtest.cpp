@@ -92,8 +92,6 @@ bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seco
     return !seeds.empty();
 }
 
-constexpr int kSpace = 57;
-
 // Plays the ghost's inputs on its level as the live game received them: Space
 // presses, mouse motion and a stick's walk arrive before the step (the keys'
 // events, the pad's reading and the autopilot all come then), the held keys
@@ -116,7 +114,7 @@ std::string replay(Game& game, const Ghost& ghost)
             break;
         keys = step.keys;
         for (int k = 0; k < step.spacePresses; ++k)
-            level->keyPressed(kSpace);
+            level->actionPressed(Action::Jump);
         level->moveMouse(step.motion);
         level->moveStick(step.walk);
         game.update();

@@ -51,6 +51,13 @@ void GHandler::keyEvent(int key, bool pressed)
         return;
     }
     const bool fresh = keysDown.insert(key).second;
+    if (keyGrab) {
+        if (fresh)
+            keyGrab->keyPressed(key);
+        else
+            keyGrab->keyRepeated(key);
+        return;
+    }
     // A held arrow keeps stepping; a held Enter presses once.
     GNav nav = GNav::Press;
     if (keyNavigation && navFromKey(key, nav) && (fresh || nav != GNav::Press) && navigate(nav))
@@ -175,6 +182,8 @@ void GHandler::unregisterHook(InputHook* h)
 {
     if (h == static_cast<InputHook*>(this))
         return;
+    if (h == keyGrab)
+        keyGrab = nullptr;
     for (HookWalk* walk : hookWalks)
         while (walk->at != walk->list->end() && *walk->at == h) {
             ++walk->at;

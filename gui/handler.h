@@ -159,6 +159,10 @@ public:
     // ---- state ----
     std::list<InputHook*> keyHooks;
     std::list<InputHook*> mouseHooks;
+    // While set, key presses and repeats reach this hook alone (releases
+    // still count): a key being chosen for something must not also do what
+    // it does elsewhere. Unregistering the hook lets go of the keyboard.
+    InputHook* keyGrab = nullptr;
     // Told of every press that lands on an element taking clicks, before the
     // element is (a sound for it, say); empty by default.
     std::function<void(GElement&)> clickLanded;

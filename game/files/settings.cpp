@@ -1,8 +1,11 @@
 #include "game/files/settings.h"
 
 #include "game/files/textfile.h"
+#include "game/input/keynames.h"
 #include "race/protocol.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -106,9 +109,18 @@ std::string settingsPath()
 
 namespace {
 
-// Every setting the file holds, in the order it is written.
+// Every setting the file holds but the keys, in the order it is written.
 const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects", "fullscreen",
                              "name",        "race",     "peer", "seed",   "ghost",  "pad_sensitivity"};
+
+// The action a "key_..." setting binds.
+std::optional<Action> keySetting(const std::string& key)
+{
+    for (Action a : kActions)
+        if (key == actionSetting(a))
+            return a;
+    return std::nullopt;
+}
 
 std::string sensitivityText(float v)
 {
@@ -120,6 +132,8 @@ std::string sensitivityText(float v)
 // The line the file holds for a setting, as it is written.
 std::string settingLine(const std::string& key, const Settings& s)
 {
+    if (const auto action = keySetting(key))
+        return key + " = " + keyName(s.keys[static_cast<size_t>(*action)]);
     if (key == "sensitivity")
         return "sensitivity = " + sensitivityText(s.sensitivity);
     if (key == "invert_y")
@@ -150,7 +164,71 @@ bool knownKey(const std::string& key)
     for (const char* k : kKeys)
         if (key == k)
             return true;
-    return false;
+    return keySetting(key).has_value();
+}
+
+// A key line that could be used: where it is and the key it names.
+struct KeyClaim {
+    int line = 0;  // 0: none
+    int key = -1;
+};
+
+struct BadLine {
+    int number;
+    std::string key;   // a known setting whose line cannot be used as it is, else empty
+    std::string note;  // why, when not for its value
+};
+
+// The keys the lines claim, made distinct and complete (see loadSettings);
+// each line that could not have its way is added to bad.
+Bindings resolveKeys(const std::array<KeyClaim, kActionCount>& claims, std::vector<BadLine>& bad)
+{
+    const auto index = [](Action a) { return static_cast<size_t>(a); };
+    std::vector<Action> claimed;
+    for (Action a : kActions)
+        if (claims[index(a)].line)
+            claimed.push_back(a);
+    std::sort(claimed.begin(), claimed.end(),
+              [&](Action x, Action y) { return claims[index(x)].line < claims[index(y)].line; });
+    Bindings b;
+    b.fill(-1);
+    for (Action a : claimed) {
+        const KeyClaim& c = claims[index(a)];
+        if (const auto holder = actionOf(b, c.key))
+            bad.push_back({c.line, actionSetting(a),
+                           keyName(c.key) + " is already " + actionSetting(*holder) + "'s (line " +
+                               std::to_string(claims[index(*holder)].line) + ")"});
+        else
+            b[index(a)] = c.key;
+    }
+    // Neither a key bound already nor the default of an action still without
+    // a key is free: that action comes for its own first.
+    const auto free = [&](int key) {
+        if (actionOf(b, key))
+            return false;
+        const auto owner = actionWithDefaultKey(key);
+        return !owner || b[index(*owner)] >= 0;
+    };
+    for (Action a : kActions) {
+        if (b[index(a)] >= 0)
+            continue;
+        // One is always free: of the keys bound so far, one is this
+        // action's default, so fewer of them than the actions bound are
+        // their defaults.
+        int key = defaultKey(a);
+        if (actionOf(b, key))
+            for (Action other : kActions)
+                if (free(defaultKey(other))) {
+                    key = defaultKey(other);
+                    break;
+                }
+        const auto taker = actionOf(b, defaultKey(a));
+        b[index(a)] = key;
+        if (!claims[index(a)].line && taker && claims[index(*taker)].line)
+            bad.push_back({claims[index(*taker)].line, actionSetting(a),
+                           "takes " + keyName(defaultKey(a)) + " from " + actionSetting(a)});
+    }
+    return b;
 }
 
 }  // namespace
@@ -169,11 +247,8 @@ Settings loadSettings(const std::string& path, bool* readable)
                   << ": the defaults are used and the file is left as it is" << std::endl;
         return s;
     }
-    struct BadLine {
-        int number;
-        std::string key;  // a known key whose value cannot be used, else empty
-    };
     std::vector<BadLine> bad;
+    std::array<KeyClaim, kActionCount> claims{};
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -238,17 +313,26 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = value.empty() || validSeed(value);
             if (ok)
                 s.seed = value;
+        } else if (const auto action = keySetting(key); ok && action) {
+            const auto named = keyFromName(value);
+            ok = named.has_value();
+            if (ok)
+                claims[static_cast<size_t>(*action)] = {number, *named};
         } else {
             ok = false;
         }
         if (!ok)
-            bad.push_back({number, eq != std::string::npos && knownKey(key) ? key : ""});
+            bad.push_back({number, eq != std::string::npos && knownKey(key) ? key : "", ""});
     }
+    s.keys = resolveKeys(claims, bad);
+    std::stable_sort(bad.begin(), bad.end(), [](const BadLine& a, const BadLine& b) { return a.number < b.number; });
     // Named once the whole file is read, so each says the value really in use.
     for (size_t i = 0; i < bad.size() && i < static_cast<size_t>(kMaxNamedLines); ++i) {
         std::cout << "Settings file \"" << path << "\", line " << bad[i].number << ": ";
         if (bad[i].key.empty())
             std::cout << "not a known setting; ignored";
+        else if (!bad[i].note.empty())
+            std::cout << bad[i].note << "; \"" << settingLine(bad[i].key, s) << "\" is used";
         else
             std::cout << "not a value " << bad[i].key << " can take; \"" << settingLine(bad[i].key, s)
                       << "\" is used";
@@ -265,6 +349,8 @@ bool saveSettings(const std::string& path, const Settings& s)
     std::string text;
     for (const char* key : kKeys)
         text += settingLine(key, s) + "\n";
+    for (Action a : kActions)
+        text += settingLine(actionSetting(a), s) + "\n";
     const bool ok = !path.empty() && writeFileAtomically(path, text);
     if (!ok)
         std::cout << "Settings not saved: cannot write \"" << path << "\"" << std::endl;

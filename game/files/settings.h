@@ -3,6 +3,8 @@
 // (~/.config/quorrel/settings.ini without it) as plain "key = value" lines.
 #include <string>
 
+#include "game/input/bindings.h"
+
 // The longest name a player is shown by.
 constexpr size_t kMaxNameLength = 12;
 // The name a player is shown by when none was chosen: the login name
@@ -22,12 +24,13 @@ struct Settings {
     std::string seed;          // digits, or empty for a random level
     bool ghost = true;         // the best runs shown as ghosts
     int padSensitivity = 120;  // degrees per second a pad's right stick turns at full tilt: 60, 90, 120, 180 or 240
+    Bindings keys = defaultBindings();  // distinct, each one bindable
 
     bool operator==(const Settings& o) const
     {
         return sensitivity == o.sensitivity && invertY == o.invertY && fov == o.fov && volume == o.volume &&
                effects == o.effects && fullscreen == o.fullscreen && name == o.name && race == o.race &&
-               peer == o.peer && seed == o.seed && ghost == o.ghost &&
+               peer == o.peer && seed == o.seed && ghost == o.ghost && keys == o.keys &&
                padSensitivity == o.padSensitivity;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
@@ -45,6 +48,11 @@ std::string settingsPath();
 // of at most kMaxSettingsBytes is read; anything else there (a folder, a
 // device, a pipe, a file it may not read) is said in one line, gives the
 // defaults and sets *readable to false: such a file must never be written over.
+// No two actions may share a key: the key lines are taken in the file's
+// order, and one naming a key an earlier line took is refused. An action
+// left without a key (its line refused, or none and its default taken) gets
+// its default, else the first free one of the other actions' defaults; the
+// line that took its default says so.
 constexpr size_t kMaxSettingsBytes = 64 * 1024;
 constexpr int kMaxNamedLines = 10;
 Settings loadSettings(const std::string& path, bool* readable = nullptr);

@@ -2,13 +2,15 @@
 
 #include <SFML/Window/Keyboard.hpp>
 
+#include "game/input/bindings.h"
+
 int keyOfAction(KeyAction action)
 {
     switch (action) {
     case KeyAction::Jump:
-        return sf::Keyboard::Space;
+        return boundKey(Action::Jump);
     case KeyAction::Map:
-        return sf::Keyboard::M;
+        return boundKey(Action::Map);
     }
     return sf::Keyboard::Unknown;
 }

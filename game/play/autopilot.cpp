@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kW = 22, kA = 0, kD = 3, kSpace = 57;
+constexpr int kW = 22, kA = 0, kD = 3;
 constexpr float kWinEye = 60.5f;        // a little above the winning height
 constexpr float kCentreAboveFeet = 1.4f;
 constexpr float kTowerHeight = 48.0f, kStepRise = 1.5f;
@@ -228,7 +228,7 @@ void Autopilot::step()
         detourKey = (stuck / 300) % 2 ? kA : kD;
     }
     if (wantJump && level.grounded && jumpCooldown == 0) {
-        level.keyPressed(kSpace);
+        level.actionPressed(Action::Jump);
         jumpCooldown = 20;
     }
 }

@@ -62,7 +62,11 @@ unsigned levelSeed()
 
 GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
 {
-    keyHeld = [](int key) { return sf::Keyboard::isKeyPressed(static_cast<sf::Keyboard::Key>(key)); };
+    keyHeld = [](int key) {
+        const auto action = actionWithDefaultKey(key);
+        const int bound = action ? boundKey(*action) : key;
+        return sf::Keyboard::isKeyPressed(static_cast<sf::Keyboard::Key>(bound));
+    };
     pad = [] { return gGamepad ? gGamepad->read() : PadState(); };
     const char* traceSetting = std::getenv("QUORREL_TRACE");
     trace = traceSetting && std::string(traceSetting) == "1";

@@ -17,6 +17,7 @@
 #include "core/game.h"
 #include "game/files/ghostrecorder.h"
 #include "game/input/gamepad.h"
+#include "game/input/bindings.h"
 #include "game/sound/soundeffects.h"
 #include "game/world/terrain.h"
 #include "game/world/weldedmesh.h"
@@ -67,7 +68,11 @@ public:
     GamePlaying();
     ~GamePlaying() override;
 
+    // A key of the keyboard: Escape, else the action it is bound to.
     void keyPressed(int key) override;
+    // What a bound key does in the level, whatever key that is (the
+    // autopilot and replays jump by this).
+    void actionPressed(Action action);
     // R: the level again from its start, in place: the same world made
     // afresh, the player back at the start, the clock at zero. The terrain,
     // models, map and music stay. A race round never restarts.
@@ -129,8 +134,11 @@ public:
     EObject* pyramid = nullptr;
     EObject* box = nullptr;
 
-    // Whether a key (W A S D) is held; the keyboard's state unless replaced
-    // (by a test, or by something that plays with a player's inputs).
+    // Whether a walking action is held, asked by its default key (W A S D)
+    // whatever it is bound to: the keyboard's state through the bindings
+    // unless replaced (by a test, or by something that plays with a
+    // player's inputs). Recorded runs hold these codes, so they replay the
+    // same under any bindings.
     std::function<bool(int key)> keyHeld;
     // While this says so (a race round before its GO) the player is held
     // where it stands: the mouse still looks, but W A S D and Space reach
@@ -165,9 +173,11 @@ public:
     std::unique_ptr<Autopilot> autopilot;
     // Simulation steps since the level started.
     long steps = 0;
-    // What the player did in the last step, as it reached the level: the keys
-    // W A S D held (bits by key code), Space presses, mouse motion fed in, a
-    // stick's walk. Replaying these alone plays the level again exactly.
+    // What the player did in the last step, as it reached the level: the
+    // walking actions held (bits by their default keys' codes, W A S D,
+    // whatever keys they are bound to), jumps (as Space presses), mouse
+    // motion fed in, a stick's walk. Replaying these alone plays the level
+    // again exactly.
     struct StepInputs {
         unsigned keys = 0;
         int spacePresses = 0;

@@ -36,7 +36,7 @@ const std::array<const char*, 11> winMessages = {
 
 namespace {
 
-constexpr int kKeyA = 0, kKeyD = 3, kKeyM = 12, kKeyR = 17, kKeyS = 18, kKeyW = 22, kKeyEscape = 36, kKeySpace = 57, kKeyF11 = 95;
+constexpr int kKeyEscape = 36;
 constexpr float kWalkSpeed = 4.0f;
 constexpr float kAirControl = 60.0f;
 constexpr float kJumpImpulse = 450.0f;
@@ -59,18 +59,24 @@ const char* rollWinText(float winTimer)
 
 void GamePlaying::keyPressed(int key)
 {
-    if (key == kKeyEscape) {
+    if (key == kKeyEscape)
         quitRequested = true;
-    } else if (key == kKeyM) {
+    else if (const auto action = boundAction(key))
+        actionPressed(*action);
+}
+
+void GamePlaying::actionPressed(Action action)
+{
+    if (action == Action::Map) {
         map->visible = !map->visible;
         if (map->visible)
             map->refresh();
-    } else if (key == kKeyF11) {
+    } else if (action == Action::Fullscreen) {
         stillSteps = kStillAfterWindowChange;  // the window is about to move and change size
-    } else if (key == kKeyR) {
+    } else if (action == Action::Restart) {
         if (mayRestart)
             restart();
-    } else if (key == kKeySpace && !holding()) {
+    } else if (action == Action::Jump && !holding()) {
         ++inputs.spacePresses;
         if (grounded) {
             player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
@@ -249,10 +255,12 @@ void GamePlaying::walk(bool focused)
     // Keys typed into another window are not the player's; held, the keys
     // are not recorded either, since they reached nothing.
     if (focused && !holding()) {
-        const std::pair<int, glm::vec3> keys[] = {
-            {kKeyW, {0, 0, -1}}, {kKeyS, {0, 0, 1}}, {kKeyA, {-1, 0, 0}}, {kKeyD, {1, 0, 0}}};
-        for (const auto& [key, direction] : keys)
-            if (keyHeld(key)) {
+        const std::pair<Action, glm::vec3> moves[] = {{Action::Forward, {0, 0, -1}},
+                                                      {Action::Back, {0, 0, 1}},
+                                                      {Action::Left, {-1, 0, 0}},
+                                                      {Action::Right, {1, 0, 0}}};
+        for (const auto& [action, direction] : moves)
+            if (const int key = defaultKey(action); keyHeld(key)) {
                 w += direction * heading;
                 inputs.keys |= 1u << key;
             }

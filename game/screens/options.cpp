@@ -8,6 +8,7 @@
 
 #include "assets/audio.h"
 #include "game/racing/race.h"
+#include "game/screens/controls.h"
 #include "game/screens/screenlayout.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
@@ -109,8 +110,11 @@ GameOptions::GameOptions()
     sensitivity = addChoice("MOUSE SENSITIVITY", 390.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
     ghost = addChoice("GHOST", 425.0f, {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
 
-    // BACK spans the rows, from the captions' start to the boxes' end.
-    addElement(makeButtonAt(kCaptionX, 65.0f, kWidgetX + kWidgetWidth - kCaptionX, 25.0f, "BACK", 1, 1, 0, this, kBackId),
+    // The last row spans the rows above it: CONTROLS on the left, BACK (the
+    // last to take the keyboard's focus) on the right.
+    addElement(makeButtonAt(kCaptionX, 65.0f, 190.0f, 25.0f, "CONTROLS", 1, 1, 0, this, kControlsId), 3, true);
+    addElement(makeButtonAt(kCaptionX + 210.0f, 65.0f, kWidgetX + kWidgetWidth - kCaptionX - 210.0f, 25.0f, "BACK", 1,
+                            1, 0, this, kBackId),
                3, true);
     centreScreen(*this);
 }
@@ -182,9 +186,30 @@ void GameOptions::buttonPressed(int id, GButton*)
 {
     if (id == kBackId && active)
         back();
+    else if (id == kControlsId && active) {
+        // The controls come back to a new options screen, made from the
+        // settings: what this one shows is kept first.
+        keep();
+        switchTo(new GameControls());
+    }
 }
 
 void GameOptions::back()
+{
+    keep();
+    switchTo(new GameTitle());
+}
+
+void GameOptions::switchTo(GameState* next)
+{
+    const GTextField* focused = gHandler.getFocusedTextField();
+    if (focused == seed || focused == peer || focused == name)
+        gHandler.setFocusedTextField(nullptr);
+    gGame->setState(next);
+    gGame->retired.push_back(this);
+}
+
+void GameOptions::keep()
 {
     const Settings s = chosen();
     if (s.peer != peer->label.getText())
@@ -198,9 +223,4 @@ void GameOptions::back()
     // same one, is joined anew (it may have started since).
     if (changed || peerTyped)
         startRaceIfWanted();
-    const GTextField* focused = gHandler.getFocusedTextField();
-    if (focused == seed || focused == peer || focused == name)
-        gHandler.setFocusedTextField(nullptr);
-    gGame->setState(new GameTitle());
-    gGame->retired.push_back(this);
 }

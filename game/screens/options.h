@@ -3,8 +3,9 @@
 // music and effects volumes (drop-downs), the player's name (a text field in
 // capitals), racing (a drop-down), the game to race with (a text field for
 // HOST:PORT), the best runs' ghosts (a drop-down), the level seed (a text
-// field that takes digits, with paste and copy), and BACK (or Escape), which
-// keeps what changed.
+// field that takes digits, with paste and copy), CONTROLS (the keys, on a
+// screen of their own), and BACK (or Escape). Leaving by either keeps what
+// changed.
 #include <string>
 
 #include "core/game.h"
@@ -16,6 +17,7 @@ class GTextField;
 class GameOptions : public GameState {
 public:
     static constexpr int kBackId = 0;
+    static constexpr int kControlsId = 1;
 
     GameOptions();
 
@@ -39,6 +41,8 @@ public:
 
 private:
     void back();
+    void keep();
+    void switchTo(GameState* next);
     // Escape takes effect in the next update: a title made during the key's
     // walk over the hooks would hear the same Escape and quit the game.
     bool backRequested = false;

@@ -21,7 +21,7 @@ GFrameOverlay::~GFrameOverlay() = default;
 
 void GFrameOverlay::keyPressed(int key)
 {
-    if (key == sf::Keyboard::F3)
+    if (key == (toggleKey ? toggleKey() : sf::Keyboard::F3))
         visible = !visible;
 }
 

@@ -4,6 +4,7 @@
 // (game time over real time) and the triangles drawn in the last frame. While
 // hidden it draws nothing and only notes each frame's time.
 #include <deque>
+#include <functional>
 
 #include "gui/widgets/text.h"
 
@@ -17,6 +18,10 @@ public:
     // One frame of the game's loop: its work time, the real time since the
     // last frame, and whether it advanced the game by one step.
     void recordFrame(double workMs, double realMs, bool stepped);
+
+    // The key that shows and hides it, asked at each press (the player may
+    // bind another).
+    std::function<int()> toggleKey;
 
 private:
     struct Sample {

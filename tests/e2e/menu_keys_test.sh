@@ -7,7 +7,8 @@ source "$(dirname "$0")/lib.sh"
 
 # y from the top of the 500-high window: START 125-149, OPTIONS 175-199,
 # EXIT 225-249, all from x 250 to 749; the focus outline is the two columns
-# 246-247 left of a button. On the options screen BACK spans 410-434, and the
+# 246-247 left of a button. On the options screen BACK spans rows 410-434
+# from x 410 (CONTROLS left of it, from 200), and the
 # top choice (GHOST) 53-74, whose list would unfold over 75-96.
 focus=255,216,25
 open_game "$WORK/run.out"
@@ -24,7 +25,7 @@ settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "Enter on OPTIONS op
 check "the Enter unfolds no list there" looks "$WORK/options.png" 650 85 0,0,0 0
 check "the game is still running" kill -0 "$GAME_PID"
 xdotool key Up
-settle "$win" "$WORK/back.png" 246 422 $focus 3 || fail "Up from the top choice wraps to BACK"
+settle "$win" "$WORK/back.png" 406 422 $focus 3 || fail "Up from the top choice wraps to BACK"
 xdotool key Return
 settle "$win" "$WORK/title2.png" 250 137 170,0,0 1 246 137 $focus 3 || fail "Enter on BACK shows the title, focus on START"
 xdotool key Up

@@ -179,6 +179,32 @@ TEST_F(Routing, AFocusChangeForgetsOnlyTheKeysLetGo)
     EXPECT_EQ(hook.log, (std::vector<std::string>{"press 95", "press 12", "repeat 95", "press 12"}));
 }
 
+// A hook holding the keyboard hears every press and repeat alone; releases
+// still count meanwhile, so a key let go under the grab is fresh after it.
+// The grab ends with the hook.
+TEST_F(Routing, AKeyGrabHearsAlone)
+{
+    constexpr int kM = 12, kF11 = 95;
+    struct Recorder : InputHook {
+        void keyPressed(int key) override { log.push_back("press " + std::to_string(key)); }
+        void keyRepeated(int key) override { log.push_back("repeat " + std::to_string(key)); }
+        std::vector<std::string> log;
+    } listener;
+    auto grab = std::make_unique<Recorder>();
+    gHandler.keyHooks.push_back(&listener);
+    gHandler.keyGrab = grab.get();
+    gHandler.keyEvent(kF11, true);
+    gHandler.keyEvent(kF11, true);
+    gHandler.keyEvent(kF11, false);
+    gHandler.keyEvent(kM, true);
+    EXPECT_EQ(grab->log, (std::vector<std::string>{"press 95", "repeat 95", "press 12"}));
+    grab.reset();
+    EXPECT_EQ(gHandler.keyGrab, nullptr);
+    gHandler.keyEvent(kM, true);  // held through the grab: a repeat
+    gHandler.keyEvent(kF11, true);
+    EXPECT_EQ(listener.log, (std::vector<std::string>{"repeat 12", "press 95"}));
+}
+
 // A hook that leaves the lists from inside its own callback (as a screen does
 // when a key switches screens), or removes the hook after it, ends nothing badly:
 // the rest of the walk goes on. The sanitizer run checks the memory.

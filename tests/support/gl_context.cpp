@@ -46,6 +46,7 @@ void resetHandler()
         l.clear();
     gHandler.keyHooks.clear();
     gHandler.mouseHooks.clear();
+    gHandler.keyGrab = nullptr;
     gHandler.forgetReleasedKeys([](int) { return false; });  // a test's press is no repeat in the next
     if (rendererReady)
         for (int i = 0; i < GHandler::kLayerCount; ++i)

@@ -2,17 +2,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <SFML/Window/Keyboard.hpp>
+
 #include "game/files/settings.h"
+#include "game/input/keynames.h"
 #include "support/files.h"
 
 namespace {
@@ -54,11 +60,15 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.seed = "4294967295";
     s.ghost = false;
     s.padSensitivity = 240;
+    bindSwapping(s.keys, Action::Jump, sf::Keyboard::W);
+    bindSwapping(s.keys, Action::FrameFigures, sf::Keyboard::LShift);
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
                       "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n"
-                      "pad_sensitivity = 240\n");
+                      "pad_sensitivity = 240\n"
+                      "key_forward = Space\nkey_back = S\nkey_left = A\nkey_right = D\nkey_jump = W\nkey_map = M\n"
+                      "key_restart = R\nkey_screenshot = F12\nkey_frame_figures = LShift\nkey_fullscreen = F11\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
@@ -155,6 +165,77 @@ TEST_F(SettingsFile, TheValueReallyUsedIsNamedAndFloodsAreCut)
     EXPECT_TRUE(readable);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kMaxNamedLines + 1);
     EXPECT_NE(out.find(": 4990 more lines that cannot be used, ignored\n"), std::string::npos) << out;
+}
+
+// Key lines: by SFML's key names in any case; a key no action can have, or
+// one an earlier line took, is refused; an action whose default another took
+// gets the first free default. Whatever the file, the ten keys end distinct.
+TEST_F(SettingsFile, KeyLines)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::map<Action, std::string> keys;  // the rest keep their defaults
+        std::vector<std::string> said;       // after "Settings file \"...\", "
+    };
+    const Case cases[] = {
+        {"good", "key_forward = Z\nkey_jump = LShift\nkey_screenshot = Pause\n",
+         {{Action::Forward, "Z"}, {Action::Jump, "LShift"}, {Action::Screenshot, "Pause"}}, {}},
+        {"any case, and digits alone", "key_forward = z\nkey_jump = lSHIFT\nkey_map = 5\nkey_restart = numpad7\nkey_screenshot = f5\n",
+         {{Action::Forward, "Z"}, {Action::Jump, "LShift"}, {Action::Map, "Num5"}, {Action::Restart, "Numpad7"},
+          {Action::Screenshot, "F5"}},
+         {}},
+        {"no key of that name, Escape, none", "key_jump = Banana\nkey_map = Escape\nkey_restart =\n", {},
+         {"line 1: not a value key_jump can take; \"key_jump = Space\" is used",
+          "line 2: not a value key_map can take; \"key_map = M\" is used",
+          "line 3: not a value key_restart can take; \"key_restart = R\" is used"}},
+        {"two actions on one key", "key_forward = Q\nkey_back = Q\n", {{Action::Forward, "Q"}},
+         {"line 2: Q is already key_forward's (line 1); \"key_back = S\" is used"}},
+        {"a default taken", "key_forward = S\n", {{Action::Forward, "S"}, {Action::Back, "W"}},
+         {"line 1: takes S from key_back; \"key_back = W\" is used"}},
+        {"taken by an earlier line, and its default too", "key_forward = S\nkey_back = S\n",
+         {{Action::Forward, "S"}, {Action::Back, "W"}},
+         {"line 2: S is already key_forward's (line 1); \"key_back = W\" is used"}},
+        {"the file's order decides", "key_map = W\nkey_forward = W\n", {{Action::Map, "W"}, {Action::Forward, "M"}},
+         {"line 2: W is already key_map's (line 1); \"key_forward = M\" is used"}},
+        // S's owner takes the first default nobody has or waits for: not A or
+        // D, which left and right still come for.
+        {"the next free default", "key_forward = S\nkey_jump = W\n",
+         {{Action::Forward, "S"}, {Action::Jump, "W"}, {Action::Back, "Space"}},
+         {"line 1: takes S from key_back; \"key_back = Space\" is used"}},
+        {"swapped in the file", "key_jump = W\nkey_forward = Space\n", {{Action::Jump, "W"}, {Action::Forward, "Space"}},
+         {}},
+        {"a later line for the same action wins", "key_jump = J\nkey_jump = K\nkey_map = J\n",
+         {{Action::Jump, "K"}, {Action::Map, "J"}}, {}},
+    };
+    std::filesystem::create_directories(dir / "quorrel");
+    const std::string prefix = "Settings file \"" + path + "\", ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::trunc) << c.text;
+        testing::internal::CaptureStdout();
+        const Settings s = loadSettings(path);
+        std::istringstream out(testing::internal::GetCapturedStdout());
+        std::vector<std::string> said;
+        for (std::string line; std::getline(out, line);)
+            said.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
+        EXPECT_EQ(said, c.said);
+        std::set<int> distinct;
+        for (Action a : kActions) {
+            const int key = s.keys[static_cast<size_t>(a)];
+            distinct.insert(key);
+            EXPECT_TRUE(bindableKey(key)) << actionSetting(a);
+            const auto listed = c.keys.find(a);
+            EXPECT_EQ(keyName(key), listed == c.keys.end() ? keyName(defaultKey(a)) : listed->second)
+                << actionSetting(a);
+        }
+        EXPECT_EQ(distinct.size(), static_cast<size_t>(kActionCount));
+        // As written, the keys come back as they are, with nothing to say.
+        ASSERT_TRUE(saveSettings(path, s));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(loadSettings(path), s);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
 }
 
 // Whatever stands at the settings path that the game cannot read as a small

@@ -184,8 +184,11 @@ TEST_F(Level, StartBuildsExactlyOneLevelAndRetiresTheTitle)
 {
     auto* title = new GameTitle;
     game.setState(title);
-    auto it = title->elements[3].begin();
-    auto* start = dynamic_cast<GButton*>(*it);
+    GButton* start = nullptr;  // the first button, under the game's name
+    for (GElement* e : title->elements[3])
+        if ((start = dynamic_cast<GButton*>(e)))
+            break;
+    ASSERT_NE(start, nullptr);
     testing::internal::CaptureStdout();
     start->clicked(gHandler, false, true);
     start->clicked(gHandler, false, true);  // a second press before the switch: nothing more

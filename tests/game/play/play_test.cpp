@@ -24,6 +24,8 @@
 #include "game/play/levelmap.h"
 #include "game/world/physics.h"
 #include "game/play/seedcaption.h"
+#include "game/files/settings.h"
+#include "game/input/bindings.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -702,4 +704,39 @@ TEST_F(Play, MapOnMAndTheSeedCaptionFades)
         frame();
     }
     EXPECT_EQ(level->seedCaption, nullptr);
+}
+
+// Rebound keys act as their actions, while what a step records stays by
+// action (W's bit for walking forward, a Space press for a jump), so that
+// runs replay whatever the keys: jump on J, the map on Space, forward on Up.
+TEST_F(Play, KeysActByTheirBindingsAndStepsRecordActions)
+{
+    constexpr int kJ = 9, kM = 12, kUp = 73;
+    struct DefaultKeysAfter {
+        ~DefaultKeysAfter() { gSettings.keys = defaultBindings(); }
+    } defaultKeysAfter;
+    bindSwapping(gSettings.keys, Action::Jump, kJ);
+    bindSwapping(gSettings.keys, Action::Map, kSpace);
+    bindSwapping(gSettings.keys, Action::Forward, kUp);
+    start();
+    land();
+
+    level->keyPressed(kSpace);
+    EXPECT_TRUE(level->map->visible);
+    level->keyPressed(kM);  // bound to nothing now
+    EXPECT_TRUE(level->map->visible);
+    step();
+    EXPECT_EQ(level->lastInputs.spacePresses, 0);
+    EXPECT_TRUE(level->grounded);
+
+    level->keyPressed(kJ);
+    EXPECT_TRUE(level->jumping);
+    step();
+    EXPECT_EQ(level->lastInputs.spacePresses, 1);
+
+    // The level asks for forward by W's code whatever key it is bound to.
+    land();
+    held = {kW};
+    step();
+    EXPECT_EQ(level->lastInputs.keys, 1u << kW);
 }
