@@ -9,8 +9,8 @@ the character, its tile index, two reserved zeros and its width in pixels.
 Run from anywhere: python3 tools/make_font.py
 """
 import os
-import struct
-import zlib
+
+from pngfile import png
 
 # Rows top to bottom; '#' is ink. Capitals and digits stand 7 rows tall on the
 # baseline (row 6); row 7 holds descenders.
@@ -114,16 +114,6 @@ GLYPHS = {
 
 COLUMNS = 16
 SPACE_WIDTH = 3
-
-
-def png(width, height, rgba_rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(row) for row in rgba_rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
 
 
 def main():

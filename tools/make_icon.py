@@ -10,8 +10,8 @@ and the files come out byte for byte the same on every run.
 Run from anywhere: python3 tools/make_icon.py
 """
 import os
-import struct
-import zlib
+
+from pngfile import png
 
 SIZES = (16, 32, 48, 64, 128, 256)
 SAMPLES = 4  # per axis, per pixel
@@ -95,16 +95,6 @@ def render(size):
                 row += [0, 0, 0, 0]
         rows.append(row)
     return rows
-
-
-def png(width, height, rgba_rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(row) for row in rgba_rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
 
 
 def main():

@@ -54,6 +54,15 @@ protected:
         for (int i = 0; i < n; ++i)
             game.update();
     }
+    // Steps until the player stands on something, and stays on it.
+    void land()
+    {
+        for (int i = 0; i < 600 && !level->grounded; ++i)
+            step();
+        ASSERT_TRUE(level->grounded);
+        step(10);
+        ASSERT_TRUE(level->grounded);
+    }
     // Puts the player at p, at rest.
     void place(const glm::vec3& p)
     {

@@ -44,14 +44,6 @@ protected:
         start();
         level->pad = [this] { return pad.read(); };
     }
-    void land()
-    {
-        for (int i = 0; i < 600 && !level->grounded; ++i)
-            step();
-        ASSERT_TRUE(level->grounded);
-        step(10);
-        ASSERT_TRUE(level->grounded);
-    }
     // The pad's buttons as the game's frame passes them on, then a step.
     void padStep()
     {

@@ -46,15 +46,6 @@ constexpr int kW = 22, kA = 0, kS = 18, kD = 3, kSpace = 57, kEscape = 36;
 
 class Play : public PlayFixture {
 protected:
-    // Steps until the player stands on something.
-    void land()
-    {
-        for (int i = 0; i < 600 && !level->grounded; ++i)
-            step();
-        ASSERT_TRUE(level->grounded);
-        step(10);
-        ASSERT_TRUE(level->grounded);
-    }
 
     glm::vec3 velocity() const { return toGlm(level->player->getLinearVelocity()); }
     glm::vec2 centre() const { return glm::vec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)); }
