@@ -37,14 +37,30 @@ settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "the options lay out
 xdotool mousemove --window "$win" 500 422 click 1
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "a click on BACK in the window works"
 
-# A level over the whole screen: the sky reaches the far corner.
+# A level over the whole screen. A picture left in the window's old 1000x500
+# corner leaves the screen's far column black (not drawn yet) or the sky's
+# clear colour from top to bottom; drawn over the whole screen, the level's
+# ground reaches it too. (The ground is looked for anywhere in that column,
+# not at a set place, so the check holds whichever way the view looks.)
+ground_in_far_column() {  # FILE: pixels of the far column that are neither sky nor black
+  convert "$1" -crop "1x${SH}+$((SW - 3))+0" +repage \
+    -fx '(abs(r)<0.04 && abs(g-0.6)<0.04 && abs(b-1)<0.04) || r+g+b<0.1 ? 0 : 1' \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^gen done$' || fail "START builds a level"
 shown_level "$win" "$WORK/play.png" || fail "the level is shown"
 xdotool key F11
 wait_size "$win" "${SW}x${SH}" || fail "F11 in play covers the screen"
-settle "$win" "$WORK/play-full.png" $((SW - 3)) 3 0,153,255 8 ||
-  fail "the level is drawn over the whole screen, not in a corner (the far corner is $(pixel "$WORK/play-full.png" $((SW - 3)) 3))"
+ground=0
+for _ in $(seq 1 300); do
+  screenshot "$win" "$WORK/play-full.png"
+  ground=$(ground_in_far_column "$WORK/play-full.png")
+  [ "$ground" -gt 32 ] && break
+  sleep 0.2
+done
+check "the level is drawn over the whole screen, not in a corner ($ground of the far column's $SH pixels show the level)" \
+  test "$ground" -gt 32
 "$X11_CLOSE" "$win"
 wait_exit
 check "the game ends with status 0 (got $STATUS)" test "$STATUS" = 0
