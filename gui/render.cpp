@@ -182,8 +182,8 @@ void GHandler::drawFrame()
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, currentSlot >= 0 ? textures[currentSlot] : 0);
-    const SceneTargetPlan plan = planSceneTarget(static_cast<int>(width), static_cast<int>(height),
-                                                 windowSamples, sceneSamples, sceneScalePercent);
+    const SceneTargetPlan plan = planSceneTarget(static_cast<int>(width), static_cast<int>(height), windowSamples,
+                                                 SceneTarget::samplesFor(sceneSamples), sceneScalePercent);
     const int sceneLayer = offscreenSceneLayer(plan);
     if (sceneLayer >= 0)
         sceneTarget.prepare(plan);
@@ -223,9 +223,13 @@ void GHandler::drawFrame()
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             glClearColor(previous[0], previous[1], previous[2], previous[3]);
         }
+        const bool multisampleOff = layer.scalable && plan.multisampleOff;
+        if (multisampleOff)
+            glDisable(GL_MULTISAMPLE);
         if (layer.scalable)
-            sceneQuality = offscreenScene ? SceneQualityInUse{sceneTarget.samplesGot(), sceneScalePercent}
-                                          : SceneQualityInUse{windowSamples, 100};
+            sceneQuality = offscreenScene   ? SceneQualityInUse{sceneTarget.samplesGot(), sceneScalePercent}
+                           : multisampleOff ? SceneQualityInUse{0, 100}
+                                            : SceneQualityInUse{windowSamples, 100};
         applyLayer(layer);
         if (uniforms.textureMap >= 0)
             glUniform1i(uniforms.textureMap, 0);
@@ -266,6 +270,8 @@ void GHandler::drawFrame()
             compositeLayer(layer);
         if (offscreenScene)
             compositeScene(layer, !sceneCoversWindow);
+        if (multisampleOff)
+            glEnable(GL_MULTISAMPLE);
     }
     batchOpen = false;
     trianglesLastFrame = trianglesDrawn;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/diagnostics.h"
 
@@ -16,12 +17,44 @@ SceneTargetPlan planSceneTarget(int windowWidth, int windowHeight, int windowSam
     // A window of one sample reports 0 or 1 depending on the driver.
     const int windowCount = windowSamples > 1 ? windowSamples : 0;
     const int askedCount = plan.samples > 1 ? plan.samples : 0;
-    plan.offscreen = percent != 100 || askedCount != windowCount;
+    plan.offscreen = percent != 100 || (askedCount != windowCount && askedCount != 0);
+    plan.multisampleOff = !plan.offscreen && askedCount == 0 && windowCount != 0;
     if (!plan.offscreen) {
         plan.width = windowWidth;
         plan.height = windowHeight;
     }
     return plan;
+}
+
+int offeredSamples(int asked, const int* offered, int offeredCount)
+{
+    if (asked <= 1 || offeredCount <= 0)
+        return asked <= 1 ? 0 : asked;
+    int above = 0, largest = 0;
+    for (int i = 0; i < offeredCount; ++i) {
+        largest = std::max(largest, offered[i]);
+        if (offered[i] >= asked && (above == 0 || offered[i] < above))
+            above = offered[i];
+    }
+    return above != 0 ? above : largest;
+}
+
+int SceneTarget::samplesFor(int asked)
+{
+    static std::vector<int> offered;
+    static bool known = false;
+    if (!known) {
+        known = true;
+        // Without the query (an old driver), every count is taken as offered.
+        if (GLEW_ARB_internalformat_query) {
+            GLint count = 0;
+            glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &count);
+            offered.resize(static_cast<size_t>(std::max(count, 0)));
+            if (count > 0)
+                glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, count, offered.data());
+        }
+    }
+    return offeredSamples(asked, offered.data(), static_cast<int>(offered.size()));
 }
 
 void SceneTarget::prepare(const SceneTargetPlan& plan)

@@ -8,24 +8,37 @@
 
 struct SceneTargetPlan {
     bool offscreen = false;  // false: draw straight into the window
+    // Straight into a multisampled window with multisampling off: every
+    // sample of a pixel gets the pixel's one colour, as without antialiasing,
+    // and with nothing to composite.
+    bool multisampleOff = false;
     int samples = 0;         // asked of the target: 0 is one sample, no multisampling
     int width = 0, height = 0;
     bool operator==(const SceneTargetPlan& o) const
     {
-        return offscreen == o.offscreen && samples == o.samples && width == o.width && height == o.height;
+        return offscreen == o.offscreen && multisampleOff == o.multisampleOff && samples == o.samples &&
+               width == o.width && height == o.height;
     }
     bool operator!=(const SceneTargetPlan& o) const { return !(*this == o); }
 };
 
 // The target for a window of windowWidth x windowHeight pixels with
 // windowSamples samples, asked for `samples` samples (0, 2 or 4) at
-// scalePercent of the window's size. The window itself serves when it
-// already is what is asked.
+// scalePercent of the window's size. The window itself serves at 100 %
+// when it already is what is asked, or when one sample is.
 SceneTargetPlan planSceneTarget(int windowWidth, int windowHeight, int windowSamples, int samples,
                                 int scalePercent);
 
+// The sample count the driver gives when asked for `asked` (0: one sample):
+// the smallest it offers at or above it, else its largest. Drivers may offer
+// only some counts (a software renderer: 4 alone), and a count the window
+// already has then needs no target of its own.
+int offeredSamples(int asked, const int* offered, int offeredCount);
+
 class SceneTarget {
 public:
+    // offeredSamples for this context's colour buffers (asks the driver once).
+    static int samplesFor(int asked);
     // Gives the target the plan's size and samples (nothing to do when it has them).
     void prepare(const SceneTargetPlan& plan);
     // Draws go to the target from here, over its whole size.
