@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/files/settings.h"
 #include "game/play/renderscale.h"
+#include "game/play/scenequality.h"
+#include "gui/handler.h"
 
 namespace {
 
@@ -130,4 +133,33 @@ TEST(RenderScale, ALevelStartDoesNotForgetTheScale)
     auto_.levelStarted();
     for (int i = 0; i < RenderScaleController::kSettleFrames; ++i)
         EXPECT_EQ(auto_.frame(500.0), reached);
+}
+
+TEST(SceneQuality, TheSettingsChooseAndAutoFollowsTheFrames)
+{
+    const Settings kept = gSettings;
+    const int keptSamples = gHandler.sceneSamples, keptScale = gHandler.sceneScalePercent;
+    SceneQuality quality;
+    quality.levelStarted();
+    for (int i = 0; i < 200; ++i)
+        quality.levelFrame(40.0);  // far too slow: AUTO is at its floor
+    ASSERT_EQ(quality.autoScale(), 50);
+    const struct {
+        int antialiasing, renderScale;
+        int samples, scale;  // what the next frame is drawn at
+    } cases[] = {
+        {4, kAutoRenderScale, 4, 50}, {0, kAutoRenderScale, 0, 50}, {2, 100, 2, 100},
+        {4, 75, 4, 75},  // a fixed scale is kept however slow the frames
+        {0, 50, 0, 50},
+    };
+    for (const auto& c : cases) {
+        gSettings.antialiasing = c.antialiasing;
+        gSettings.renderScale = c.renderScale;
+        quality.apply(gHandler);
+        EXPECT_EQ(gHandler.sceneSamples, c.samples) << c.antialiasing << " " << c.renderScale;
+        EXPECT_EQ(gHandler.sceneScalePercent, c.scale) << c.antialiasing << " " << c.renderScale;
+    }
+    gSettings = kept;
+    gHandler.sceneSamples = keptSamples;
+    gHandler.sceneScalePercent = keptScale;
 }

@@ -188,7 +188,13 @@ TEST_F(OptionsScreen, QualityShownAsSetAndKeptAsChosen)
 // Every row between the CONTROLS and BACK row and the title, none over another.
 TEST_F(OptionsScreen, RowsFitBetweenTheButtonsAndTheTitle)
 {
+    // The window the screen is laid out for; another size only moves the whole box.
+    const float keptWidth = gHandler.width, keptHeight = gHandler.height;
+    gHandler.width = 1000.0f;
+    gHandler.height = 500.0f;
     GameOptions& screen = open();
+    gHandler.width = keptWidth;
+    gHandler.height = keptHeight;
     struct Box {
         float bottom, top;
     };
