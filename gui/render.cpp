@@ -382,11 +382,15 @@ void GHandler::compositeScene(const RenderLayer& layer, bool blend)
     const float quad[6][4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {0, h, 0, 1},
                               {0, h, 0, 1}, {w, 0, 1, 0}, {w, h, 1, 1}};
     glDisable(GL_CULL_FACE);
+    // The quad covers every pixel whole: one coverage test a pixel gives the
+    // same picture, and a software renderer then writes the samples for less.
+    glDisable(GL_MULTISAMPLE);
     for (const auto& q : quad) {
         setTexCoord(q[2], q[3]);
         addVertex(q[0], q[1], 0.0f);
     }
     flush();
+    glEnable(GL_MULTISAMPLE);
     glEnable(GL_CULL_FACE);
     glUniform1i(stretch, 0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
