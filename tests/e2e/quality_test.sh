@@ -5,8 +5,6 @@
 # edge against the sky has no blended pixels, where the default 4x has many.
 source "$(dirname "$0")/lib.sh"
 
-SKY=0,153,255
-
 # ppm FILE X Y W H: the box's pixels as plain text ("P3 w h 255 r g b ...").
 ppm() { convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 -compress none ppm:-; }
 
@@ -70,7 +68,8 @@ edge_blends() {
 }
 
 # Seed 17: the player stands on a hilltop at spawn, looking over terrain
-# against the open sky, with no tower in front.
+# against the open sky, with no tower in front; the dark block at the right
+# edge (from x 943) stays out of every box below.
 export QUORREL_SEED=17 QUORREL_TRACE=1 QUORREL_START=1
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 mkdir -p "$(dirname "$settings")"
