@@ -72,11 +72,13 @@ void SceneTarget::prepare(const SceneTargetPlan& plan)
     const int w = plan.width, h = plan.height;
     // The colour texture the window samples: linear, so a scaled picture
     // comes back smooth rather than in uneven blocks; clamped, so the
-    // window's edge does not wrap round to the opposite side.
+    // window's edge does not wrap round to the opposite side. Antialiasing
+    // off keeps its hard edges at any scale: a filter would blend them.
+    const GLint filter = plan.samples > 1 ? GL_LINEAR : GL_NEAREST;
     glBindTexture(GL_TEXTURE_2D, resolvedTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
