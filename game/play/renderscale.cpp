@@ -7,6 +7,7 @@ void RenderScaleController::levelStarted()
 {
     restartMeasuring();
     settleFrames = kSettleFrames;
+    useless.fill(false);  // another level may draw at other costs
 }
 
 void RenderScaleController::restartMeasuring()
@@ -60,9 +61,15 @@ int RenderScaleController::frame(double ms)
         return scale();
 
     const double m = median();
-    if (costAbove[step] > 0.0 && costHere[step] == 0.0)
+    if (costAbove[step] > 0.0 && costHere[step] == 0.0) {
         costHere[step] = m;
-    if (m > kDownMs && step + 1 < kSteps.size()) {
+        if (m > costAbove[step] * kUselessShare) {
+            useless[step] = true;
+            change(static_cast<int>(step) - 1, m);
+            return scale();
+        }
+    }
+    if (m > kDownMs && step + 1 < kSteps.size() && !useless[step + 1]) {
         change(static_cast<int>(step) + 1, m);
         return scale();
     }

@@ -10,6 +10,10 @@
 //   steps cost when the scale last came down between them. Without that
 //   estimate a level that costs 16 ms at 100 % and 9 ms at 75 % would go up
 //   and down for ever.
+// - A step down that saved almost nothing (its first median over 90 % of the
+//   one that called for it) is taken back, and that step is not tried again
+//   in this level: on a renderer whose cost is not in the pixels (a software
+//   one, whose multisampling costs by the triangle) a lower scale only blurs.
 // - Each change starts the measuring afresh, so changes are at least half a
 //   second apart.
 // - The first frames of a level (shaders compiling, models loading) and a
@@ -31,6 +35,8 @@ public:
     static constexpr double kUpExpectedMs = 13.5;
     static constexpr int kSettleFrames = 10;
     static constexpr double kStallMs = 250.0;
+    // A step down that leaves more than this share of the frame time saved too little.
+    static constexpr double kUselessShare = 0.9;
 
     // A level's first frames are not measured.
     void levelStarted();
@@ -53,4 +59,6 @@ private:
     // it, and the first full median here after that (0: not yet known).
     std::array<double, kSteps.size()> costAbove{};
     std::array<double, kSteps.size()> costHere{};
+    // Steps found to save too little, not tried again until the next level.
+    std::array<bool, kSteps.size()> useless{};
 };

@@ -90,6 +90,10 @@ TEST(RenderScale, HoldsTheStepWithoutFlickering)
          {{10, 2, 6, true, {240, 240, 240, 120, 60, 30, 30, 20, 20, 16}}}, {}},
         {"nor a second level's", {{5, 2, 6}, {5, 2, 6, true, std::vector<double>(10, 200.0)}}, {}},
         {"a stalled frame is no reason to drop", {{2, 2, 6, false, {}}, {5, 2, 6, false, {5000}}}, {}},
+        // The cost is not in the pixels: 75 % saves 1 %, and only blurs.
+        {"a step that saves nothing is taken back, not retried", {{10, 20, 0.5}}, {75, 100}},
+        {"saving enough, it goes on down", {{10, 20, 10}}, {75, 50}},
+        {"a new level tries the step again", {{5, 20, 0.5}, {5, 20, 0.5, true}}, {75, 100, 75, 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +131,7 @@ TEST(RenderScale, ALevelStartDoesNotForgetTheScale)
 {
     RenderScaleController auto_;
     for (int i = 0; i < 100; ++i)
-        auto_.frame(30.0);
+        auto_.frame(2.0 + 40.0 * (auto_.scale() / 100.0) * (auto_.scale() / 100.0));
     const int reached = auto_.scale();
     ASSERT_LT(reached, 100);
     auto_.levelStarted();
@@ -141,8 +145,9 @@ TEST(SceneQuality, TheSettingsChooseAndAutoFollowsTheFrames)
     const int keptSamples = gHandler.sceneSamples, keptScale = gHandler.sceneScalePercent;
     SceneQuality quality;
     quality.levelStarted();
+    // Far too slow, most of it in the pixels: AUTO goes to its floor.
     for (int i = 0; i < 200; ++i)
-        quality.levelFrame(40.0);  // far too slow: AUTO is at its floor
+        quality.levelFrame(2.0 + 60.0 * (quality.autoScale() / 100.0) * (quality.autoScale() / 100.0));
     ASSERT_EQ(quality.autoScale(), 50);
     const struct {
         int antialiasing, renderScale;
