@@ -200,7 +200,12 @@ int main(int argc, char** argv)
     sf::ContextSettings settings;
     settings.depthBits = 24;
     settings.stencilBits = 8;
-    settings.antialiasingLevel = 4;
+    // The window's own samples: 4, unless the player turned antialiasing off.
+    // Then a window without multisampling spares clearing and showing four
+    // samples a pixel, most of a frame at full screen on a software renderer.
+    // A change in OPTIONS acts at once through the off-screen scene; the
+    // window follows at the next start.
+    settings.antialiasingLevel = gSettings.antialiasing == 0 ? 0 : 4;
     settings.majorVersion = 3;
     settings.minorVersion = 3;
     sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);

@@ -1,6 +1,6 @@
 #pragma once
-// The game's window and context (1000 x 500 unless asked otherwise, 4x
-// antialiasing, OpenGL 3.3) with the renderer brought up in it and laid out
+// The game's window and context (1000 x 500 and 4x antialiasing unless asked
+// otherwise, OpenGL 3.3) with the renderer brought up in it and laid out
 // for the window's size, for the benchmarks that draw. Needs the data folder
 // as working directory.
 #include <GL/glew.h>
@@ -10,8 +10,8 @@
 #include "gui/handler.h"
 
 struct GameWindow {
-    explicit GameWindow(unsigned width = 1000, unsigned height = 500)
-        : window(sf::VideoMode(width, height, 32), "Quorrel", 7, sf::ContextSettings(24, 8, 4, 3, 3))
+    explicit GameWindow(unsigned width = 1000, unsigned height = 500, unsigned samples = 4)
+        : window(sf::VideoMode(width, height, 32), "Quorrel", 7, sf::ContextSettings(24, 8, samples, 3, 3))
     {
         window.setVerticalSyncEnabled(false);
         glewInit();

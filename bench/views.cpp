@@ -14,7 +14,10 @@
 // target (its first 20 s) and over the whole won level, its frames alternating
 // between 4x at 100 % and AUTO, with the share of AUTO's frames at each scale.
 // Needs a display (xvfb-run works; for 1280x1024 the screen must be as big).
-//   bench/views [ROUNDS] [--size WxH] [--save DIR] [--no-walk]
+// --window-samples 0 opens the window without multisampling, as the game
+// does when antialiasing is off at its start; the walk then alternates OFF at
+// 100 % with AUTO.
+//   bench/views [ROUNDS] [--size WxH] [--window-samples N] [--save DIR] [--no-walk]
 // (DIR gets one PNG a view and setting: VIEW.png at 4x 100 %, comparable with
 // the pictures of earlier versions, and VIEW-SETTING.png for the others.)
 #include <algorithm>
@@ -134,7 +137,7 @@ double gameSpeed(const std::vector<double>& frameMs)
 int main(int argc, char** argv)
 {
     int rounds = 20;
-    unsigned width = 1000, height = 500;
+    unsigned width = 1000, height = 500, windowSamples = 4;
     std::string saveDir;
     bool walk = true;
     for (int i = 1; i < argc; ++i) {
@@ -145,6 +148,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "--size wants WIDTHxHEIGHT, as 1280x1024\n");
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--window-samples") == 0 && i + 1 < argc) {
+            windowSamples = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
         } else if (std::strcmp(argv[i], "--no-walk") == 0) {
             walk = false;
         } else {
@@ -154,7 +159,7 @@ int main(int argc, char** argv)
     if (chdir(QUORREL_DATA_DIR) != 0)
         return 1;
     std::streambuf* out = std::cout.rdbuf(nullptr);
-    GameWindow gameWindow(width, height);
+    GameWindow gameWindow(width, height, windowSamples);
     sf::Window& window = gameWindow.window;
     gHandler.windowHasFocus = true;
     gHandler.clearsWindow = true;
@@ -280,7 +285,8 @@ int main(int argc, char** argv)
     }
 
     std::cout.rdbuf(out);
-    std::printf("window %ux%u, seed 21, hidden chunks skipped, %d rounds\n\n", width, height, rounds);
+    std::printf("window %ux%u with %d samples a pixel, seed 21, hidden chunks skipped, %d rounds\n\n", width, height,
+                gHandler.windowSamples, rounds);
     std::printf("frame, median / 99th percentile (ms)\n%-10s", "view");
     for (const Setting& s : kSettings)
         std::printf(" %15s", s.name);
@@ -339,7 +345,7 @@ int main(int argc, char** argv)
     level->keepRecords = false;
     level->autopilot = std::make_unique<Autopilot>(*level);
     game.setState(level);
-    const size_t walked[2] = {0, kAuto};
+    const size_t walked[2] = {gHandler.windowSamples == 0 ? size_t{2} : size_t{0}, kAuto};
     SceneQuality walkQuality;
     walkQuality.levelStarted();
     std::vector<double> walking[2], whole[2];
