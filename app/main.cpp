@@ -24,6 +24,7 @@
 #include "core/windowicon.h"
 #include "assets/audio.h"
 #include "game/play/game.h"
+#include "game/play/scenequality.h"
 #include "game/racing/race.h"
 #include "game/files/settings.h"
 #include "game/input/bindings.h"
@@ -121,7 +122,7 @@ public:
         padKeys.update(gHandler.windowHasFocus ? pad.read() : PadState(), padScreenOf(game.currentState()));
         game.update();
         checkGLError("before draw");
-        glClear(GL_COLOR_BUFFER_BIT);
+        quality.apply(gHandler);
         gHandler.drawFrame();
         if (screenshotKey.requested) {
             screenshotKey.requested = false;
@@ -131,6 +132,8 @@ public:
         const auto shown = std::chrono::steady_clock::now();
         const std::chrono::duration<double, std::milli> work = shown - start;
         noteLevelShown(shown);
+        if (dynamic_cast<GamePlaying*>(game.currentState()))
+            quality.levelFrame(work.count());
         if (overlay)
             overlay->recordFrame(work.count(), realMs, true);
         if (stats.add(work.count(), realMs))
@@ -154,12 +157,14 @@ private:
         if (!level || level->constructionStart == reportedStart)
             return;  // no level, or its first frame is already counted
         reportedStart = level->constructionStart;
+        quality.levelStarted();
         const std::chrono::duration<double, std::milli> ms = shown - level->constructionStart;
         stats.levelShown(ms.count());
     }
 
     SfmlGamepad pad;
     PadKeys padKeys;
+    SceneQuality quality;
     std::chrono::steady_clock::time_point reportedStart{};
     std::chrono::steady_clock::time_point lastFrame{};
     sf::Window& window;
@@ -195,7 +200,12 @@ int main(int argc, char** argv)
     sf::ContextSettings settings;
     settings.depthBits = 24;
     settings.stencilBits = 8;
-    settings.antialiasingLevel = 4;
+    // The window's own samples: 4, unless the player turned antialiasing off.
+    // Then a window without multisampling spares clearing and showing four
+    // samples a pixel, most of a frame at full screen on a software renderer.
+    // A change in OPTIONS acts at once through the off-screen scene; the
+    // window follows at the next start.
+    settings.antialiasingLevel = gSettings.antialiasing == 0 ? 0 : 4;
     settings.majorVersion = 3;
     settings.minorVersion = 3;
     sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);
@@ -224,6 +234,7 @@ int main(int argc, char** argv)
     gHandler.markSlotTaken(1);
     gHandler.resize(1000, 500);
     gHandler.broadcast(kNotifyLayout);
+    gHandler.clearsWindow = true;
 
     // The font's widths before the first screen: it measures its captions to centre them.
     fontHolder.loadFont("Font.txt");
@@ -247,6 +258,7 @@ int main(int argc, char** argv)
     GFrameOverlay overlay;
     gHandler.layerElements[4].push_back(&overlay);
     overlay.toggleKey = [] { return boundKey(Action::FrameFigures); };
+    overlay.scaleIsAuto = [] { return gSettings.renderScale == kAutoRenderScale; };
 
     WindowDriver driver(window, game, frameLimit);
     driver.overlay = &overlay;

@@ -1,7 +1,8 @@
 #pragma once
-// The game's window and context (1000 x 500, 4x antialiasing, OpenGL 3.3)
-// with the renderer brought up in it, for the benchmarks that draw. Needs the
-// data folder as working directory.
+// The game's window and context (1000 x 500 and 4x antialiasing unless asked
+// otherwise, OpenGL 3.3) with the renderer brought up in it and laid out
+// for the window's size, for the benchmarks that draw. Needs the data folder
+// as working directory.
 #include <GL/glew.h>
 #include <SFML/Window.hpp>
 
@@ -9,7 +10,8 @@
 #include "gui/handler.h"
 
 struct GameWindow {
-    GameWindow() : window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, sf::ContextSettings(24, 8, 4, 3, 3))
+    explicit GameWindow(unsigned width = 1000, unsigned height = 500, unsigned samples = 4)
+        : window(sf::VideoMode(width, height, 32), "Quorrel", 7, sf::ContextSettings(24, 8, samples, 3, 3))
     {
         window.setVerticalSyncEnabled(false);
         glewInit();
@@ -17,6 +19,10 @@ struct GameWindow {
         glBindVertexArray(vao);
         gHandler.window = &window;
         setUpRenderer();
+        // As the game does on a resize (fullscreen is one): the renderer's
+        // start-up lays out for the game's own window.
+        if (width != 1000 || height != 500)
+            gHandler.resize(static_cast<int>(width), static_cast<int>(height));
     }
     sf::Window window;
     GLuint vao = 0;

@@ -14,6 +14,7 @@
 
 #include "assets/mesh.h"
 #include "gui/element.h"
+#include "gui/scenetarget.h"
 
 namespace sf {
 class Window;
@@ -52,6 +53,15 @@ struct RenderLayer {
     // When set, drawn with this program instead of `program` (picking keeps
     // `program`): for a layer whose elements are all untextured.
     LayerProgram untextured;
+    // A 3D layer drawn at the handler's scene quality (sceneSamples,
+    // sceneScalePercent): off screen when that is not the window's own.
+    bool scalable = false;
+};
+
+// The quality a scalable layer was last drawn at.
+struct SceneQualityInUse {
+    int samples = 0;         // per pixel, as the driver gave them (0: one, no multisampling)
+    int scalePercent = 100;  // of the window's size
 };
 
 class GHandler : public GElement {
@@ -201,6 +211,20 @@ public:
     // A colour every frame starts from, in place of an opaque form over the
     // whole window (clearing costs a fraction of drawing it); alpha 0: none.
     glm::vec4 backdrop{0.0f};
+    // Set, drawFrame clears the window's colour itself (to the backdrop, or
+    // else to the clear colour), and skips it when an opaque off-screen
+    // scene covers the window anyway: a clear of the whole window costs
+    // milliseconds on a software renderer. Unset, the caller clears.
+    bool clearsWindow = false;
+    // The quality of scalable layers: samples per pixel (0: one, 2 or 4)
+    // and scale in per cent of the window. The window's own samples (read
+    // from the context by init) at 100 % draw straight into the window.
+    int sceneSamples = 4;
+    int sceneScalePercent = 100;
+    int windowSamples = 4;
+    // What the last scalable layer drawn was drawn at.
+    SceneQualityInUse sceneInUse() const { return sceneQuality; }
+    const SceneTarget& sceneTargetUsed() const { return sceneTarget; }
     // View, and projection times view, of the layer being drawn (for culling).
     glm::mat4 layerView{1.0f};
     glm::mat4 viewProjection{1.0f};
@@ -227,6 +251,15 @@ private:
     void pickingPass();
     int readPickedId(int x, int y) const;
     void compositeLayer(const RenderLayer& layer);
+    // The index of the scalable layer drawn off screen this frame, or -1.
+    int offscreenSceneLayer(const SceneTargetPlan& plan) const;
+    // Whether any layer below holds a visible element.
+    bool anythingVisibleBelow(int layer) const;
+    // Lays the off-screen scene over the window; blending when what is
+    // below must show through where the scene drew nothing.
+    void compositeScene(const RenderLayer& layer, bool blend);
+    SceneTarget sceneTarget;
+    SceneQualityInUse sceneQuality;
     void resetElementState();  // what every element starts from: no texture, no transform
     std::vector<std::function<void()>> layerEndWork;
     void allocateFrameBufferTextures(int width, int height);

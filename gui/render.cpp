@@ -74,6 +74,10 @@ void GHandler::init()
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0);
     checkGLError("During FBO setup");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    windowSamples = samples > 1 ? samples : 0;
+    sceneQuality = SceneQualityInUse{windowSamples, 100};
 }
 
 void GHandler::ensureOffscreenStorage()
@@ -178,10 +182,18 @@ void GHandler::drawFrame()
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, currentSlot >= 0 ? textures[currentSlot] : 0);
-    if (backdrop.a > 0.0f) {
+    const SceneTargetPlan plan = planSceneTarget(static_cast<int>(width), static_cast<int>(height), windowSamples,
+                                                 SceneTarget::samplesFor(sceneSamples), sceneScalePercent);
+    const int sceneLayer = offscreenSceneLayer(plan);
+    if (sceneLayer >= 0)
+        sceneTarget.prepare(plan);
+    // An opaque scene with nothing under it hides every pixel a clear would set.
+    const bool sceneCoversWindow = sceneLayer >= 0 && backdrop.a >= 1.0f && !anythingVisibleBelow(sceneLayer);
+    if (!sceneCoversWindow && (backdrop.a > 0.0f || clearsWindow)) {
         GLfloat previous[4];
         glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
-        glClearColor(backdrop.r, backdrop.g, backdrop.b, backdrop.a);
+        if (backdrop.a > 0.0f)
+            glClearColor(backdrop.r, backdrop.g, backdrop.b, backdrop.a);
         glClear(GL_COLOR_BUFFER_BIT);
         glClearColor(previous[0], previous[1], previous[2], previous[3]);
     }
@@ -196,15 +208,34 @@ void GHandler::drawFrame()
             depthClearDue = depthClearDue || layer.clearDepth;  // nothing to draw: nothing to set up
             continue;
         }
+        const bool offscreenScene = i == sceneLayer;
         if (layer.postProcess) {
             ensureOffscreenStorage();
             glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        } else if (offscreenScene) {
+            sceneTarget.bindForDrawing();
+            GLfloat previous[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+            // Transparent where the scene draws nothing, unless nothing below would show there.
+            const glm::vec4 clear = sceneCoversWindow ? backdrop : glm::vec4(0.0f);
+            glClearColor(clear.r, clear.g, clear.b, clear.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glClearColor(previous[0], previous[1], previous[2], previous[3]);
         }
+        const bool multisampleOff = layer.scalable && plan.multisampleOff;
+        if (multisampleOff)
+            glDisable(GL_MULTISAMPLE);
+        if (layer.scalable)
+            sceneQuality = offscreenScene   ? SceneQualityInUse{sceneTarget.samplesGot(), sceneScalePercent}
+                           : multisampleOff ? SceneQualityInUse{0, 100}
+                                            : SceneQualityInUse{windowSamples, 100};
         applyLayer(layer);
         if (uniforms.textureMap >= 0)
             glUniform1i(uniforms.textureMap, 0);
         depthClearDue = depthClearDue || layer.clearDepth;
+        if (offscreenScene)
+            depthClearDue = false;  // the target's depth was cleared with its colour
         if (depthClearDue && layer.depthTest && !layer.postProcess) {
             glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             depthClearDue = false;
@@ -237,6 +268,10 @@ void GHandler::drawFrame()
         setDrawColor(1.0f, 1.0f, 1.0f, 1.0f);
         if (layer.postProcess)
             compositeLayer(layer);
+        if (offscreenScene)
+            compositeScene(layer, !sceneCoversWindow);
+        if (multisampleOff)
+            glEnable(GL_MULTISAMPLE);
     }
     batchOpen = false;
     trianglesLastFrame = trianglesDrawn;
@@ -292,6 +327,73 @@ void GHandler::compositeLayer(const RenderLayer& layer)
     }
     flush();
     glEnable(GL_CULL_FACE);
+}
+
+int GHandler::offscreenSceneLayer(const SceneTargetPlan& plan) const
+{
+    if (!plan.offscreen)
+        return -1;
+    for (int i = 0; i < kLayerCount; ++i)
+        if (layers[i].scalable && !layers[i].postProcess && !layerElements[i].empty())
+            return i;
+    return -1;
+}
+
+bool GHandler::anythingVisibleBelow(int layer) const
+{
+    for (int i = 0; i < layer; ++i)
+        for (const GElement* e : layerElements[i])
+            if (e->visible)
+                return true;
+    return false;
+}
+
+void GHandler::compositeScene(const RenderLayer& layer, bool blend)
+{
+    sceneTarget.resolve();
+    glViewport(0, 0, static_cast<int>(width), static_cast<int>(height));
+    RenderLayer copy = layer;
+    copy.program = postProgram;
+    copy.untextured = LayerProgram();
+    copy.scale = 1.0f;
+    copy.view = glm::mat4(1.0f);
+    copy.perspective = false;
+    copy.depthTest = false;
+    copy.alphaTest = false;
+    copy.blend = blend;
+    applyLayer(copy);
+    // The resolved colours are premultiplied by their coverage of what was cleared transparent.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    setTransMatrix(glm::mat4(1.0f));
+    setRotMatrix(glm::mat4(1.0f));
+    setDrawColor(1.0f, 1.0f, 1.0f, 1.0f);
+    const GLint stretch = glGetUniformLocation(postProgram, "stretch");
+    glUniform1i(glGetUniformLocation(postProgram, "col"), 1);
+    glUniform1i(stretch, 1);
+    const glm::mat4 identity(1.0f);
+    glUniformMatrix4fv(glGetUniformLocation(postProgram, "viewMatrix"), 1, GL_FALSE,
+                       glm::value_ptr(identity));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, sceneTarget.texture());
+    glActiveTexture(GL_TEXTURE0);
+
+    const float w = width, h = height;
+    // Window corner to texture corner: the target is the window's picture at its own size.
+    const float quad[6][4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {0, h, 0, 1},
+                              {0, h, 0, 1}, {w, 0, 1, 0}, {w, h, 1, 1}};
+    glDisable(GL_CULL_FACE);
+    // The quad covers every pixel whole: one coverage test a pixel gives the
+    // same picture, and a software renderer then writes the samples for less.
+    glDisable(GL_MULTISAMPLE);
+    for (const auto& q : quad) {
+        setTexCoord(q[2], q[3]);
+        addVertex(q[0], q[1], 0.0f);
+    }
+    flush();
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_CULL_FACE);
+    glUniform1i(stretch, 0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void GHandler::translate(float x, float y, float z)

@@ -111,7 +111,8 @@ namespace {
 
 // Every setting the file holds but the keys, in the order it is written.
 const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects", "fullscreen",
-                             "name",        "race",     "peer", "seed",   "ghost",  "pad_sensitivity"};
+                             "name",        "race",     "peer", "seed",   "ghost",  "pad_sensitivity",
+                             "antialiasing", "render_scale"};
 
 // The action a "key_..." setting binds.
 std::optional<Action> keySetting(const std::string& key)
@@ -156,6 +157,11 @@ std::string settingLine(const std::string& key, const Settings& s)
         return std::string("ghost = ") + (s.ghost ? "1" : "0");
     if (key == "pad_sensitivity")
         return "pad_sensitivity = " + std::to_string(s.padSensitivity);
+    if (key == "antialiasing")
+        return "antialiasing = " + std::to_string(s.antialiasing);
+    if (key == "render_scale")
+        return "render_scale = " +
+               (s.renderScale == kAutoRenderScale ? std::string("auto") : std::to_string(s.renderScale));
     return "seed = " + s.seed;
 }
 
@@ -309,6 +315,14 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = parseInt(value, v) && oneOf(v, {60, 90, 120, 180, 240});
             if (ok)
                 s.padSensitivity = static_cast<int>(v);
+        } else if (ok && key == "antialiasing") {
+            ok = parseInt(value, v) && oneOf(v, {4, 2, 0});
+            if (ok)
+                s.antialiasing = static_cast<int>(v);
+        } else if (ok && key == "render_scale") {
+            ok = value == "auto" || (parseInt(value, v) && oneOf(v, {100, 75, 50}));
+            if (ok)
+                s.renderScale = value == "auto" ? kAutoRenderScale : static_cast<int>(v);
         } else if (ok && key == "seed") {
             ok = value.empty() || validSeed(value);
             if (ok)

@@ -11,6 +11,9 @@ constexpr size_t kMaxNameLength = 12;
 // (USER, else the password database) made a name that can be shown.
 std::string defaultPlayerName();
 
+// render_scale = auto: the scale follows the frame times (game/play/renderscale.h).
+constexpr int kAutoRenderScale = 0;
+
 struct Settings {
     float sensitivity = 0.2f;  // degrees per pixel: 0.1, 0.2, 0.3 or 0.5
     bool invertY = false;
@@ -25,13 +28,16 @@ struct Settings {
     bool ghost = true;         // the best runs shown as ghosts
     int padSensitivity = 120;  // degrees per second a pad's right stick turns at full tilt: 60, 90, 120, 180 or 240
     Bindings keys = defaultBindings();  // distinct, each one bindable
+    int antialiasing = 4;      // samples per pixel of the 3D layers: 4, 2 or 0 (none)
+    int renderScale = kAutoRenderScale;  // the 3D layers' scale, per cent: 100, 75 or 50, or AUTO
 
     bool operator==(const Settings& o) const
     {
         return sensitivity == o.sensitivity && invertY == o.invertY && fov == o.fov && volume == o.volume &&
                effects == o.effects && fullscreen == o.fullscreen && name == o.name && race == o.race &&
                peer == o.peer && seed == o.seed && ghost == o.ghost && keys == o.keys &&
-               padSensitivity == o.padSensitivity;
+               padSensitivity == o.padSensitivity && antialiasing == o.antialiasing &&
+               renderScale == o.renderScale;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

@@ -85,6 +85,7 @@ GamePlaying::GamePlaying() : constructionStart(std::chrono::steady_clock::now())
     scene.depthTest = true;
     scene.perspective = true;
     scene.blend = false;  // every model of the level is opaque
+    scene.scalable = true;  // drawn at the quality settings' samples and scale
     scene.view = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -1.0f, -4.0f));
 
     // The box template: only lends its buffer to the box entity.

@@ -29,6 +29,13 @@ bool validPeer(const std::string& text)
 
 constexpr int kEscapeKey = 36;
 constexpr float kRow = 22.0f;
+// Twelve rows, lowest first: they fill the box from above the buttons' row
+// (65 to 90) to below the title (from 455).
+constexpr float kLowestRow = 95.0f, kRowStep = 30.0f;
+float rowY(int fromBottom)
+{
+    return kLowestRow + kRowStep * static_cast<float>(fromBottom);
+}
 // The rows span 200 to 800, centred in the screen's box.
 constexpr float kCaptionX = 200.0f, kWidgetX = 580.0f, kWidgetWidth = 220.0f;
 const glm::vec4 kFieldColour(0.15f, 0.15f, 0.15f, 1.0f);
@@ -39,6 +46,16 @@ std::string number(float v)
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
     return text;
+}
+
+std::string antialiasingText(int samples)
+{
+    return samples ? std::to_string(samples) + "X" : "OFF";
+}
+
+std::string renderScaleText(int percent)
+{
+    return percent == kAutoRenderScale ? "AUTO" : std::to_string(percent) + " %";
 }
 
 GText* caption(const std::string& text, float x, float y, float scale, const glm::vec4& colour)
@@ -63,7 +80,7 @@ GameOptions::GameOptions()
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
-    seed = addField("LEVEL SEED (EMPTY: RANDOM)", 110.0f, s.seed);
+    seed = addField("LEVEL SEED (EMPTY: RANDOM)", rowY(0), s.seed);
     seed->changed = [accepted = s.seed](GTextField& field) mutable {
         // Digits only, and no number a seed cannot be: an edit that would go
         // beyond 4294967295 is refused, and the field flashes red until the
@@ -78,7 +95,7 @@ GameOptions::GameOptions()
         field.label.setText(accepted);
         field.color = refused ? kRefusedColour : kFieldColour;
     };
-    peer = addField("RACE WITH (HOST:PORT)", 145.0f, s.peer);
+    peer = addField("RACE WITH (HOST:PORT)", rowY(1), s.peer);
     peer->changed = [this](GTextField& field) {
         peerTyped = true;
         // What a host and port are written with; red until it reads as one.
@@ -92,8 +109,8 @@ GameOptions::GameOptions()
     peer->changed(*peer);
     peerTyped = false;  // shown, not typed
 
-    race = addChoice("RACE", 180.0f, {"OFF", "ON"}, s.race ? "ON" : "OFF");
-    name = addField("NAME", 215.0f, s.name);
+    race = addChoice("RACE", rowY(2), {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    name = addField("NAME", rowY(3), s.name);
     name->changed = [](GTextField& field) {
         // Capitals as typed; only what a name may hold, and no more of it.
         std::string text;
@@ -103,12 +120,15 @@ GameOptions::GameOptions()
         field.label.setText(text);
     };
     shownName = name->label.getText();
-    effects = addChoice("EFFECTS VOLUME %", 250.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
-    volume = addChoice("MUSIC VOLUME %", 285.0f, {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
-    fov = addChoice("FIELD OF VIEW", 320.0f, {"45", "60", "75", "90"}, std::to_string(s.fov));
-    invertY = addChoice("INVERT MOUSE Y", 355.0f, {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
-    sensitivity = addChoice("MOUSE SENSITIVITY", 390.0f, {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
-    ghost = addChoice("GHOST", 425.0f, {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
+    effects = addChoice("EFFECTS VOLUME %", rowY(4), {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
+    volume = addChoice("MUSIC VOLUME %", rowY(5), {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
+    renderScale =
+        addChoice("RENDER SCALE", rowY(6), {"AUTO", "100 %", "75 %", "50 %"}, renderScaleText(s.renderScale));
+    antialiasing = addChoice("ANTIALIASING", rowY(7), {"4X", "2X", "OFF"}, antialiasingText(s.antialiasing));
+    fov = addChoice("FIELD OF VIEW", rowY(8), {"45", "60", "75", "90"}, std::to_string(s.fov));
+    invertY = addChoice("INVERT MOUSE Y", rowY(9), {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
+    sensitivity = addChoice("MOUSE SENSITIVITY", rowY(10), {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
+    ghost = addChoice("GHOST", rowY(11), {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
 
     // The last row spans the rows above it: CONTROLS on the left, BACK (the
     // last to take the keyboard's focus) on the right.
@@ -158,6 +178,9 @@ Settings GameOptions::chosen() const
     s.effects = std::atoi(effects->getSelected().c_str());
     s.race = race->getSelected() == "ON";
     s.ghost = ghost->getSelected() == "ON";
+    s.antialiasing = std::atoi(antialiasing->getSelected().c_str());  // "4X" reads as 4, OFF as 0
+    const std::string scale = renderScale->getSelected();
+    s.renderScale = scale == "AUTO" ? kAutoRenderScale : std::atoi(scale.c_str());
     s.seed = seed->label.getText();
     if (!validSeed(s.seed))
         s.seed.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The OPTIONS screen: mouse sensitivity, inverted mouse Y, field of view,
-// music and effects volumes (drop-downs), the player's name (a text field in
+// the 3D layers' antialiasing and render scale, music and effects volumes
+// (drop-downs), the player's name (a text field in
 // capitals), racing (a drop-down), the game to race with (a text field for
 // HOST:PORT), the best runs' ghosts (a drop-down), the level seed (a text
 // field that takes digits, with paste and copy), CONTROLS (the keys, on a
@@ -31,6 +32,8 @@ public:
     GDropDown* sensitivity = nullptr;
     GDropDown* invertY = nullptr;
     GDropDown* fov = nullptr;
+    GDropDown* antialiasing = nullptr;
+    GDropDown* renderScale = nullptr;
     GDropDown* volume = nullptr;
     GDropDown* effects = nullptr;
     GTextField* name = nullptr;  // left empty, the name stays as it was

@@ -58,4 +58,15 @@ void GFrameOverlay::draw(GHandler& h)
     setText(line);
     position = glm::vec3(8.0f, h.height - 24.0f, 0.0f);
     GText::draw(h);
+
+    const SceneQualityInUse quality = h.sceneInUse();
+    char antialiasing[16] = "OFF";
+    if (quality.samples > 1)
+        std::snprintf(antialiasing, sizeof antialiasing, "%dX", quality.samples);
+    const bool automatic = scaleIsAuto && scaleIsAuto();
+    std::snprintf(line, sizeof line, "3D SCALE %s%d %%  ANTIALIASING %s", automatic ? "AUTO " : "",
+                  quality.scalePercent, antialiasing);
+    setText(line);
+    position.y -= 20.0f;
+    GText::draw(h);
 }

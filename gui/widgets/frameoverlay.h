@@ -1,7 +1,8 @@
 #pragma once
 // F3 shows and hides a line of frame figures in the top-left corner: the
 // frame time (median of the last second), frames per second, the game's speed
-// (game time over real time) and the triangles drawn in the last frame. While
+// (game time over real time) and the triangles drawn in the last frame; under
+// it, the scale and antialiasing the 3D layer was last drawn at. While
 // hidden it draws nothing and only notes each frame's time.
 #include <deque>
 #include <functional>
@@ -22,6 +23,8 @@ public:
     // The key that shows and hides it, asked at each press (the player may
     // bind another).
     std::function<int()> toggleKey;
+    // Whether the 3D scale is chosen by the frame times (shown as AUTO).
+    std::function<bool()> scaleIsAuto;
 
 private:
     struct Sample {

@@ -9,7 +9,8 @@ source "$(dirname "$0")/lib.sh"
 # EXIT 225-249, all from x 250 to 749; the focus outline is the two columns
 # 246-247 left of a button. On the options screen BACK spans rows 410-434
 # from x 410 (CONTROLS left of it, from 200), and the
-# top choice (GHOST) 53-74, whose list would unfold over 75-96.
+# top choice (GHOST) 53-74, whose list would unfold over 75-96, where only
+# the gap 75-82 above MOUSE SENSITIVITY shows the black background.
 focus=255,216,25
 open_game "$WORK/run.out"
 xdotool mousemove --window "$win" 900 480
@@ -22,7 +23,7 @@ settle "$win" "$WORK/title1.png" 246 187 $focus 3 || fail "Down moves the focus 
 check "and off START" looks "$WORK/title1.png" 246 137 0,0,0 0
 xdotool key Return
 settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "Enter on OPTIONS opens the options screen"
-check "the Enter unfolds no list there" looks "$WORK/options.png" 650 85 0,0,0 0
+check "the Enter unfolds no list there" looks "$WORK/options.png" 650 79 0,0,0 0
 check "the game is still running" kill -0 "$GAME_PID"
 xdotool key Up
 settle "$win" "$WORK/back.png" 406 422 $focus 3 || fail "Up from the top choice wraps to BACK"

@@ -2,8 +2,9 @@
 # OPTIONS with real X input: a field of view, a seed, a name and a race
 # server to join chosen, BACK (which joins it), START asks the server for a
 # round and builds the round's level (its seed wins over the chosen one),
-# the settings file keeps them all, and the next start, racing no one, reads
-# them back: the chosen seed, the wider view.
+# the settings file keeps them all (with the antialiasing and render scale
+# chosen), and the next start, racing no one, reads them back: the chosen
+# seed, the wider view.
 source "$(dirname "$0")/lib.sh"
 
 SERVER="$(dirname "$QUORREL")/quorrel_server"
@@ -15,8 +16,9 @@ SERVER_PID=$!
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
-# 158-180, its "90" row 246-268, name field 263-285 (under the unfolded list
-# until "90" folds it), seed field 368-390, BACK 410-435, START 125-150.
+# 143-165, its "90" row 231-253, antialiasing 173-195 (its "2X" 217-239),
+# render scale 203-225 (its "50 %" 291-313), name field 293-315, seed field
+# 383-405, BACK 410-435, START 125-150.
 # Within one screen no wait is needed between inputs: the game takes X events
 # in order, and a click acts at once on what the screen holds.
 open_game "$WORK/run.out"
@@ -25,16 +27,20 @@ xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1
 settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "the options screen shows its BACK button"
 check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 422 85,85,0 1
-xdotool mousemove --window "$win" 650 169 click 1
-xdotool mousemove --window "$win" 650 257 click 1
-xdotool mousemove --window "$win" 650 379 click 1
+xdotool mousemove --window "$win" 650 154 click 1
+xdotool mousemove --window "$win" 650 242 click 1
+xdotool mousemove --window "$win" 650 184 click 1
+xdotool mousemove --window "$win" 650 228 click 1
+xdotool mousemove --window "$win" 650 214 click 1
+xdotool mousemove --window "$win" 650 302 click 1
+xdotool mousemove --window "$win" 650 394 click 1
 xdotool type --delay 100 4242
-# RACE WITH (333-355): the server's host and port typed, the colon with Shift.
+# RACE WITH (353-375): the server's host and port typed, the colon with Shift.
 wait_for_line "$WORK/server.out" "^Racing on port $sport\$" || fail "the server races"
-xdotool mousemove --window "$win" 650 344 click 1
+xdotool mousemove --window "$win" 650 364 click 1
 xdotool type --delay 60 "127.0.0.1:$sport"
 # NAME: the login's name emptied, then one typed in small letters.
-xdotool mousemove --window "$win" 650 274 click 1
+xdotool mousemove --window "$win" 650 304 click 1
 xdotool key --delay 30 --repeat 12 BackSpace
 xdotool type --delay 100 zed
 xdotool mousemove --window "$win" 500 422 click 1
@@ -43,6 +49,8 @@ check "the settings file holds the field of view" grep -qx 'fov = 90' "$settings
 check "and the seed" grep -qx 'seed = 4242' "$settings"
 check "and the server to race with" grep -qx "peer = 127.0.0.1:$sport" "$settings"
 check "and the name, in capitals" grep -qx 'name = ZED' "$settings"
+check "and the antialiasing" grep -qx 'antialiasing = 2' "$settings"
+check "and the render scale" grep -qx 'render_scale = 50' "$settings"
 wait_for_line "$WORK/run.out" "^Connecting to 127.0.0.1:$sport\$" || fail "BACK starts racing with that server"
 check "racing on a port of its own" grep -qE '^Racing on port [0-9]+$' "$WORK/run.out"
 wait_for_line "$WORK/server.out" '^player 1 \(ZED\) joined$' || fail "the server admits the game by its name"
@@ -57,7 +65,7 @@ settle "$win" "$WORK/title2.png" 300 140 85,0,0 1 || fail "Escape shows the titl
 # RACE WITH typed again, the same server: BACK joins it anew.
 xdotool mousemove --window "$win" 500 187 click 1
 settle "$win" "$WORK/options2.png" 300 422 85,85,0 1 || fail "the options screen shows again"
-xdotool mousemove --window "$win" 650 344 click 1
+xdotool mousemove --window "$win" 650 364 click 1
 xdotool key --delay 30 --repeat 20 BackSpace
 xdotool type --delay 60 "127.0.0.1:$sport"
 xdotool mousemove --window "$win" 500 422 click 1
@@ -109,7 +117,7 @@ wait_for_line "$WORK/blocked.out" '^core:' || fail "started with a blocked confi
 wait_title "$win" "$WORK/blocked-title.png" || fail "the title is shown with a blocked config folder"
 xdotool mousemove --window "$win" 500 187 click 1
 settle "$win" "$WORK/blocked-options.png" 300 422 85,85,0 1 || fail "the options screen shows"
-xdotool mousemove --window "$win" 650 379 click 1
+xdotool mousemove --window "$win" 650 394 click 1
 xdotool type 5
 xdotool mousemove --window "$win" 500 422 click 1
 wait_for_line "$WORK/blocked.out" '^Settings not saved' || true

@@ -60,13 +60,15 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.seed = "4294967295";
     s.ghost = false;
     s.padSensitivity = 240;
+    s.antialiasing = 0;
+    s.renderScale = 75;
     bindSwapping(s.keys, Action::Jump, sf::Keyboard::W);
     bindSwapping(s.keys, Action::FrameFigures, sf::Keyboard::LShift);
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
                       "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n"
-                      "pad_sensitivity = 240\n"
+                      "pad_sensitivity = 240\nantialiasing = 0\nrender_scale = 75\n"
                       "key_forward = Space\nkey_back = S\nkey_left = A\nkey_right = D\nkey_jump = W\nkey_map = M\n"
                       "key_restart = R\nkey_screenshot = F12\nkey_frame_figures = LShift\nkey_fullscreen = F11\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
@@ -165,6 +167,54 @@ TEST_F(SettingsFile, TheValueReallyUsedIsNamedAndFloodsAreCut)
     EXPECT_TRUE(readable);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), kMaxNamedLines + 1);
     EXPECT_NE(out.find(": 4990 more lines that cannot be used, ignored\n"), std::string::npos) << out;
+}
+
+// The 3D layers' quality: antialiasing 4, 2 or 0 samples, render_scale auto,
+// 100, 75 or 50; anything else is named in one line with the value used.
+TEST_F(SettingsFile, QualityLines)
+{
+    std::filesystem::create_directories(dir / "quorrel");
+    const struct {
+        const char* text;
+        int antialiasing, renderScale;
+        const char* named;  // the one line said, or empty
+    } cases[] = {
+        {"", 4, kAutoRenderScale, ""},
+        {"antialiasing = 2\nrender_scale = 50\n", 2, 50, ""},
+        {"antialiasing = 0\nrender_scale = 100\n", 0, 100, ""},
+        {"antialiasing = 4\nrender_scale = 75\n", 4, 75, ""},
+        {"render_scale = 50\nrender_scale = auto\n", 4, kAutoRenderScale, ""},
+        {"antialiasing = 8\n", 4, kAutoRenderScale,
+         "line 1: not a value antialiasing can take; \"antialiasing = 4\" is used"},
+        {"antialiasing = 1\n", 4, kAutoRenderScale, "line 1: not a value antialiasing can take"},
+        {"antialiasing = 2\nantialiasing = 4x\n", 2, kAutoRenderScale,
+         "line 2: not a value antialiasing can take; \"antialiasing = 2\" is used"},
+        {"antialiasing = off\n", 4, kAutoRenderScale, "line 1: not a value antialiasing can take"},
+        {"antialiasing =\n", 4, kAutoRenderScale, "line 1: not a value antialiasing can take"},
+        {"render_scale = 0\n", 4, kAutoRenderScale,
+         "line 1: not a value render_scale can take; \"render_scale = auto\" is used"},
+        {"render_scale = 75\nrender_scale = 60\n", 4, 75,
+         "line 2: not a value render_scale can take; \"render_scale = 75\" is used"},
+        {"render_scale = 100%\n", 4, kAutoRenderScale, "line 1: not a value render_scale can take"},
+        {"render_scale = 200\n", 4, kAutoRenderScale, "line 1: not a value render_scale can take"},
+        {"render_scale = automatic\n", 4, kAutoRenderScale, "line 1: not a value render_scale can take"},
+        {"render_scale = -50\n", 4, kAutoRenderScale, "line 1: not a value render_scale can take"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(path, std::ios::trunc) << c.text;
+        testing::internal::CaptureStdout();
+        const Settings s = loadSettings(path);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(s.antialiasing, c.antialiasing);
+        EXPECT_EQ(s.renderScale, c.renderScale);
+        if (*c.named) {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            EXPECT_NE(out.find(c.named), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+    }
 }
 
 // Key lines: by SFML's key names in any case; a key no action can have, or

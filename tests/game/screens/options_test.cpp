@@ -1,5 +1,6 @@
 // The options screen's NAME field: what typing leaves in it, and the name
-// BACK keeps.
+// BACK keeps; the 3D layers' quality as shown and as kept; the rows' layout.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "game/screens/options.h"
 #include "game/files/settings.h"
 #include "gui/handler.h"
+#include "gui/widgets/button.h"
+#include "gui/widgets/dropdown.h"
+#include "gui/widgets/text.h"
 #include "gui/widgets/textfield.h"
 #include "support/files.h"
 
@@ -119,4 +123,95 @@ TEST_F(OptionsName, TypedInCapitalsAndKeptOnBack)
     }
     // The settings file holds the last name that changed.
     EXPECT_NE(readWholeFile(settingsPath()).find("\nname = A BC\n"), std::string::npos);
+}
+
+namespace {
+
+class OptionsScreen : public OptionsName {
+protected:
+    GameOptions& open()
+    {
+        options = new GameOptions;
+        game.setState(options);
+        return *options;
+    }
+    void close()
+    {
+        game.setState(nullptr);
+        game.update();
+        delete options;
+        options = nullptr;
+    }
+    void TearDown() override
+    {
+        close();
+        OptionsName::TearDown();
+    }
+    GameOptions* options = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OptionsScreen, QualityShownAsSetAndKeptAsChosen)
+{
+    const struct {
+        int antialiasing, renderScale;
+        const char *samplesShown, *scaleShown;
+    } cases[] = {
+        {4, kAutoRenderScale, "4X", "AUTO"},
+        {2, 100, "2X", "100 %"},
+        {0, 75, "OFF", "75 %"},
+        {4, 50, "4X", "50 %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scaleShown);
+        gSettings.antialiasing = c.antialiasing;
+        gSettings.renderScale = c.renderScale;
+        const GameOptions& shown = open();
+        EXPECT_EQ(shown.antialiasing->getSelected(), c.samplesShown);
+        EXPECT_EQ(shown.renderScale->getSelected(), c.scaleShown);
+        close();
+
+        // Chosen on a screen that showed other values.
+        gSettings = Settings();
+        gSettings.antialiasing = c.antialiasing == 2 ? 0 : 2;
+        gSettings.renderScale = c.renderScale == 75 ? 50 : 75;
+        GameOptions& chosen = open();
+        chosen.antialiasing->selected = c.samplesShown;
+        chosen.renderScale->selected = c.scaleShown;
+        EXPECT_EQ(chosen.chosen().antialiasing, c.antialiasing);
+        EXPECT_EQ(chosen.chosen().renderScale, c.renderScale);
+        close();
+    }
+}
+
+// Every row between the CONTROLS and BACK row and the title, none over another.
+TEST_F(OptionsScreen, RowsFitBetweenTheButtonsAndTheTitle)
+{
+    // The window the screen is laid out for; another size only moves the whole box.
+    const float keptWidth = gHandler.width, keptHeight = gHandler.height;
+    gHandler.width = 1000.0f;
+    gHandler.height = 500.0f;
+    GameOptions& screen = open();
+    gHandler.width = keptWidth;
+    gHandler.height = keptHeight;
+    struct Box {
+        float bottom, top;
+    };
+    std::vector<Box> rows;
+    float buttonsTop = 0.0f, titleBottom = 0.0f;
+    for (GElement* e : screen.elements[3]) {
+        if (dynamic_cast<GDropDown*>(e) || dynamic_cast<GTextField*>(e))
+            rows.push_back({e->position.y, e->position.y + e->height});
+        else if (dynamic_cast<GButton*>(e))
+            buttonsTop = std::max(buttonsTop, e->position.y + e->height);
+        else if (auto* text = dynamic_cast<GText*>(e); text && text->getText() == "OPTIONS")
+            titleBottom = text->position.y;
+    }
+    ASSERT_EQ(rows.size(), 12u);
+    std::sort(rows.begin(), rows.end(), [](const Box& a, const Box& b) { return a.bottom < b.bottom; });
+    EXPECT_GT(rows.front().bottom, buttonsTop);
+    EXPECT_LT(rows.back().top, titleBottom);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i].bottom, rows[i - 1].top) << "row " << i;
 }

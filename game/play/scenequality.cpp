@@ -1,0 +1,10 @@
+#include "game/play/scenequality.h"
+
+#include "game/files/settings.h"
+#include "gui/handler.h"
+
+void SceneQuality::apply(GHandler& h) const
+{
+    h.sceneSamples = gSettings.antialiasing;
+    h.sceneScalePercent = gSettings.renderScale == kAutoRenderScale ? controller.scale() : gSettings.renderScale;
+}
