@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/deps.sh run
-dir=$(bash tools/build.sh)
+dir=$(bash tools/build.sh play)
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "./$dir/quorrel" "$@"

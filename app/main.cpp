@@ -189,7 +189,8 @@ int main(int argc, char** argv)
         return 0;
     if (!displayReachable())
         return 1;
-    enterDataDirectory(defaultDataCandidates());
+    if (!enterDataDirectory(defaultDataPlaces()))
+        return 1;
     loadUserSettings();
     const long frameLimit = frameLimitFromEnvironment();
 

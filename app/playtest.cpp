@@ -7,6 +7,7 @@
 // --verify replays ghost files on their levels and says whether each wins at
 // the time it claims.
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <GL/glew.h>
 #include <SFML/Window.hpp>
@@ -24,6 +27,7 @@
 #include "core/rendersetup.h"
 #include "game/play/autopilot.h"
 #include "core/buildid.h"
+#include "core/version.h"
 #include "game/play/game.h"
 #include "game/files/ghostfile.h"
 #include "game/files/settings.h"
@@ -139,14 +143,18 @@ std::string replay(Game& game, const Ghost& ghost)
 }
 
 // Every file replayed: one line each, on the report.
-int verify(const std::vector<std::string>& files, std::ostream& report, std::ostringstream& chatter)
+// The files are read by their paths from where the tool started, taken before
+// it moves into the data folder.
+int verify(const std::vector<std::string>& files, const std::string& startFolder, std::ostream& report,
+           std::ostringstream& chatter)
 {
     Game game;
     int failed = 0;
     for (const std::string& file : files) {
         Ghost ghost;
         std::string why;
-        if (loadGhost(file, ghost, std::nullopt, why) == GhostRead::Read)
+        const std::string path = file.empty() || file[0] == '/' ? file : startFolder + "/" + file;
+        if (loadGhost(path, ghost, std::nullopt, why) == GhostRead::Read)
             why = replay(game, ghost);
         chatter.str("");
         if (why.empty()) {
@@ -168,6 +176,20 @@ int main(int argc, char** argv)
     float seconds = 180.0f;
     bool keepGhosts = false;
     std::string why;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
+        if (std::string(argv[1]) == "--version")
+            std::cout << "quorrel_playtest " << programVersion() << "\nbuild " << buildId() << "\n"
+                      << licenceText();
+        else
+            std::cout << "Usage: quorrel_playtest FIRST-LAST | SEED... [--seconds S] [--keep-ghosts]\n"
+                         "       quorrel_playtest --verify FILE...\n"
+                         "The autopilot plays each seed's level unpaced and undrawn (180 s of game time\n"
+                         "unless --seconds S) and says whether it won; --keep-ghosts keeps its best run\n"
+                         "of each seed as a ghost. --verify replays ghost files and says whether each\n"
+                         "wins at the time it claims. Needs an X display for its OpenGL context.\n"
+                         "  QUORREL_DATA=DIR   read the game's data from DIR\n";
+        return 0;
+    }
     const bool verifying = argc > 1 && std::string(argv[1]) == "--verify";
     if (verifying) {
         files.assign(argv + 2, argv + argc);
@@ -185,7 +207,10 @@ int main(int argc, char** argv)
     }
     if (!displayReachable())
         return 1;
-    enterDataDirectory(defaultDataCandidates());
+    char start[PATH_MAX];
+    const std::string startFolder = getcwd(start, sizeof start) ? start : ".";
+    if (!enterDataDirectory(defaultDataPlaces()))
+        return 1;
     sf::ContextSettings settings(24, 8, 0, 3, 3);
     sf::Window window(sf::VideoMode(64, 64, 32), "Quorrel playtest", sf::Style::None, settings);
     window.setVisible(false);
@@ -203,7 +228,7 @@ int main(int argc, char** argv)
     if (verifying) {
         unsetenv("QUORREL_AUTOPILOT");
         std::ostream out(report);
-        const int status = verify(files, out, chatter);
+        const int status = verify(files, startFolder, out, chatter);
         std::cout.rdbuf(report);
         return status;
     }

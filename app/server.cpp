@@ -12,6 +12,7 @@
 
 #include <SFML/System/Sleep.hpp>
 
+#include "core/version.h"
 #include "net/peerlink.h"
 #include "race/host.h"
 #include "race/protocol.h"
@@ -74,7 +75,9 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arg == "--version") {
-            std::cout << "quorrel_server, race protocol " << static_cast<int>(race::kVersion) << std::endl;
+            std::cout << "quorrel_server " << programVersion() << ", race protocol " << static_cast<int>(race::kVersion)
+                      << "\n"
+                      << licenceText() << std::flush;
             return 0;
         }
         if (arg == "--port") {

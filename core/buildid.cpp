@@ -12,8 +12,3 @@ std::string buildId()
     return std::string(QUORREL_BUILD_ID) + " bullet-" + std::to_string(bullet / 100) + "." +
            std::to_string(bullet % 100);
 }
-
-std::string programVersion()
-{
-    return QUORREL_VERSION;
-}

@@ -9,5 +9,5 @@
 
 std::string buildId();
 
-// The release, as the project names it: "0.1".
-std::string programVersion();
+// The release: core/version.h.
+#include "core/version.h"

@@ -1,9 +1,15 @@
 #include "core/datadir.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <unistd.h>
 
 #include <sys/stat.h>
+
+#include "datalayout.h"  // generated at configuration: the installed data folder, relative to the programs
 
 const std::vector<std::string>& dataFileNames()
 {
@@ -23,30 +29,44 @@ bool holdsDataFiles(const std::string& dir)
     return false;
 }
 
-std::string enterDataDirectory(const std::vector<std::string>& candidates)
+DataPlaces defaultDataPlaces()
 {
-    if (holdsDataFiles("."))
-        return ".";
-    for (const std::string& dir : candidates) {
-        if (!dir.empty() && holdsDataFiles(dir) && chdir(dir.c_str()) == 0)
-            return dir;
-    }
-    return ".";
-}
-
-std::vector<std::string> defaultDataCandidates()
-{
-    std::vector<std::string> candidates;
+    DataPlaces places;
+    if (const char* chosen = std::getenv("QUORREL_DATA"))
+        places.chosen = chosen;
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         std::string dir(exe, static_cast<size_t>(n));
         dir = dir.substr(0, dir.find_last_of('/'));
-        candidates.push_back(dir + "/../share/quorrel");  // installed layout
-        candidates.push_back(dir + "/data");
+        // A relative path only: the package holds no path of the machine that built it.
+        places.installed = dir + "/" QUORREL_INSTALLED_DATA_FROM_PROGRAMS;
+        places.buildTree.push_back(dir + "/data");  // the build folder's link to the sources' data
     }
-#ifdef QUORREL_SOURCE_DATA_DIR
-    candidates.push_back(QUORREL_SOURCE_DATA_DIR);  // a build tree runs from the sources' data
-#endif
-    return candidates;
+    return places;
+}
+
+std::string chooseDataDirectory(const DataPlaces& places)
+{
+    if (!places.chosen.empty())
+        return places.chosen;
+    if (!places.installed.empty() && holdsDataFiles(places.installed))
+        return places.installed;
+    if (holdsDataFiles("."))
+        return ".";
+    for (const std::string& dir : places.buildTree) {
+        if (!dir.empty() && holdsDataFiles(dir))
+            return dir;
+    }
+    return ".";
+}
+
+bool enterDataDirectory(const DataPlaces& places)
+{
+    const std::string dir = chooseDataDirectory(places);
+    if (dir == "." || chdir(dir.c_str()) == 0)
+        return true;
+    std::cerr << "The data folder \"" << dir << "\"" << (dir == places.chosen ? " (QUORREL_DATA)" : "")
+              << " cannot be entered: " << std::strerror(errno) << std::endl;
+    return false;
 }

@@ -1,7 +1,15 @@
 #pragma once
-// The game reads its data files from the working directory. When that holds
-// none of them (started from the repository, the build folder, or installed),
-// it moves into its own data directory first.
+// Where the game reads its data files (shaders, font, models, music), and the
+// move into that folder: the game opens them by their bare names.
+//
+// In order:
+//  1. QUORREL_DATA, when set: that folder and no other.
+//  2. An installed game (its data folder at the installed place beside its
+//     programs): that folder, whatever the working directory holds, so a file
+//     of the same name in $HOME (where launchers start games) changes nothing.
+//  3. A build tree: the working directory when it holds any of the data files
+//     (run from a data folder; a missing one then gets its own error), else the
+//     build folder's data link to the sources' data.
 #include <string>
 #include <vector>
 
@@ -10,10 +18,18 @@ const std::vector<std::string>& dataFileNames();
 // Whether dir holds at least one of the game's data files.
 bool holdsDataFiles(const std::string& dir);
 
-// Leaves the working directory alone when it holds any data file (so a missing
-// one still gets its own error); otherwise changes into the first candidate that
-// holds some. Returns the directory now in use.
-std::string enterDataDirectory(const std::vector<std::string>& candidates);
+struct DataPlaces {
+    std::string chosen;     // QUORREL_DATA, or empty
+    std::string installed;  // the installed data folder beside the program, or empty
+    std::vector<std::string> buildTree;  // where a build tree's data may be, in order
+};
 
-// Where an installed or freshly built game keeps its data, most specific first.
-std::vector<std::string> defaultDataCandidates();
+// The places of this program: from QUORREL_DATA and where the running program lies.
+DataPlaces defaultDataPlaces();
+
+// The folder to read the data from ("." for the working directory), by the order above.
+std::string chooseDataDirectory(const DataPlaces& places);
+
+// Changes into the chosen folder. On failure (QUORREL_DATA names no folder
+// that can be entered) says why in one line on standard error and returns false.
+bool enterDataDirectory(const DataPlaces& places);

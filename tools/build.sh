@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or build-sanitize/ with QUORREL_SANITIZE=1).
+# Usage: tools/build.sh [play|test] [cmake -D...]
+#   play (the default): what the game runs and ships: the game, the playtest,
+#        the server and the packaged documents; no test tool needed.
+#   test: the tests too (QUORREL_TESTS=ON); the build folder keeps them on.
 # Extra arguments go to the configuration (cmake -D...).
 # Standard output is the build folder's name and nothing else, so callers can
 # take it with dir=$(tools/build.sh); what the build is doing goes to standard
 # error, where the user sees it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=play
+case "${1:-}" in
+  play|test) mode=$1; shift ;;
+esac
 dir=build
 opts=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
   dir=build-sanitize
   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORREL_SANITIZE=ON)
+fi
+targets=()
+if [ "$mode" = test ]; then
+  opts+=(-DQUORREL_TESTS=ON)
+else
+  targets=(--target quorrel quorrel_playtest quorrel_server quorrel_packaged_docs)
 fi
 
 say() { echo "$*" >&2; }
@@ -45,7 +59,7 @@ progress() {
   echo $n >"$steps"
 }
 start=$SECONDS
-if ! cmake --build "$dir" -j "$(nproc)" | progress; then
+if ! cmake --build "$dir" -j "$(nproc)" "${targets[@]}" | progress; then
   say "Building $dir/ failed: the compiler's messages are above."
   exit 1
 fi

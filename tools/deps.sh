@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Quorrel needs that are not there yet.
-# Usage: tools/deps.sh [run|test]   (test adds the test and benchmark tools)
+# Usage: tools/deps.sh [run|package|test]
+#   run: build and play; package: and make the Debian packages; test: and
+#   run every test and benchmark.
 # Says nothing when every package is there; otherwise names what it installs
 # and lets apt show its progress (waiting up to 5 minutes for another apt
 # run to finish).
@@ -8,13 +10,19 @@ set -euo pipefail
 
 # xvfb, xauth, imagemagick and xdotool: run.sh without a display runs the game
 # under a virtual X server, finds its window and takes its picture.
+# dpkg-dev: dpkg-buildflags gives the build Debian's hardening flags.
 packages=(cmake g++ make pkg-config libsfml-dev libx11-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
-          libgl1-mesa-dri xvfb xauth imagemagick x11-utils xdotool procps)
-if [ "${1:-run}" = test ]; then
-  # The desktop entry, metadata and package checks: validators, lintian, dpkg-shlibdeps.
-  packages+=(googletest libgtest-dev libbenchmark-dev
-             desktop-file-utils appstream lintian dpkg-dev file binutils)
-fi
+          libgl1-mesa-dri xvfb xauth imagemagick x11-utils xdotool procps dpkg-dev)
+case "${1:-run}" in
+  run) ;;
+  # cpack's package: file finds the programs, dpkg-shlibdeps (dpkg-dev) their Depends.
+  package) packages+=(file binutils) ;;
+  # The desktop entry, metadata and package checks: validators, lintian, the
+  # unit's verification.
+  test) packages+=(googletest libgtest-dev libbenchmark-dev
+                   desktop-file-utils appstream lintian file binutils systemd) ;;
+  *) echo "usage: tools/deps.sh [run|package|test]" >&2; exit 2 ;;
+esac
 
 # One query for them all (one per package takes seconds on a busy machine);
 # a package dpkg has never heard of is simply not in its answer.

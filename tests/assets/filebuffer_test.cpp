@@ -18,7 +18,11 @@ public:
         char pattern[] = "/tmp/quorrel-fb-XXXXXX";
         path = mkdtemp(pattern);
     }
-    ~TempDir() { std::system(("rm -rf " + path).c_str()); }
+    ~TempDir()
+    {
+        if (std::system(("rm -rf " + path).c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << path;
+    }
     std::string file(const std::string& name) const { return path + "/" + name; }
     std::string path;
 };

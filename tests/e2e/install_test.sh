@@ -29,7 +29,7 @@ for size in 16 32 48 64 128 256; do
     test "$(identify -format '%m %w %h' "$icon" 2>/dev/null)" = "PNG $size $size"
 done
 check "the icon theme's copies are not in the game's data too" \
-  test -z "$(find "$prefix/share/quorrel/icons" -name quorrel.png ! -path '*/64x64/*')"
+  test -z "$(find "$prefix/share/games/quorrel/icons" -name quorrel.png ! -path '*/64x64/*')"
 
 # The installed game, found on the PATH and started from a folder of its own.
 mkdir "$WORK/elsewhere"
@@ -37,7 +37,7 @@ run_installed() {  # run_installed OUT [ENV=VALUE...] -- [args...]
   local out=$1; shift
   local vars=()
   while [ "$1" != -- ]; do vars+=("$1"); shift; done; shift
-  (cd "$WORK/elsewhere" && export PATH="$prefix/bin:$PATH" &&
+  (cd "$WORK/elsewhere" && export PATH="$prefix/games:$PATH" &&
      exec env "${vars[@]}" timeout 300 "${RUN[@]}" quorrel "$@") >"$out" 2>"$out.err"
 }
 
@@ -80,7 +80,7 @@ check "no window icon complaint" bash -c "! grep -qi icon '$WORK/level.out.err'"
 check "it leaves the folder empty" test -z "$(ls -A "$WORK/elsewhere")"
 
 # The window carries the icon the window manager shows.
-QUORREL="$prefix/bin/quorrel"
+QUORREL="$prefix/games/quorrel"
 SRC="$WORK/elsewhere"
 open_game "$WORK/window.out"
 check "the window has a 64 x 64 icon" bash -c "xprop -id '$win' _NET_WM_ICON | grep -q 'Icon (64 x 64)'"
@@ -88,7 +88,7 @@ check "the window has a 64 x 64 icon" bash -c "xprop -id '$win' _NET_WM_ICON | g
 wait_exit
 
 # Without its icon the game still plays, and says so once.
-rm "$prefix/share/quorrel/icons/hicolor/64x64/apps/quorrel.png"
+rm "$prefix/share/games/quorrel/icons/hicolor/64x64/apps/quorrel.png"
 run_installed "$WORK/noicon.out" QUORREL_FRAMES=3 --
 status=$?
 check "no icon: the game still runs (status $status)" test "$status" = 0

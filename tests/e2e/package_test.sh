@@ -1,36 +1,70 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` makes a Debian package of the build: its name, its files and
-# their modes, dependencies that cover every library the programs load, a game
-# that runs from the unpacked tree, and no lintian error.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# `cpack -G DEB` makes the two Debian packages of the build, laid out as
+# Debian lays out games: quorrel (the game, the playtest, their data, the
+# desktop's files) and quorrel-server (the server alone, with a systemd unit
+# that verifies). Each Depends covers every library its programs load and the
+# server's names no graphics or audio library; one version everywhere;
+# lintian --pedantic reports no error or warning; and the unpacked game shows
+# a level whatever files its working directory holds.
 source "$(dirname "$0")/lib.sh"
 
 build_dir=$(dirname "$QUORREL")
 version=$(sed -n 's/^project(Quorrel VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLists.txt")
+released=$(sed -n 's/^set(QUORREL_RELEASE_DATE \([0-9-]*\))$/\1/p' "$SRC/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
-# -B: the package and CPack's staging tree go to the test's folder, not the build's.
+# -B: the packages and CPack's staging tree go to the test's folder, not the build's.
 if ! cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$WORK/out" >"$WORK/cpack.log" 2>&1; then
   cat "$WORK/cpack.log"; fail "cpack -G DEB"; finish
 fi
-deb="$WORK/out/quorrel_${version}_${arch}.deb"
-check "the package is named quorrel_${version}_${arch}.deb" test -f "$deb"
-[ -f "$deb" ] || finish
+game_deb="$WORK/out/quorrel_${version}_${arch}.deb"
+server_deb="$WORK/out/quorrel-server_${version}_${arch}.deb"
+for deb in "$game_deb" "$server_deb"; do
+  check "a package named $(basename "$deb")" test -f "$deb"
+  [ -f "$deb" ] || finish
+done
+check "no other package" test "$(ls "$WORK/out"/*.deb | wc -l)" = 2
 
-field() { dpkg-deb -f "$deb" "$1"; }
-check "Package: quorrel" test "$(field Package)" = quorrel
-check "Version: $version" test "$(field Version)" = "$version"
-check "Section: games" test "$(field Section)" = games
-check "Architecture: $arch" test "$(field Architecture)" = "$arch"
-check "a maintainer with an address" grep -qE '<[^@>]+@[^>]+>' <<<"$(field Maintainer)"
-check "a one-line synopsis and a longer description" test "$(field Description | wc -l)" -gt 2
+# One version: what CMakeLists.txt says is what every file that carries it
+# says; a line that fails names the file to edit.
+zchangelog=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/doc/quorrel/changelog.gz | zcat)
+newest=$(sed -n '1s/^quorrel (\([^)]*\)).*/\1/p' <<<"$zchangelog")
+check "app/package/changelog's newest entry ($newest) is CMakeLists.txt's version $version" \
+  test "$newest" = "$version"
+newest_day=$(date -u -d "$(sed -n 's/^ -- .*>  //p' <<<"$zchangelog" | head -n 1)" +%F 2>/dev/null)
+check "app/package/changelog's newest entry is of $released (QUORREL_RELEASE_DATE; it says $newest_day)" \
+  test "$newest_day" = "$released"
+metainfo=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/metainfo/io.github.quorrel.Quorrel.metainfo.xml)
+check "the metainfo's newest release is $version of $released" \
+  grep -qF "<release version=\"$version\" date=\"$released\">" <<<"$metainfo"
+for pkg in quorrel:quorrel quorrel:quorrel_playtest quorrel-server:quorrel_server; do
+  deb=$WORK/out/${pkg%%:*}_${version}_${arch}.deb page=${pkg#*:}
+  th=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man6/$page.6.gz" | zcat | grep '^\.TH')
+  check "the manual page $page(6) is of Quorrel $version ($th)" \
+    test "$th" = ".TH ${page^^} 6 $released \"Quorrel $version\" \"Games\""
+done
 
-# Each library the two programs load comes from a package that Depends names.
-depends=$(field Depends)
-echo "Depends: $depends"
-depended=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+field() { dpkg-deb -f "$1" "$2"; }
+for deb in "$game_deb" "$server_deb"; do
+  name=$(basename "$deb" "_${version}_${arch}.deb")
+  check "$name: Package: $name" test "$(field "$deb" Package)" = "$name"
+  check "$name: Version: $version" test "$(field "$deb" Version)" = "$version"
+  check "$name: Section: games" test "$(field "$deb" Section)" = games
+  check "$name: Architecture: $arch" test "$(field "$deb" Architecture)" = "$arch"
+  check "$name: a maintainer with an address" grep -qE '<[^@>]+@[^>]+>' <<<"$(field "$deb" Maintainer)"
+  check "$name: a one-line synopsis and a longer description" test "$(field "$deb" Description | wc -l)" -gt 2
+done
+
+# Each library a program loads comes from a package that its own package's
+# Depends names; the server's Depends name nothing of graphics or sound.
 multiarch=$(gcc -print-multiarch)
-dpkg-deb -x "$deb" "$WORK/root"
-for program in quorrel quorrel_server; do
-  for soname in $(objdump -p "$WORK/root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
+dpkg-deb -x "$game_deb" "$WORK/root"
+dpkg-deb -x "$server_deb" "$WORK/server"
+for entry in "$game_deb:$WORK/root:quorrel" "$game_deb:$WORK/root:quorrel_playtest" \
+             "$server_deb:$WORK/server:quorrel_server"; do
+  IFS=: read -r deb tree program <<<"$entry"
+  depended=$(field "$deb" Depends | tr ',|' '\n\n' | awk '{ print $1 }')
+  for soname in $(objdump -p "$tree/usr/games/$program" | awk '$1 == "NEEDED" { print $2 }'); do
     # The native architecture's copy: another's (libc6-i386 has a libm.so.6 too) is not the one loaded.
     owner=$(dpkg -S "*/$multiarch/$soname" 2>/dev/null | head -n 1 | cut -d: -f1)
     if [ -z "$owner" ]; then
@@ -40,49 +74,93 @@ for program in quorrel quorrel_server; do
     check "$program's $soname is depended on ($owner)" grep -qxF "$owner" <<<"$depended"
   done
 done
+server_depends=$(field "$server_deb" Depends)
+echo "quorrel-server Depends: $server_depends"
+check "quorrel-server depends on no graphics or audio library" \
+  bash -c "! grep -qiE 'gl|x11|xcb|openal|audio|graphics|window|bullet|mesa|sndfile|vorbis|flac|freetype' <<<'$server_depends'"
 
-# The files a desktop and the game look for, where Debian's /usr puts them.
-contents=$(dpkg-deb -c "$deb")
-paths=(./usr/bin/quorrel ./usr/bin/quorrel_server
-       ./usr/share/applications/quorrel.desktop ./usr/share/metainfo/io.github.quorrel.Quorrel.metainfo.xml
-       ./usr/share/doc/quorrel/copyright ./usr/share/doc/quorrel/changelog.gz ./usr/share/lintian/overrides/quorrel
-       ./usr/share/man/man6/quorrel.6.gz ./usr/share/man/man6/quorrel_server.6.gz
-       ./usr/share/quorrel/icons/hicolor/64x64/apps/quorrel.png)
-for size in 16 32 48 64 128 256; do paths+=("./usr/share/icons/hicolor/${size}x${size}/apps/quorrel.png"); done
-for file in $(cd "$SRC/data" && find . -path ./icons -prune -o -type f -print | sort); do
-  paths+=("./usr/share/quorrel/${file#./}")
+# The files, where Debian puts a game's: programs in /usr/games, data in
+# /usr/share/games/quorrel, the unit in /lib/systemd/system.
+list() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
+expected_game=(./usr/games/quorrel ./usr/games/quorrel_playtest
+               ./usr/share/applications/quorrel.desktop ./usr/share/metainfo/io.github.quorrel.Quorrel.metainfo.xml
+               ./usr/share/doc/quorrel/copyright ./usr/share/doc/quorrel/changelog.gz
+               ./usr/share/man/man6/quorrel.6.gz ./usr/share/man/man6/quorrel_playtest.6.gz
+               ./usr/share/games/quorrel/icons/hicolor/64x64/apps/quorrel.png)
+for size in 16 32 48 64 128 256; do expected_game+=("./usr/share/icons/hicolor/${size}x${size}/apps/quorrel.png"); done
+for file in $(cd "$SRC/data" && find . -path ./icons -prune -o -type f -print); do
+  expected_game+=("./usr/share/games/quorrel/${file#./}")
 done
-for path in "${paths[@]}"; do
-  check "holds $path" grep -qE " $(sed 's/[.]/[.]/g' <<<"$path")$" <<<"$contents"
-done
-check "nothing outside /usr" test -z "$(awk '{ print $6 }' <<<"$contents" | grep -vE '^\./(usr(/.*)?)?$')"
-# Owned by root, and modes as dpkg installs them without complaint.
-check "every entry is root's" test -z "$(awk '$2 != "root/root"' <<<"$contents")"
-check "directories are 0755" test -z "$(awk '/^d/ && $1 != "drwxr-xr-x"' <<<"$contents")"
-check "programs are 0755" test -z "$(awk '/^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x"' <<<"$contents")"
-check "other files are 0644" test -z "$(awk '/^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--"' <<<"$contents")"
-for program in quorrel quorrel_server; do
-  check "$program is stripped" bash -c "file '$WORK/root/usr/bin/$program' | grep -q ', stripped'"
-done
-check "the changelog's newest entry is $version" \
-  test "$(zcat "$WORK/root/usr/share/doc/quorrel/changelog.gz" | head -n 1)" = "quorrel ($version) unstable; urgency=medium"
+expected_server=(./usr/games/quorrel_server ./lib/systemd/system/quorrel-server.service
+                 ./usr/share/doc/quorrel-server/copyright ./usr/share/doc/quorrel-server/changelog.gz
+                 ./usr/share/man/man6/quorrel_server.6.gz)
+echo "quorrel holds:"; list "$game_deb" | sed 's/^/  /'
+echo "quorrel-server holds:"; list "$server_deb" | sed 's/^/  /'
+check "quorrel holds exactly its files" \
+  test "$(list "$game_deb")" = "$(printf '%s\n' "${expected_game[@]}" | sort)"
+check "quorrel-server holds exactly its files" \
+  test "$(list "$server_deb")" = "$(printf '%s\n' "${expected_server[@]}" | sort)"
 
-# The unpacked game, on the PATH, started elsewhere, finds its data under usr/share.
+for deb in "$game_deb" "$server_deb"; do
+  contents=$(dpkg-deb -c "$deb")
+  name=$(field "$deb" Package)
+  # Owned by root, and modes as dpkg installs them without complaint.
+  check "$name: every entry is root's" test -z "$(awk '$2 != "root/root"' <<<"$contents")"
+  check "$name: directories are 0755" test -z "$(awk '/^d/ && $1 != "drwxr-xr-x"' <<<"$contents")"
+  check "$name: programs are 0755" test -z "$(awk '/^-/ && $6 ~ /^\.\/usr\/games\// && $1 != "-rwxr-xr-x"' <<<"$contents")"
+  check "$name: other files are 0644" test -z "$(awk '/^-/ && $6 !~ /^\.\/usr\/games\// && $1 != "-rw-r--r--"' <<<"$contents")"
+  check "$name: the copyright file is machine-readable (DEP-5) and GPL-3.0-or-later" \
+    bash -c "dpkg-deb --fsys-tarfile '$deb' | tar -xO ./usr/share/doc/$name/copyright |
+             grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+             dpkg-deb --fsys-tarfile '$deb' | tar -xO ./usr/share/doc/$name/copyright | grep -qx 'License: GPL-3.0-or-later'"
+done
+for program in root/usr/games/quorrel root/usr/games/quorrel_playtest server/usr/games/quorrel_server; do
+  check "$(basename "$program") is stripped, PIE, with immediate binding" \
+    bash -c "file '$WORK/$program' | grep -q ', stripped' && file '$WORK/$program' | grep -q 'pie executable' &&
+             readelf -d '$WORK/$program' | grep -qE 'FLAGS.*BIND_NOW'"
+done
+check "the metainfo names the licence" grep -qF '<project_license>GPL-3.0-or-later</project_license>' <<<"$metainfo"
+check "no path of the building machine is in the programs" \
+  bash -c "! grep -qF '$SRC' '$WORK/root/usr/games/quorrel' '$WORK/root/usr/games/quorrel_playtest' '$WORK/server/usr/games/quorrel_server'"
+
+# The unit as systemd reads it, run against the unpacked program and manual page.
+unit="$WORK/server/lib/systemd/system/quorrel-server.service"
+check "the unit runs /usr/games/quorrel_server" grep -qx 'ExecStart=/usr/games/quorrel_server' "$unit"
+check "the unit runs as a user of its own with a state folder" \
+  bash -c "grep -qx 'DynamicUser=yes' '$unit' && grep -qx 'StateDirectory=quorrel-server' '$unit'"
+if command -v systemd-analyze >/dev/null; then
+  mkdir "$WORK/unit"
+  sed "s|^ExecStart=/usr/games/|ExecStart=$WORK/server/usr/games/|" "$unit" >"$WORK/unit/quorrel-server.service"
+  MANPATH="$WORK/server/usr/share/man" systemd-analyze verify "$WORK/unit/quorrel-server.service" >"$WORK/verify.out" 2>&1
+  status=$?
+  cat "$WORK/verify.out"
+  check "systemd-analyze verify accepts the unit (status $status)" test "$status" = 0 -a ! -s "$WORK/verify.out"
+else
+  echo "systemd-analyze is not installed: the unit is not verified"
+fi
+
+# The unpacked game, started from a folder that holds data files of its names
+# (as $HOME may), reads only its own data and shows a level.
 mkdir "$WORK/elsewhere"
-(cd "$WORK/elsewhere" && export PATH="$WORK/root/usr/bin:$PATH" && DISPLAY= exec "${RUN[@]}" quorrel --version) \
-  >"$WORK/version.out" 2>&1
+echo "not a font" >"$WORK/elsewhere/Font.txt"
+echo "not a shader" >"$WORK/elsewhere/Vert.shader"
+(cd "$WORK/elsewhere" && DISPLAY= exec "${RUN[@]}" "$WORK/root/usr/games/quorrel" --version) >"$WORK/version.out" 2>&1
 check "the packaged quorrel --version says $version" test "$(head -n 1 "$WORK/version.out")" = "quorrel $version"
-(cd "$WORK/elsewhere" && export PATH="$WORK/root/usr/bin:$PATH" && QUORREL_FRAMES=3 exec timeout 300 "${RUN[@]}" quorrel) \
-  >"$WORK/run.out" 2>"$WORK/run.err"
+check "and its licence" grep -q 'GPL-3.0-or-later' "$WORK/version.out"
+(cd "$WORK/elsewhere" && QUORREL_START=1 QUORREL_SEED=7 QUORREL_FRAMES=40 exec timeout 300 "${RUN[@]}" \
+   "$WORK/root/usr/games/quorrel") >"$WORK/run.out" 2>"$WORK/run.err"
 status=$?
-check "the packaged game runs from another folder (status $status)" test "$status" = 0
-check "and draws its frames" grep -qE '^frames 3 ' "$WORK/run.out"
+check "the packaged game plays from a folder with a bogus Font.txt and Vert.shader (status $status)" test "$status" = 0
+check "and shows the level of seed 7" \
+  bash -c "grep -qx 'level seed 7' '$WORK/run.out' && grep -qE '^frames 40 .* level [0-9.]+ ms$' '$WORK/run.out'"
+[ "$status" = 0 ] || tail -n 5 "$WORK/run.err"
 
-# lintian, where installed (tools/deps.sh test installs it): errors fail, the rest is shown.
+# lintian, where installed (tools/deps.sh test installs it), every tag shown:
+# no error and no warning, pedantic ones included.
 if command -v lintian >/dev/null; then
-  lintian --allow-root "$deb" >"$WORK/lintian.out" 2>&1
+  lintian --pedantic --display-info --display-experimental --allow-root "$game_deb" "$server_deb" >"$WORK/lintian.out" 2>&1
   echo "lintian says:"; cat "$WORK/lintian.out"
-  check "lintian reports no error" bash -c "! grep -q '^E:' '$WORK/lintian.out'"
+  check "lintian reports no error or warning" bash -c "! grep -qE '^[EW]:' '$WORK/lintian.out'"
 else
   echo "lintian is not installed: not run"
 fi

@@ -72,10 +72,25 @@ done
 # An installed game uses its installed data: prove it by breaking that copy.
 build_dir=$(dirname "$QUORREL")
 if cmake --install "$build_dir" --prefix "$WORK/prefix" >/dev/null; then
-  (cd "$WORK" && QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed.out" 2>&1
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/games/quorrel") >"$WORK/installed.out" 2>&1
   check "the installed game runs from anywhere" test $? = 0
-  rm "$WORK/prefix/share/quorrel/Font.png"
-  (cd "$WORK" && QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/bin/quorrel") >"$WORK/installed2.out" 2>&1
+  # A working directory holding files of the data's names (as $HOME may)
+  # changes nothing of what it loads.
+  mkdir "$WORK/home"
+  echo "not a font" >"$WORK/home/Font.txt"
+  echo "not a shader" >"$WORK/home/Vert.shader"
+  (cd "$WORK/home" && QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/games/quorrel") >"$WORK/installed-home.out" 2>&1
+  check "the installed game ignores a bogus Font.txt and Vert.shader where it starts" test $? = 0
+  # QUORREL_DATA chooses the folder, over the installed one.
+  (cd "$WORK/home" && QUORREL_DATA="$WORK/home" QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/games/quorrel") \
+    >"$WORK/chosen.out" 2>"$WORK/chosen.err"
+  check "QUORREL_DATA is read: its bogus Vert.shader ends the game (status 54)" test $? = 54
+  (cd "$WORK/home" && QUORREL_DATA="$WORK/nowhere" QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/games/quorrel") \
+    >"$WORK/nowhere.out" 2>"$WORK/nowhere.err"
+  check "QUORREL_DATA naming no folder: status 1" test $? = 1
+  check "and one line naming it" bash -c "test \"\$(wc -l <'$WORK/nowhere.err')\" = 1 && grep -q 'nowhere.*QUORREL_DATA' '$WORK/nowhere.err'"
+  rm "$WORK/prefix/share/games/quorrel/Font.png"
+  (cd "$WORK" && QUORREL_FRAMES=3 timeout 300 "${RUN[@]}" "$WORK/prefix/games/quorrel") >"$WORK/installed2.out" 2>&1
   check "and reads the installed data" test $? = 67
 else
   fail "cmake --install"

@@ -19,7 +19,9 @@ check "--help succeeds" test $? = 0
 check "--help shows the usage" grep -q '^Usage: quorrel_server \[--port N\]' "$WORK/help"
 "$SERVER" --version > "$WORK/version" 2>&1
 check "--version succeeds" test $? = 0
-check "--version names the race protocol" grep -qx 'quorrel_server, race protocol 2' "$WORK/version"
+version=$(sed -n 's/^project(Quorrel VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+check "--version names the release and the race protocol" grep -qx "quorrel_server $version, race protocol 2" "$WORK/version"
+check "--version names the licence" grep -q 'GPL-3.0-or-later' "$WORK/version"
 
 for bad in "--port 0" "--port 65536" "--port 12ab" "--port" "--port -5" "--fast"; do
   # shellcheck disable=SC2086  # split on purpose: the arguments as typed

@@ -1,0 +1,47 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# `cpack -G DEB` in the build folder (tools/package.sh does the whole of it):
+# two packages for /usr, one a component of the install (cmake/Install.cmake):
+#   quorrel_VERSION_ARCH.deb         the game, the playtest, their data, the desktop's files
+#   quorrel-server_VERSION_ARCH.deb  the race server alone, with its systemd unit
+# Each package's Depends is worked out by dpkg-shlibdeps (package dpkg-dev)
+# from the libraries its own programs load, so the server's names no graphics
+# or audio library.
+set(QUORREL_MAINTAINER "Quorrel developers <quorrel@example.org>" CACHE STRING "The packages' maintainer")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Quorrel developers")
+set(CPACK_PACKAGE_CONTACT ${QUORREL_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game server)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUORREL_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(QUORREL_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUORREL_HOMEPAGE})
+endif()
+
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME quorrel)
+set(CPACK_COMPONENT_GAME_DESCRIPTION "first-person 3D climbing game
+Quorrel builds a random level of eroded terrain, towers, a pyramid and a
+loose box; climb above height 60 to win, against your own ghost or other
+players over the network. A level can be built again from its seed.
+.
+The package holds the game (quorrel), the autopilot's playtest
+(quorrel_playtest) and their data. The game needs an X display and
+OpenGL 3.3.")
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME quorrel-server)
+set(CPACK_COMPONENT_SERVER_DESCRIPTION "dedicated race server for Quorrel
+Quorrel is a first-person 3D climbing game. This package holds its
+dedicated race server (quorrel_server), which hosts races between several
+players without a window, sound or OpenGL, and a systemd unit that runs it
+as a service of its own.")
+include(CPack)
