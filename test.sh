@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs the whole test suite.
 # QUORREL_SANITIZE=1 runs it under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point: window and context, start-up, the frame loop, shutdown.
 #include <chrono>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the autopilot over a list of seeds as fast as the machine allows: a GL
 // context for the models, no frame drawn, no pacing, each level stepped with
 // the real play update up to a limit of game time.

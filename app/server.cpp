@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dedicated race server: a host with no window, sound or GL, for racing
 // over the internet. It runs until told to stop (SIGINT or SIGTERM), whoever
 // comes and goes meanwhile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every sound goes through one bank of numbered entries: streamed music and
 // in-memory sounds share one id counter.

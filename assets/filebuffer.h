@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-file reading and delimiter splitting for the text resources
 // (shader sources, OBJ models, displayed text).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one mesh representation: independent triangles of packed vertices,
 // uploaded to GL byte for byte (stride 52, attribute offsets 0/12/24/36).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 3D mesh element: a triangle list copied into a GL buffer on its first
 // draw, placed by its own position and orientation (the handler's 2D offset

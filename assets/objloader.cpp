@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OBJ subset of our scenery models: v, vt, vn and polygonal f lines.
 // Faces become fans; anything malformed rejects the whole file with one
 // message naming the file and the line.

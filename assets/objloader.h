@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The OBJ subset of our scenery models, parsed from text (GModel::loadOBJ reads
 // the file and calls this).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asset paths that run while a level is built: OBJ loading, box building and
 // line splitting. Frame times of the running game: QUORREL_FRAMES=N ./quorrel.
 #include <benchmark/benchmark.h>

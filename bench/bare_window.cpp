@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for start-up: the game's window and context and the default audio
 // device, one cleared frame shown, then exit. bench/startup.sh times the game
 // against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game's window and context (1000 x 500 and 4x antialiasing unless asked
 // otherwise, OpenGL 3.3) with the renderer brought up in it and laid out

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # START to the first shown level frame, as a player waits for it: the game with
 # QUORREL_START=1 and a fixed seed, RUNS times, the median of its "level X ms".
 # Usage: bench/level.sh [BUILD_DIR] [RUNS] [SEED]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building a level, stage by stage: noise, erosion (plain scan and two threads),
 // the terrain mesh, the physics world with the terrain, and the tower collision
 // mesh (Bullet's duplicate scan and our hashed welding). START to the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A frame in play against the floor the software renderer sets: one plain draw
 // of the level's terrain triangles (its own buffer, the lighting program, one
 // call) and a display. Also a picking click in play against that plain redraw.

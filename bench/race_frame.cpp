@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A play frame of a player among 31 (30 others and a host of their own)
 // against the same frame alone, taken in turns at the spawn of seed 21 with
 // the others walking in view: the race's work (the link, the joiner, the

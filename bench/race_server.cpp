@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dedicated server under players: one quorrel_server process, and
 // simulated players in this one, each on a socket of its own, greeting,
 // joining, pressing START and sending 20 states a second while walking a

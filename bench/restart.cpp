@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // R against START, each to the level's first frame drawn and finished, in
 // turns on seed 21: START builds the level (noise, erosion, meshes, world),
 // R makes the world afresh in place. Needs a display (xvfb-run works).

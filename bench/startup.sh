@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up cost: the game to its first title frame and exit (QUORREL_FRAMES=1)
 # against a bare program that opens the same window, context and audio device
 # and shows one cleared frame. Prints the median wall time of RUNS runs and the

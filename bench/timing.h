@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frame timing for the benchmarks that draw: milliseconds since a moment, and
 // percentiles of a run's times.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames in play at fixed views of one level (seed 21, hidden chunks skipped
 // as the game does) at each quality of the 3D layer: 4x, 2x and no
 // antialiasing at full scale, 4x at 75 % and 50 %, and AUTO (one render scale

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What made this executable, as far as it can decide a replay: the version and
 // commit, the compiler and build type, the processor family (fixed when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The questions a shell or a package manager asks of the game without a
 // display: "--help" and "--version", each only as the sole argument. Any other

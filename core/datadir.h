@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the game reads its data files (shaders, font, models, music), and the
 // move into that folder: the game opens them by their bare names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Labelled OpenGL error reporting. Checks run from process start; the entry
 // point keeps them on only when started with two or more arguments.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Routes one window event to the game and the handler.
 #include <SFML/Window/Event.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The paced fixed-step loop. Time and events come through a driver, so the
 // pacing can be run against a scripted clock and event queue.

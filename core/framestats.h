@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per-frame work times for smoke tests and benchmarks (QUORREL_FRAMES).
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fullscreen without a new window (a new window would mean a new GL context,
 // and the level's vertex array and frame buffers with it): the window manager

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game object and the screen base class. Screens switch from inside input
 // callbacks, while the handler walks its hook lists, so hook removal and

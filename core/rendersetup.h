@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The renderer brought up as start-up does it, for programs other than the
 // game that need the level's GL objects (tests, benchmarks, the playtest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Screenshots: the frame as shown, saved as a PNG named after the moment,
 // in the player's data folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The player's own folder for what the game keeps (records, screenshots).
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The release and the licence, as every program's --version says them. Free of
 // the game's libraries, so the race server links it too.

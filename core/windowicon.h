@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The icon a window manager shows for the game's window (title bar, task
 // switcher). Desktops that read the installed desktop entry find it by name;

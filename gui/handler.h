@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // gHandler: the switchboard between the window and the element tree (hook
 // lists, routing, colour picking) and the renderer (five layers, the vertex

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Menus without a mouse: the keyboard focus among the focusable elements
 // shown, the steps that move or act on it, its outline, and the one unfolded
 // element that draws over everything else in its layer.

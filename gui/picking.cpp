@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour picking: every pickable element is drawn in a colour that encodes its
 // 1-based position in the concatenated layers (base 255), then the pixel
 // under the cursor is read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame pipeline: layers, the vertex batch, texture-array slots and the
 // off-screen composite path.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a scalable 3D layer is drawn when the quality asked for differs from
 // the window's own: an off-screen target at that sample count and scale,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building GL programs from the shader files beside the game.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small UDP connection layer: greeting, confirmation (which tells each side
 // how the other sees its address), keep-alives, loss detection and inbound

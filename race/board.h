@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines every game prints about a round's wins and its board: the host
 // from its rounds, a joiner from the host's ROUND and roster. Both build them

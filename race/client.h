@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A joiner's side of a race: greets its host (every 2 s until answered, and
 // again after a loss), echoes the token it was given, keeps its clock in step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host of a race: a dedicated server, or a racing game nobody was told to
 // join. It admits players (a race number 1-32 and a name each), relays to

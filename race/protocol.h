@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a racing game and its host say to each other (protocol version 2), as
 // application packets over the peer link. Every packet starts with its type

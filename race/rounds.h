@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rounds a host runs, apart from the network: who is in the round, the
 // countdown, GO, wins judged by height, when a round ends, and the board.

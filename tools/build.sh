@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds into build/ (or build-sanitize/ with QUORREL_SANITIZE=1).
 # Usage: tools/build.sh [play|test] [cmake -D...]
 #   play (the default): what the game runs and ships: the game, the playtest,

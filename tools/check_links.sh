@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every relative link and image in README.md and docs/*.md leads
 # to a file that exists, and every #anchor to a heading of its page (as GitHub
 # makes the anchors). Links to other sites are not followed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages Quorrel needs that are not there yet.
 # Usage: tools/deps.sh [run|package|test]
 #   run: build and play; package: and make the Debian packages; test: and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the game under a virtual X server and takes a picture of its window.
 # Usage: tools/headless_run.sh GAME PICTURE SECONDS [game arguments...]
 # The picture (PNG) is taken once the level has been played for SECONDS of the

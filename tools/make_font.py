@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generates data/Font.png and data/Font.txt: Quorrel's own 8 x 8 bitmap font.
 
 Printable ASCII 32..126, one 8 x 8 tile per character, tiles laid out 16 to a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generates Quorrel's application icon: data/icons/hicolor/NxN/apps/quorrel.png
 for N in 16, 32, 48, 64, 128 and 256.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generates data/pyramid.obj and data/tower.obj, Quorrel's scenery models.
 
 Units are model units; the level loads the pyramid at scale 130 and the tower

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes Quorrel's title and level music as a 16-bit stereo WAV on stdout:
 // 24 bars at 100 beats a minute (57.6 s) in A minor, our own synthesis only.
 // The piece is rendered on a ring: every tail that runs past the end wraps to

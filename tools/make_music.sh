@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the music generator, renders the piece and encodes data/music.ogg
 # (Ogg Vorbis, quality 2). Needs g++ and oggenc (Debian's vorbis-tools).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/screenshot.png, the README's picture: builds if needed, runs the
 # game under a virtual X server on a fixed seed with the autopilot playing, and
 # takes its window's picture at a fixed moment of the game's own time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes Quorrel's sound effects as short 16-bit mono WAV files (22050 Hz)
 // into the folder given: a jump, a landing, one footstep, the win fanfare and
 // the click of buttons and drop-downs. Our own synthesis only, and the same

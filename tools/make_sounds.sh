@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the sound-effect generator and writes data/jump.wav, land.wav,
 # step.wav, win.wav and click.wav. Needs g++.
 set -euo pipefail

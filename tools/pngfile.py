@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A PNG writer for our data generators: 8-bit RGBA, no filtering, the same
 bytes for the same pixels on every run (zlib at level 9 is deterministic)."""
 import struct

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A won run kept as a ghost: every step's inputs, enough to play the run again
 // on the level of its seed, and the player's track at 20 Hz to draw it.

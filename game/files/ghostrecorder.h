@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run under way, kept step by step so that a win can leave it as a ghost
 // (game/ghostfile.h), and the rules for which win is kept where.

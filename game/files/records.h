@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Personal best times per level seed, kept in the player's data folder as
 // "SEED = SECONDS" lines (records.ini).

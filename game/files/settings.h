@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The player's settings, kept in $XDG_CONFIG_HOME/quorrel/settings.ini
 // (~/.config/quorrel/settings.ini without it) as plain "key = value" lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The player's small text files (settings, records): read only when they are
 // what they should be, written so that a crash leaves the old file or the new.

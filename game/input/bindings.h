@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the player does with the keyboard, and the key each action is bound
 // to: the settings file's key_* lines and the CONTROLS screen choose them;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A game pad as the game reads it: whether one is there, its two sticks and
 // the few buttons the game uses. The first connected pad is the player's; one

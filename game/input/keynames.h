@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys an action can be bound to, by name: SFML's key codes and names
 // ("W", "Space", "LShift", "Num0", "F11"). Escape is none of them: it cancels.

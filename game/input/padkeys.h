@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pad's buttons reach the screens as the keys they stand for, pressed and
 // released through the same path as the keyboard's, so every screen (and what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plays a level with a player's inputs only: the W A S D key states, Space
 // presses and mouse motion (through the play state's mouse-look). It reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The play state: one complete random level (physics world, terrain, box,
 // pyramid, seven towers, the player's capsule, sky, hidden win text), built in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The best runs on this seed, climbing beside the player: the player's own
 // best and the autopilot's, each a pale see-through capsule where its run was

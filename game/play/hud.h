@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the player reads while climbing: the running time top centre, the
 // best on this seed under it, the split against the best run at each ten

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words and colours of the level's HUD, apart from the elements that
 // show them: the running time, and a split against the best run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The level seen from above, in the overlay: the height field shaded by
 // height, the towers, the pyramid, the box, other players as dots in their colours, and the player as a dot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The map's key, under it: a swatch in each mark's colour and what it marks
 // (the player, the goal, the towers, the box, other players and ghosts).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running level: physics step, ground probe, mouse-look, walking and
 // jumping, the win and its blinking text, the camera, and Escape to the title.
 #include <algorithm>

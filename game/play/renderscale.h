@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // AUTO render scale: picks the 3D layers' scale (100, 75 or 50 %) from the
 // time frames take, so that the game keeps to the 60 Hz step. It knows no GL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The quality the level's 3D layer is drawn at: the settings' antialiasing,
 // and their render scale or, with AUTO, the scale the frame times call for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The level's seed, shown for the first seconds of play and then gone: a fade
 // holding one caption. The handler destroys it when its frames are used up;

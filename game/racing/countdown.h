@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The count to a race round's GO, over the middle of the screen: 3, 2, 1,
 // then GO for a second, then nothing.

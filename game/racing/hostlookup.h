@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A host name looked up away from the frames: the lookup runs on a thread of
 // its own, and the game asks now and then whether it is done. A lookup that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A game in a race: it hosts the race, or joins the host named by RACE WITH
 // (QUORREL_PEER). START asks the host for a round; its level is built when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a race writes over every screen: a caption for a few seconds when a
 // player joins, leaves or wins, the countdown to GO over the level, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour each race number (1 to 32) is known by: its capsule, its dot on
 // the map, its line on the results board.

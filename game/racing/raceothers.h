@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The other players of our round as the level shows them: a capsule each in
 // its race colour, gliding from place to place between the pictures the host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A game's seat in a race, alike whether it hosts the race (race::Host with
 // the game's own player in it) or joins a host (race::Client): what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether and how a game races: asked for by the options (RACE ON), by
 // QUORREL_PORT, or by a host to join (QUORREL_PEER, else the options' RACE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The results of a race round: a line a player, "1. NAME 12.3 s" in the
 // player's colour ("DNF" for one who did not finish), on a dark panel in the

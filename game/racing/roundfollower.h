@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a racing game makes of the host's round: when to build a level and
 // of which seed, the countdown over it and the player held until GO, its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A line of text that asks, each time it is drawn, what to say: centred
 // across the screen at its height, on a dark backing; when the answer is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CONTROLS screen: one row per action with the key bound to it. A click
 // on a key (or Enter on it) waits for the next key press, which binds it (a

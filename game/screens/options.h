@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The OPTIONS screen: mouse sensitivity, inverted mouse Y, field of view,
 // the 3D layers' antialiasing and render scale, music and effects volumes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu screens are drawn for a 1000 x 500 box; this keeps that box
 // centred in the window at any size (fullscreen included).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The first screen: START, OPTIONS and EXIT, centred; EXIT and Escape end the
 // game. Under the buttons, a line of the race's state when there is one.

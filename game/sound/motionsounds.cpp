@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/sound/motionsounds.h"
 
 std::optional<EffectCue> MotionSounds::moved(const glm::vec3& from, double fromAt, const glm::vec3& to, double toAt)

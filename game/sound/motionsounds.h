@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What another player's motion sounds like, heard from the places we are
 // told it is at: a take-off (from standing or walking to rising fast) is a

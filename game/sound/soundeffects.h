@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game's sound effects, held in the audio bank: each plays at the
 // listener, as loud as the effects volume (and the event) says. A sound whose

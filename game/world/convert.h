@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions between GLM's and the physics library's vectors and quaternions.
 #include <LinearMath/btQuaternion.h>

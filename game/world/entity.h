@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Entities: game objects the play state asks once per step to synchronise.
 // An EObject pairs a drawn model with at most one rigid body and copies the

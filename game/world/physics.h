@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The physics queries behind the ground test: a closest-hit ray that ignores
 // one object, a contact collector, and the ground probe itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The terrain height field: 256 x 256 samples two units apart (row along z,
 // column along x, sample (r, c) at world x = 2c - 255, z = 2r - 255), made from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The terrain as drawn: the same triangles as the level's list (one flat
 // colour and normal per triangle), kept on the GPU as an indexed grid in

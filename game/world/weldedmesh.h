@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Adds triangles to a Bullet triangle mesh exactly as
 // btTriangleMesh::addTriangle(..., removeDuplicateVertices = true) does (same

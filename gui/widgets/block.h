@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A form whose picture is a pixel buffer in memory, written pixel by pixel and
 // copied into its own texture-array slot.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Buttons: a form that reports a left-button press to its hook, a hover
 // highlight, and the helpers that assemble a captioned button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps a screen laid out for a box of a fixed design size centred in the
 // window: on every layout notice each element it was given moves to its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system clipboard as plain 8-bit text (ISO 8859-1), through SFML. Bytes
 // the clipboard cannot carry, and characters beyond 8 bits, are dropped.

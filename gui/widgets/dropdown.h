@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A selection box: shows the selected string; a press unfolds the option list
 // below the header, a press on an option row picks it, any press folds it.

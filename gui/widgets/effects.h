@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Two plain elements: GFade lives for a number of drawn frames and then has
 // the handler destroy it (so no screen may own it too); GVelocity moves by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rectangular widget base: a relative layout rule, a quad (flat or showing
 // a rectangle of a texture-array layer) rotated about its origin, and visible

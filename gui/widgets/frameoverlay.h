@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // F3 shows and hides a line of frame figures in the top-left corner: the
 // frame time (median of the last second), frames per second, the game's speed

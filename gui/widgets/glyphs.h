@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The glyph metrics table: per font, per character, the texture-array layer of
 // its tile and its width, read from five-line records ("Font.txt").

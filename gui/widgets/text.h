@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text in the 8 x 8 bitmap font: every glyph is one tile (one texture-array
 // layer) drawn as an 8 x 8 quad times the scale; the pen advances by the

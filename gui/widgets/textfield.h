@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-line text entry edited at its end while it has the keyboard focus:
 // keys through a UK key table, Backspace, left Control + V pastes and left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio bank against OpenAL Soft's wave writer: everything the device
 // plays is captured in a WAV file, so the music can be checked for sound.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped scenery models: loadable, closed, wound outward and shaped for play.
 #include <algorithm>
 #include <cmath>

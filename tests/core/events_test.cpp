@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window events reach the game and the handler: one table of events with what
 // each must change, against the real test window.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshot files: names by the moment with a counter, right way up, the
 // folder made, and a folder that cannot be used reported.
 #include <cstdlib>

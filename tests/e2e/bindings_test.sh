@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keys of the player's choice with real X input. With "key_forward = z" in
 # the settings file, holding Z walks and holding W does not, judged by the
 # eye positions the level traces once a simulated second. Then the CONTROLS

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A broken data folder ends the game with status 54 (shaders) or 67 (font image) and one line on
 # standard error naming the file, and leaves the folder as it was.
 source "$(dirname "$0")/lib.sh"

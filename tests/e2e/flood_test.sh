@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A hosting game under a flood of hostile packets (tests/support/race_flood):
 # a joiner that is admitted, asks for a round, then sends a real player's
 # states among thousands that fail the checks, while a second socket speaks

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # F11: the window covers the whole (virtual) screen and comes back to its own
 # size; buttons take clicks either way, a level draws over the whole screen,
 # and the next start opens the way the game was left.

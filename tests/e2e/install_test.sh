@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a fresh prefix gives a desktop a valid entry, AppStream
 # metadata and the icon in every size; the installed game answers --help and
 # --version without a display, shows its icon, and plays from any folder.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A left click on START, with real X input, shows a level: sky at the top, the
 # lit scene below, the title gone; the level is built once and its seed printed.
 source "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for end-to-end tests of the shipped binary on the current X display.
 # Sourced by the *_test.sh scripts: $1 = quorrel binary, $2 = source tree, $3 = x11_close.
 set -uo pipefail

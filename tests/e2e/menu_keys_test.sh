@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Menus with the keyboard alone: the focus starts on START, Down moves it to
 # OPTIONS and Enter opens the options screen (and nothing more: the Enter is
 # not heard again by the screen it made); there Up wraps from the top choice

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # OPTIONS with real X input: a field of view, a seed, a name and a race
 # server to join chosen, BACK (which joins it), START asks the server for a
 # round and builds the round's level (its seed wins over the chosen one),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Playing with real X input: START, W walks, the mouse turns the view, Space
 # jumps, Escape brings the title back, EXIT ends the game.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The quality settings as seen: the same level, from the same spot, at
 # render_scale 100 and 50 shows the same sky and terrain in the same places
 # and the same HUD text pixel for pixel; with antialiasing 0 the terrain's

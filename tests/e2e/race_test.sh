@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two games on one X server race: A hosts (no peer) with seed 44 chosen, so
 # its rounds are of seed 44; B joins A (QUORREL_PEER) and plays itself. Both
 # print the round and build its level; each names the other as joined; B's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Three games race on a dedicated server (quorrel_server, every round of seed
 # 44), one of them playing itself. All three build the server's round; each
 # names the two others as they join; the autopilot's win, as the server

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # F12 saves the frame as shown: a PNG of the window's size, right way up,
 # matching a picture taken from outside; a data folder that cannot be used is
 # said in one line and the game goes on.

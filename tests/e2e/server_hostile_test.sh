@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The dedicated server among hostile senders (tests/support/race_spoof): two
 # honest players stay listed, shown and walking, never at a place they were
 # not, while a flood of malformed packets comes from other ports and, from a

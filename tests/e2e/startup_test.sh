@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built binary opens its 1000 x 500 "Quorrel" window at (10, 10), reports its context, and ends
 # cleanly when closed by the window manager or by QUORREL_FRAMES.
 source "$(dirname "$0")/lib.sh"

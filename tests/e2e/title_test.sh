@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The title screen a player sees first, driven by real X input.
 source "$(dirname "$0")/lib.sh"
 

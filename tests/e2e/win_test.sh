@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game playing itself in a real window: the autopilot takes over after
 # START, walks to the pyramid of seed 44 and climbs it (50 s of game time, a
 # minute or two on a software renderer), and once the player is above the

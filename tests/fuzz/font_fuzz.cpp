@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Glyph metric records in: the table holds only finite, bounded numbers.
 #include <cmath>
 #include <cstdint>

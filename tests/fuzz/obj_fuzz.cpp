@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OBJ text in, triangles out: never a crash, never a non-finite vertex.
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Datagrams from a handful of local senders: never a crash, and every cap holds
 // (connections, packets and bytes per queue, bytes across the link). What
 // the link queues goes on to a race host, as a hosting game takes it, with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over every file of the given folders (the committed corpus
 // and reproducers) without libFuzzer, so the normal test suite replays them.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes the three parsers with clang's libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) for a bounded time each, starting from the
 # committed corpus. New interesting inputs go to a scratch folder; a finding is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the 3D layer goes for each quality, decided without a GL context.
 #include <string>
 #include <vector>

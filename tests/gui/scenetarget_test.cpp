@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 3D layer at each quality, as allocated and as seen in the window.
 #include <algorithm>
 #include <string>

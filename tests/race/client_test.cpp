@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A joiner against a raw socket standing in for its host, on a clock the
 // tests drive: what it sends and when, which packets it takes, its clock's
 // offset, and the lines it prints from what the host says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The race host over the loopback, with real peer links and joiners on a
 // clock the tests drive: admission and race numbers, what every joiner is
 // told, the rounds as each joiner prints them, and what strangers, liars and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Races over the loopback for the tests: real peer links and sockets, and a
 // clock the test drives. A datagram sent on the loopback is waiting at its

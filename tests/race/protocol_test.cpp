@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The race's packets (version 2): each comes back as sent, at the size its
 // fields make, and anything a game or a host could not have sent is refused
 // whole.

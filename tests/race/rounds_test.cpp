@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rounds a host runs, on a clock the tests hand in: the countdown and GO,
 // wins judged by height inside the level, the ways a round ends, the board,
 // and who races the round after it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quorrel_server as run: its arguments (bad ones: one line and status 2), the
 # port it says it races on, a host that answers there, and a clean end with
 # its counts on SIGTERM and on SIGINT.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Standard output of a block kept as text: the lines a library prints are
 // checked, and kept off the test's own output.

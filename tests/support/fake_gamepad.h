@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pad held the way a test sets it: plugged in with sticks centred and no
 // button down, until the test moves them or pulls it out.

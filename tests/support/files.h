@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole file as text (empty when it cannot be read), for tests of the files the game writes.
 #include <fstream>

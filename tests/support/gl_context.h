@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real OpenGL 3.3 compatibility context on the (virtual) X display, with
 // gHandler brought up from the shipped shaders as the game does it.

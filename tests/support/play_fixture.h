@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A built level of seed 7 in a real GL context, played by hand: keys held
 // through keyHeld (the `held` set), steps without real time, the player put

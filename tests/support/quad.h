@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A minimal drawable for renderer tests: an axis-aligned quad, flat or showing
 // one texture-array layer, that records the clicks it receives.

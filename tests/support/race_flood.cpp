@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A hostile joiner for the end-to-end tests: greets a hosting game, says
 // HELLO, takes the token it is given, asks for a round (START), and once the
 // round lists it floods the game for a while. A few of its packets are a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A hostile network around a dedicated race server, for the end-to-end tests.
 //
 // Honest players (the game's own joiner, race::Client) join, press START and

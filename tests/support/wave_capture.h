@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the audio device plays, captured: OpenAL Soft's wave writer sends the
 // mix to a WAV file instead of a sound card, in real time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ghost files: a recorded run reads back bit for bit; anything else at the
 // path is no ghost, said in one line, and never written over; the track gives
 // split times and positions between its points.

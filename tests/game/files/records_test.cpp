@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Best times per seed: damaged files are named line by line and lose nothing
 // usable; a file that cannot be read is never written over; a faster win
 // replaces the best, a slower one keeps it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: round trip, a missing file, bad lines, an unwritable folder.
 #include <algorithm>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a small text file over the old one: whatever else stands in the
 // folder is never opened nor removed, and a failed save leaves the old file
 // and nothing of its own.

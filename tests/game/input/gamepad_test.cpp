@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sticks' dead zone and scale.
 #include <cmath>
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key names: each bindable key's name reads back as that key in any case;
 // what no action may have has no name.
 #include <algorithm>

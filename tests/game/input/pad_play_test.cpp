@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pad in a level, through a fake one: the left stick walks as fast as the
 // keys at most, the right stick looks, the buttons reach the level as the
 // keys they stand for, and a run played with it replays from its ghost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pad's buttons as the key presses the screens receive.
 #include <utility>
 #include <vector>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The autopilot's win kept as its ghost, and --verify proving it: the file
 # replays to its claimed time; with the time, one step's input or the seed
 # edited, or from another build, it does not.
@@ -58,3 +59,12 @@ expect "not verified: $work/build.ghost: made by build \"another\", this is buil
 expect "not verified: $work/none.ghost: does not exist"
 expect "verified: seed $seed won after $time s"
 echo "ok: edited files are not verified"
+
+# A run recorded by release 0.1, before the build took Debian's hardening
+# flags, replays the same here: flags that round a float otherwise would
+# break every kept ghost. Only its build line is this build's.
+this_build=$("$1" --version | sed -n 's/^build //p')
+sed "s|^build .*|build $this_build|" "$(dirname "$0")/13-autopilot-0.1.ghost" >"$work/old.ghost"
+out=$(play "$1" --verify "$work/old.ghost")
+[ "$out" = "verified: seed 13 won after 51.9 s" ] || fail "release 0.1's run of seed 13: $out"
+echo "ok: a run recorded by release 0.1 replays to its time"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best runs' ghosts on a built level: read from the data folder at the
 // first step, moved by the level's steps, hidden around the camera and with
 // GHOST OFF, and drawn see-through over the opaque scene.

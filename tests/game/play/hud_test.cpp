@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's HUD on a built level, and the level standing still while its
 // window is away: the inputs injected, the steps counted, no real time.
 #include <cmath>

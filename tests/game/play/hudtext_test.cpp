@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HUD's words: the running time and the splits against the best run.
 #include <cmath>
 #include <string>

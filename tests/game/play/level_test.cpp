@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A built level against a real GL context and a real physics world: what the
 // constructor places where, START from the title, reproducible seeds, missing
 // models, entities, and release.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The play-state update on a built level, with the inputs injected: keys held
 // through keyHeld, the mouse through the handler, no real time.
 #include <cmath>

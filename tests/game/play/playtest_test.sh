@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The autopilot over a fixed list of seeds: every level of it must be won but
 # for at most two. The lines say which seeds were won, and where a lost one stopped.
 # $1 = quorrel_playtest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AUTO render scale, fed the frame times a machine would show: a part of
 // each frame that no scale changes, and a part that follows the pixels drawn.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's side of a race without a window: when a round's level is built
 // and held, the player's own judged win and the board; the others as shown
 // and heard; the host's name looked up away from the frames; the setup read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The race numbers' colours: told apart from each other and from what the
 // level and its map already show in colour.
 #include <algorithm>

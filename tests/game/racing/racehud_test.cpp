@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a race round draws over the screen, read back in pixels over a bright
 // yellow ground: the count to GO, the results board, the title's line.
 #include <string>

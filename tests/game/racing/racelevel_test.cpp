@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A racing game's screens with a real renderer: START on the title asks for
 // a round and the race builds its level (the round's seed, the player held
 // under the countdown, the win line left to the host's judgement); what the

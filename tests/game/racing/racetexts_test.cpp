@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a race round shows in words: the count to GO, the results.
 #include <limits>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CONTROLS screen driven through its buttons and the handler's key
 // routing: a key pressed while one is awaited binds it and reaches nothing
 // else; Escape cancels the wait and only that; what changed is kept through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options screen's NAME field: what typing leaves in it, and the name
 // BACK keeps; the 3D layers' quality as shown and as kept; the rows' layout.
 #include <algorithm>

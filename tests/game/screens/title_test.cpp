@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title screen's wiring without a window: buttons, keys and the quit path.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Footsteps keep pace with the walking speed; a landing is as loud as the fall was fast.
 #include <gtest/gtest.h>
 

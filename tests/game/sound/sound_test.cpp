@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level's sound effects as heard: everything the audio device plays goes
 // to a WAV file through OpenAL Soft's wave writer, in real time. The level is
 // stepped at the game's pace, and every moment a test judges the capture by

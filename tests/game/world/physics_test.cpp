@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ground probe and its two callbacks in a real Bullet world: one table of
 // situations, each with the expected answer and the rays it may cast.
 #include <cmath>

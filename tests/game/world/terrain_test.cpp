@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The height field: generation, erosion, sampling, the drawn mesh and the
 // collision shape, and that every fast path gives the plain result bit for bit.
 #include <cmath>

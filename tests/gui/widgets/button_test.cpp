@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons in a real frame: hover highlight, tooltip mode, and presses on the
 // caption and the highlight reaching the button through picking.
 #include <GL/glew.h>

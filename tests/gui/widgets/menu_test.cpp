@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Menus in real frames: one open list at a time, drawn and picked over what
 // lies under it; the keyboard focus and its steps; the caret; and the widgets'
 // text at the options screen's label size.

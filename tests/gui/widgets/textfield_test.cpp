@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text field's editing and the system clipboard under the (virtual) X server.
 #include <set>
 #include <string>

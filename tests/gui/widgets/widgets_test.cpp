@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drop-down, the pixel block, the fade and the moving element in real frames.
 #include <cstring>
 #include <memory>
