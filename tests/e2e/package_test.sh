@@ -114,14 +114,21 @@ for deb in "$game_deb" "$server_deb"; do
              grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
              dpkg-deb --fsys-tarfile '$deb' | tar -xO ./usr/share/doc/$name/copyright | grep -qx 'License: GPL-3.0-or-later'"
 done
-for program in root/usr/games/quorrel root/usr/games/quorrel_playtest server/usr/games/quorrel_server; do
-  check "$(basename "$program") is stripped, PIE, with immediate binding" \
-    bash -c "file '$WORK/$program' | grep -q ', stripped' && file '$WORK/$program' | grep -q 'pie executable' &&
-             readelf -d '$WORK/$program' | grep -qE 'FLAGS.*BIND_NOW'"
-done
+# The shipped build's hardening; a sanitizer build (test.sh with
+# QUORREL_SANITIZE=1) is built without Debian's flags and carries its
+# sources' paths for its reports, and is never shipped.
+if grep -q '^QUORREL_SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
+  echo "a sanitizer build: its programs' hardening and paths are not checked"
+else
+  for program in root/usr/games/quorrel root/usr/games/quorrel_playtest server/usr/games/quorrel_server; do
+    check "$(basename "$program") is stripped, PIE, with immediate binding" \
+      bash -c "file '$WORK/$program' | grep -q ', stripped' && file '$WORK/$program' | grep -q 'pie executable' &&
+               readelf -d '$WORK/$program' | grep -qE 'FLAGS.*BIND_NOW'"
+  done
+  check "no path of the building machine is in the programs" \
+    bash -c "! grep -qF '$SRC' '$WORK/root/usr/games/quorrel' '$WORK/root/usr/games/quorrel_playtest' '$WORK/server/usr/games/quorrel_server'"
+fi
 check "the metainfo names the licence" grep -qF '<project_license>GPL-3.0-or-later</project_license>' <<<"$metainfo"
-check "no path of the building machine is in the programs" \
-  bash -c "! grep -qF '$SRC' '$WORK/root/usr/games/quorrel' '$WORK/root/usr/games/quorrel_playtest' '$WORK/server/usr/games/quorrel_server'"
 
 # The unit as systemd reads it, run against the unpacked program and manual page.
 unit="$WORK/server/lib/systemd/system/quorrel-server.service"
