@@ -5,10 +5,11 @@
 # Makes a new Debian 12 root with mmdebstrap from this machine's own apt
 # sources, clones this repository into it (so only committed files are there),
 # and inside it, as a normal user with passwordless sudo and no display, runs
-# the README's play command from another folder; then, as root, builds the
-# Debian packages, installs both with apt, verifies the server's unit as
-# systemd reads it, and starts the installed game from a folder holding bogus
-# data files, which it must not read.
+# the README's play command from another folder, then the quick part of its
+# test command; then, as root, builds the Debian packages. A second fresh
+# root, a player's machine that never built anything, installs both with apt,
+# verifies the server's unit as systemd reads it, and starts the installed
+# game from a folder holding bogus data files, which it must not read.
 #
 # Runs as root. QUORREL_KEEP_ROOT=1 (or --keep) keeps the made root for a look
 # afterwards; otherwise it is deleted, whatever happened. Logs of the long
@@ -55,8 +56,9 @@ phase_done() {
 }
 
 say "making a fresh Debian 12 root, cloning this repository into it and, there,"
-say "running ./run.sh as a user with sudo (no display), then building, installing"
-say "and starting the game's Debian package."
+say "running ./run.sh and ./test.sh -L unit as a user with sudo (no display), then"
+say "building the Debian packages, installing them on a second fresh root and"
+say "starting the installed game."
 [ "$(id -u)" -eq 0 ] || fail "must run as root (it makes and enters a chroot)"
 
 # The processes still running inside the root (a stuck X server, say): they
@@ -65,7 +67,7 @@ root_processes() {
   local p link
   for p in /proc/[0-9]*; do
     link=$(readlink "$p/root" 2>/dev/null) || continue
-    case $link in "$root" | "$root"/*) echo "${p#/proc/}" ;; esac
+    case $link in "$work"/*) echo "${p#/proc/}" ;; esac
   done
 }
 
@@ -78,12 +80,12 @@ cleanup() {
   # Every mount into the root is made in a private mount namespace that ends
   # with its phase, so none should be left here; deleting a tree with the
   # host's /dev bound into it would delete the host's devices.
-  if findmnt -rn -o TARGET | grep -qF "$root/"; then
-    echo "fresh_root: something is still mounted under $root: not deleting $work" >&2
+  if findmnt -rn -o TARGET | grep -qF "$work/"; then
+    echo "fresh_root: something is still mounted under $work: not deleting it" >&2
     exit 1
   fi
   if [ "$keep" = 1 ]; then
-    echo "fresh_root: kept the root in $root and the logs in $logs"
+    echo "fresh_root: kept the roots in $work and the logs in $logs"
   else
     rm -rf --one-file-system "$work"
   fi
@@ -158,23 +160,30 @@ for f in /etc/apt/apt.conf.d/*; do
   grep -q 'Acquire' "$f" && aptopts+=("--aptopt=$f")
 done
 
-# mmdebstrap mounts /proc, /sys and /dev into the root while it works; in a
-# mount namespace of its own those mounts go with it, even if it is killed.
-if ! bounded 600 unshare --mount --propagation private -- \
-     mmdebstrap --variant=apt --include=sudo "${aptopts[@]}" bookworm "$root" "${sources[@]}" \
-     </dev/null >"$logs/mmdebstrap.log" 2>&1; then
-  fail "mmdebstrap could not make a Debian 12 root" "$logs/mmdebstrap.log"
-fi
-
-# A keyring a source is signed by that Debian's keyring package does not bring:
-# the root's apt needs it when run.sh updates the lists.
-while read -r key; do
-  if [ -f "$key" ] && [ ! -e "$root$key" ]; then
-    install -D -m 644 "$key" "$root$key"
+# make_root DIR LOG [PACKAGE...]: a fresh Debian 12 there, with sudo and the
+# packages named. mmdebstrap mounts /proc, /sys and /dev into the root while
+# it works; in a mount namespace of its own those mounts go with it, even if
+# it is killed.
+make_root() {
+  local dir=$1 log=$2 include=sudo key
+  shift 2
+  for key in "$@"; do include+=",$key"; done
+  if ! bounded 600 unshare --mount --propagation private -- \
+       mmdebstrap --variant=apt --include="$include" "${aptopts[@]}" bookworm "$dir" "${sources[@]}" \
+       </dev/null >"$log" 2>&1; then
+    fail "mmdebstrap could not make a Debian 12 root" "$log"
   fi
-done < <(sed -En 's/^Signed-By:[[:space:]]*(\/[^[:space:]]+).*/\1/p; s/.*signed-by=(\/[^] ]+).*/\1/p' "${sources[@]}" | sort -u)
-# A Debian machine knows its own name; sudo looks it up at every call.
-cp /etc/hosts "$root/etc/hosts"
+  # A keyring a source is signed by that Debian's keyring package does not
+  # bring: the root's apt needs it when run.sh updates the lists.
+  while read -r key; do
+    if [ -f "$key" ] && [ ! -e "$dir$key" ]; then
+      install -D -m 644 "$key" "$dir$key"
+    fi
+  done < <(sed -En 's/^Signed-By:[[:space:]]*(\/[^[:space:]]+).*/\1/p; s/.*signed-by=(\/[^] ]+).*/\1/p' "${sources[@]}" | sort -u)
+  # A Debian machine knows its own name; sudo looks it up at every call.
+  cp /etc/hosts "$dir/etc/hosts"
+}
+make_root "$root" "$logs/mmdebstrap.log"
 
 # in_root SECONDS COMMAND...: a command inside the root, as root, with a clean
 # environment, ended after SECONDS. /proc, /sys and /dev are mounted in a
@@ -205,11 +214,15 @@ as_player() {
     PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games "$@"
 }
 
-in_root 60 /bin/bash -c '
-  useradd --create-home --shell /bin/bash player
-  echo "player ALL=(ALL) NOPASSWD:ALL" >/etc/sudoers.d/player
-  chmod 440 /etc/sudoers.d/player' </dev/null >"$logs/user.log" 2>&1 ||
-  fail "could not make the user with sudo" "$logs/user.log"
+# add_player: the root's user, with passwordless sudo.
+add_player() {
+  in_root 60 /bin/bash -c '
+    useradd --create-home --shell /bin/bash player
+    echo "player ALL=(ALL) NOPASSWD:ALL" >/etc/sudoers.d/player
+    chmod 440 /etc/sudoers.d/player' </dev/null >"$logs/user.log" 2>&1 ||
+    fail "could not make the user with sudo" "$logs/user.log"
+}
+add_player
 
 # A clone holds only what was committed. --no-hardlinks: the clone's files are
 # given to the player below, and hard links would give this repository's too.
@@ -238,7 +251,19 @@ info=$(as_player 60 identify -format '%m %w %h %k' "$shot" </dev/null 2>"$logs/i
 read -r format width height colours <<<"$info"
 [ "$format" = PNG ] || fail "the screenshot $shot is $format, not PNG"
 [ "$colours" -gt 1 ] || fail "the screenshot $shot is one flat colour"
-phase_done package "${width}x$height PNG, $colours colours"
+phase_done "test.sh -L unit" "${width}x$height PNG, $colours colours"
+
+# ---------------------------------------------------------------- test.sh
+
+# The README's test command installs the rest (the test tools) and builds the
+# whole suite; its quick part is run here, the whole of it being CI's own.
+if ! as_player 2400 /bin/bash -c 'cd /tmp && ~/quorrel/test.sh -L unit' \
+     </dev/null >"$logs/test.log" 2>&1; then
+  fail "./test.sh -L unit failed on the fresh root" "$logs/test.log"
+fi
+summary=$(grep -E '^[0-9]+% tests passed' "$logs/test.log" | tail -n 1)
+[ -n "$summary" ] || fail "./test.sh -L unit ran no test" "$logs/test.log"
+phase_done package "$summary"
 
 # ---------------------------------------------------------------- package
 
@@ -249,9 +274,10 @@ if ! in_root 900 /bin/bash -c 'cd /home/player/quorrel && bash tools/package.sh'
 fi
 deb=$(grep -E '(^|/)quorrel_[^/]*\.deb$' "$logs/package.out" | tail -n 1 || true)
 server_deb=$(grep -E '(^|/)quorrel-server_[^/]*\.deb$' "$logs/package.out" | tail -n 1 || true)
-[ -n "$deb" ] && [ -n "$server_deb" ] ||
+if [ -z "$deb" ] || [ -z "$server_deb" ]; then
   fail "the packaging did not name quorrel_*.deb and quorrel-server_*.deb on its standard output" \
     "$logs/package.out" "$logs/package.log"
+fi
 for f in "$deb" "$server_deb"; do
   case $f in /*) ;; *) fail "the packaging named $f, not an absolute path" "$logs/package.out" ;; esac
   [ -f "$root$f" ] || fail "the packaging named $f, which is not there" "$logs/package.out"
@@ -260,6 +286,17 @@ phase_done install+start "$(basename "$deb") $(basename "$server_deb")"
 
 # ---------------------------------------------------------------- install and start
 
+# On a second fresh root, as a player's machine that never built anything: the
+# packages' Depends alone must bring what the programs load. Only the virtual
+# X server the check needs is added.
+built=$root
+root=$work/player-machine
+make_root "$root" "$logs/mmdebstrap-player.log" xvfb xauth
+add_player
+mkdir -p "$root/tmp/packages"
+cp "$built$deb" "$built$server_deb" "$root/tmp/packages/"
+deb=/tmp/packages/$(basename "$deb")
+server_deb=/tmp/packages/$(basename "$server_deb")
 in_root 600 apt-get install -y -q "$deb" "$server_deb" </dev/null >"$logs/install.log" 2>&1 ||
   fail "apt-get could not install the packages" "$logs/install.log"
 game=$(as_player 60 /bin/bash -c 'command -v quorrel' </dev/null) ||
