@@ -19,9 +19,9 @@ case "${1:-run}" in
   # cpack's package: file finds the programs, dpkg-shlibdeps (dpkg-dev) their Depends.
   package) packages+=(file binutils) ;;
   # The desktop entry, metadata and package checks: validators, lintian, the
-  # unit's verification.
+  # unit's verification; python3: the docs' link checker.
   test) packages+=(googletest libgtest-dev libbenchmark-dev
-                   desktop-file-utils appstream lintian file binutils systemd) ;;
+                   desktop-file-utils appstream lintian file binutils systemd python3) ;;
   *) echo "usage: tools/deps.sh [run|package|test]" >&2; exit 2 ;;
 esac
 
