@@ -297,7 +297,9 @@ mkdir -p "$root/tmp/packages"
 cp "$built$deb" "$built$server_deb" "$root/tmp/packages/"
 deb=/tmp/packages/$(basename "$deb")
 server_deb=/tmp/packages/$(basename "$server_deb")
-in_root 600 apt-get install -y -q "$deb" "$server_deb" </dev/null >"$logs/install.log" 2>&1 ||
+# As a player would: the lists first (mmdebstrap leaves a root without them).
+in_root 600 /bin/bash -c 'apt-get update -q && apt-get install -y -q "$@"' install "$deb" "$server_deb" \
+  </dev/null >"$logs/install.log" 2>&1 ||
   fail "apt-get could not install the packages" "$logs/install.log"
 game=$(as_player 60 /bin/bash -c 'command -v quorrel' </dev/null) ||
   fail "the package installed no quorrel command on the player's PATH" "$logs/install.log"
