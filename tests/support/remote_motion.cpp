@@ -57,9 +57,14 @@ struct OnArrivalTrack {
 
 }  // namespace
 
-MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing, double seconds)
+MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing, double seconds,
+                          const LossyPath& uplink)
 {
-    LossyLink link(path, seed);
+    LossyLink link(path, seed), up(uplink, seed ^ 0x9e3779b9u);
+    const bool direct = uplink.loss == 0.0 && uplink.delay == 0.0 && uplink.jitter == 0.0 && uplink.reorder == 0.0;
+    double heldTime = -1.0;  // the host's newest state of the walker: its time and place
+    glm::vec3 held = walkerAt(0.0);
+    double nextState = 0.0;
     RaceOthers others;
     OnArrivalTrack former;
     double newest = -1.0;  // the client's newest PLAYERS stamp
@@ -71,10 +76,24 @@ MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing,
 
     for (long k = 0; k * kFrame < seconds; ++k) {
         const double now = static_cast<double>(k) * kFrame;
-        // The host's relays since the last frame, each the walker as it was then.
-        for (; nextRelay <= now; nextRelay += kRelayEvery)
-            link.send(race::encodePlayers(kToken, nextRelay + kHostAhead, {{kWalker, walkerAt(nextRelay), 0.0f, 0.0f}}),
-                      nextRelay);
+        // The host's relays since the last frame: the walker as it was then,
+        // or the newest of its states to have reached the host.
+        for (; nextRelay <= now; nextRelay += kRelayEvery) {
+            for (; nextState <= nextRelay; nextState += kRelayEvery) {
+                const double t = nextState;
+                up.send(&t, sizeof t, nextState);
+            }
+            for (const Datagram& d : up.receive(nextRelay)) {
+                double t = 0.0;
+                std::copy(d.bytes.begin(), d.bytes.end(), reinterpret_cast<unsigned char*>(&t));
+                if (t > heldTime) {  // an older or a copy is late, as the host judges
+                    heldTime = t;
+                    held = walkerAt(t);
+                }
+            }
+            const glm::vec3 relayed = direct ? walkerAt(nextRelay) : held;
+            link.send(race::encodePlayers(kToken, nextRelay + kHostAhead, {{kWalker, relayed, 0.0f, 0.0f}}), nextRelay);
+        }
         // The client: every datagram waiting, the newest kept, one older dropped.
         std::optional<race::Message> taken;
         for (const Datagram& d : link.receive(now)) {

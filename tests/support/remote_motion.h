@@ -2,7 +2,7 @@
 #pragma once
 // How smoothly another player is seen to move: a player walks at a steady
 // speed, the host relays it 20 times a second in PLAYERS stamped with its
-// clock, the pictures cross a lossy path, and a game takes them as a
+// clock as it sends them, the pictures cross a lossy path, and a game takes them as a
 // racing game does (the newest a frame, none older than the newest) and
 // draws 60 frames a second, all on a simulated clock. Drawn the game's way
 // (RaceOthers), or the way it once was: from the picture before to the
@@ -27,4 +27,9 @@ struct MotionFigures {
 
 constexpr double kWalkSpeed = 6.0;  // units a second, about a player's
 
-MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing, double seconds = 60.0);
+// `path` is the host's to the game watching. The walker's own states reach
+// the host over `uplink`, 20 a second, and the host relays the newest it
+// has: a perfect uplink (the default) is a host relaying where the walker
+// truly is at each stamp.
+MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing, double seconds = 60.0,
+                          const LossyPath& uplink = LossyPath());
