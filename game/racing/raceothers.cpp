@@ -2,6 +2,9 @@
 #include "game/racing/raceothers.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "assets/mesh.h"
 #include "assets/model.h"
@@ -28,6 +31,14 @@ int RaceOthers::freeSlot() const
 
 void RaceOthers::take(const std::vector<race::RelayedPlayer>& players, double at, double sentAt)
 {
+    if (clock.started()) {
+        if (sentAt == newestSentAt)
+            return;  // a copy of the last picture
+        if (sentAt < newestSentAt)
+            clear();  // the host's clock started again: nothing heard before holds
+    }
+    newestSentAt = sentAt;
+    clock.arrived(sentAt, at);
     std::map<int, Track> kept;
     for (const race::RelayedPlayer& p : players) {
         auto it = tracks.find(p.number);
@@ -35,20 +46,21 @@ void RaceOthers::take(const std::vector<race::RelayedPlayer>& players, double at
             kept.insert(tracks.extract(it));
         } else if (kept.count(p.number) == 0) {
             Track fresh;
-            fresh.previous = fresh.last = p.position;
-            fresh.previousAt = fresh.lastAt = at;
+            fresh.path.add(sentAt, p.position);
+            fresh.last = p.position;
             fresh.sentAt = sentAt;
             fresh.slot = -1;
             kept[p.number] = fresh;
             continue;
         }
         Track& t = kept[p.number];
-        t.previous = t.last;
-        t.previousAt = t.lastAt;
+        t.path.add(sentAt, p.position);
+        if (auto cue = t.sounds.moved(t.last, t.sentAt, p.position, sentAt)) {
+            if (t.heard.size() >= kHeardKept)
+                t.heard.erase(t.heard.begin());
+            t.heard.push_back({sentAt, *cue, p.position});
+        }
         t.last = p.position;
-        t.lastAt = at;
-        if (auto cue = t.sounds.moved(t.previous, t.sentAt, t.last, sentAt))
-            t.heard = cue;
         t.sentAt = sentAt;
     }
     // Slots stay with the players who keep them, so a capsule never jumps to
@@ -62,13 +74,15 @@ void RaceOthers::take(const std::vector<race::RelayedPlayer>& players, double at
 void RaceOthers::clear()
 {
     tracks.clear();
+    clock.reset();
+    newestSentAt = 0.0;
 }
 
-glm::vec3 RaceOthers::shownPosition(const Track& t, double now)
+void RaceOthers::advance(double now)
 {
-    const double interval = std::clamp(t.lastAt - t.previousAt, 0.03, 0.2);
-    const float f = static_cast<float>(std::clamp((now - t.lastAt) / interval, 0.0, 1.0));
-    return glm::mix(t.previous, t.last, f);
+    const double drawn = clock.advance(now);
+    for (auto& [number, t] : tracks)
+        t.path.forgetBefore(drawn);
 }
 
 void RaceOthers::show(GamePlaying& level, double now)
@@ -96,20 +110,33 @@ void RaceOthers::show(GamePlaying& level, double now)
     for (GModel* m : capsules)
         m->visible = false;
     level.map->others.clear();
+    advance(now);
+    const double drawn = clock.stamp();
     const glm::vec3 camera = level.camera();
+    std::string traced;
     for (auto& [number, t] : tracks) {
-        const glm::vec3 at = shownPosition(t, now);
+        const glm::vec3 at = shownPosition(t);
         const glm::vec4 colour = raceColour(number);
         level.map->others.push_back({at, glm::u8vec4(colour * 255.0f)});
-        if (t.heard) {
-            gEffects.playAt(t.slot, t.heard->effect, t.last, t.heard->gain);
-            t.heard.reset();
-        }
+        auto heard = t.heard.begin();
+        for (; heard != t.heard.end() && heard->stamp <= drawn; ++heard)
+            if (t.slot >= 0)
+                gEffects.playAt(t.slot, heard->cue.effect, heard->where, heard->cue.gain);
+        t.heard.erase(t.heard.begin(), heard);
         if (t.slot < 0 || glm::distance(at, camera) < kHiddenWithin)
             continue;
         GModel* m = capsules[static_cast<size_t>(t.slot)];
         m->position = at;
         m->color = colour;
         m->visible = true;
+        if (level.trace) {
+            char line[96];
+            std::snprintf(line, sizeof line, "other %d %.4f %.3f %.3f %.3f\n", number, now, static_cast<double>(at.x),
+                          static_cast<double>(at.y), static_cast<double>(at.z));
+            traced += line;
+        }
     }
+    // One write a frame, whatever the number of others.
+    if (!traced.empty())
+        std::cout << traced << std::flush;
 }

@@ -5,7 +5,8 @@
 # print the round and build its level; each names the other as joined; B's
 # dot shows on A's map in race number 2's colour; B's win is judged by A,
 # and both print the same time for it (B's own "won after" line too); when
-# B is killed A says B left once B falls silent, and the dot goes.
+# B is killed A says B left once B falls silent, and the dot goes. B's trace
+# tells where it draws A, every frame.
 source "$(dirname "$0")/lib.sh"
 
 PIDA= PIDB=
@@ -86,6 +87,16 @@ else
     test "$(sed -nE 's/^won after ([0-9.]+) s$/\1/p' "$WORK/b.out" | head -n 1)" = "$judged"
   wait_for_line "$WORK/b.out" "^player 2 \\(BOB\\) won after $judged s$" || fail "B names its own win as A does"
 fi
+
+# B's trace: a line a frame for A's capsule drawn (once B has walked away
+# from it), on a clock that runs, and A standing still where it stands.
+wait_for_line "$WORK/b.out" '^other 1 [0-9.]+ -?[0-9.]+ -?[0-9.]+ -?[0-9.]+$' || fail "B's trace tells where it draws A"
+check "B's lines for A run on in time, and the last 60 stand still" awk '
+  $1 == "other" && $2 == 1 { if (n && $3 <= t) back = 1; t = $3; x[n] = $4; y[n] = $5; z[n] = $6; n++ }
+  END {
+    if (n < 60 || back) exit 1
+    for (i = n - 60; i < n; i++) if ((x[i] - x[n-1])^2 + (y[i] - y[n-1])^2 + (z[i] - z[n-1])^2 > 0.01) exit 1
+  }' "$WORK/b.out"
 
 check "after the race A is still on seed 44 ($(last_level "$WORK/a.out"))" \
   test "$(last_level "$WORK/a.out")" = "level seed 44"

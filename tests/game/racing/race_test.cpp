@@ -212,25 +212,37 @@ TEST(MotionSounds, JumpsAndHardLandingsAtMostFourASecond)
     EXPECT_FALSE(first.moved(glm::vec3(0), 1.0, glm::vec3(0, 50, 0), 1.0)) << "no time between: no motion";
 }
 
-// The others glide between the host's pictures, keep their capsule, and go
-// when a picture no longer has them; a new one takes a free capsule.
-TEST(RaceOthers, GlideBetweenPicturesAndKeepTheirCapsules)
+// The others are drawn a little behind the host's pictures, by their
+// stamps, gliding between them; they keep their capsule, and go when a
+// picture no longer has them; a new one takes a free capsule.
+TEST(RaceOthers, GlideBehindThePicturesAndKeepTheirCapsules)
 {
     RaceOthers others;
-    const glm::vec3 a(20, 40, -30), b(22, 40, -30);
-    others.take({{3, a, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.0, 1.0);
+    const glm::vec3 a(20, 40, -30), b(22, 40, -30), c(24, 40, -30);
+    // Stamped on the host's clock, 1000 s ahead of ours, arriving 40 ms after.
+    others.take({{3, a, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.04, 1001.0);
     ASSERT_EQ(others.tracks.size(), 2u);
     const int slot3 = others.tracks[3].slot, slot5 = others.tracks[5].slot;
     EXPECT_NE(slot3, slot5);
-    EXPECT_EQ(RaceOthers::shownPosition(others.tracks[3], 1.0), a) << "the first place: nothing to glide from";
-    others.take({{3, b, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.05, 1.05);
-    const RaceOthers::Track& t = others.tracks[3];
-    EXPECT_EQ(RaceOthers::shownPosition(t, 1.05), a);
-    EXPECT_FLOAT_EQ(RaceOthers::shownPosition(t, 1.075).x, 21.0f);
-    EXPECT_EQ(RaceOthers::shownPosition(t, 1.5), b) << "no guessing beyond the last place";
+    others.advance(1.04);
+    EXPECT_EQ(others.shownPosition(others.tracks[3]), a) << "the first place: nothing to glide from";
+    others.take({{3, b, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.09, 1001.05);
+    others.take({{3, c, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.14, 1001.1);
+    // A perfect path: one interval behind the pictures' stamps.
+    const double behind = 0.04 + 0.05;
+    others.advance(1.05 + behind);
+    EXPECT_FLOAT_EQ(others.shownPosition(others.tracks[3]).x, 22.0f);
+    others.advance(1.075 + behind);
+    EXPECT_FLOAT_EQ(others.shownPosition(others.tracks[3]).x, 23.0f);
+    // Past the newest picture (lost ones): on for 200 ms, then it stands.
+    others.advance(1.2 + behind);
+    EXPECT_FLOAT_EQ(others.shownPosition(others.tracks[3]).x, 28.0f);
+    others.advance(2.0 + behind);
+    EXPECT_FLOAT_EQ(others.shownPosition(others.tracks[3]).x, 32.0f);
+    EXPECT_EQ(others.shownPosition(others.tracks[5]), a + glm::vec3(0, 0, 5));
 
     // 5 gone, 7 new: 3 keeps its capsule; 7 may take 5's.
-    others.take({{7, a, 0, 0}, {3, b, 0, 0}}, 1.1, 1.1);
+    others.take({{7, a, 0, 0}, {3, b, 0, 0}}, 2.0, 1002.0);
     ASSERT_EQ(others.tracks.size(), 2u);
     EXPECT_EQ(others.tracks.count(5), 0u);
     EXPECT_EQ(others.tracks[3].slot, slot3);
@@ -241,18 +253,29 @@ TEST(RaceOthers, GlideBetweenPicturesAndKeepTheirCapsules)
     std::vector<race::RelayedPlayer> seven;
     for (int n = 10; n < 17; ++n)
         seven.push_back({n, a, 0, 0});
-    others.take(seven, 1.2, 1.2);
+    others.take(seven, 2.1, 1002.1);
     std::vector<int> slots;
     for (const auto& [number, track] : others.tracks)
         slots.push_back(track.slot);
     std::sort(slots.begin(), slots.end());
     EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+
+    // A copy of the last picture is nothing new; one stamped before it is of
+    // a host started again: all heard before is forgotten.
+    others.take({{10, b, 0, 0}}, 2.2, 1002.1);
+    EXPECT_EQ(others.tracks.size(), 7u);
+    others.take({{4, c, 0, 0}}, 2.3, 3.0);
+    ASSERT_EQ(others.tracks.size(), 1u);
+    others.advance(2.3);
+    EXPECT_EQ(others.shownPosition(others.tracks[4]), c);
+    EXPECT_NEAR(others.clock.stamp(), 3.0 - PlayoutClock::kFirstInterval, 1e-9) << "on the new clock";
     others.clear();
     EXPECT_TRUE(others.tracks.empty());
 }
 
 // Timed by the host's clock, not by when the pictures arrived: a take-off
-// whose picture came late is still a take-off.
+// whose picture came late is still a take-off. It waits to be heard until
+// it is drawn.
 TEST(RaceOthers, AJumpIsHeardOnceTimedByTheHost)
 {
     RaceOthers others;
@@ -262,11 +285,12 @@ TEST(RaceOthers, AJumpIsHeardOnceTimedByTheHost)
     int jumps = 0;
     for (int i = 0; i < 5; ++i) {
         others.take({{4, at + glm::vec3(0, heights[i], 0), 0, 0}}, arrived[i], 7.0 + 0.1 * i);
-        auto& heard = others.tracks[4].heard;
-        if (heard && heard->effect == Effect::Jump) {
-            ++jumps;
-            heard.reset();  // as show() plays it
+        for (const RaceOthers::Heard& h : others.tracks[4].heard) {
+            jumps += h.cue.effect == Effect::Jump;
+            EXPECT_DOUBLE_EQ(h.stamp, 7.2) << "when it took off";
+            EXPECT_EQ(h.where, at + glm::vec3(0, 0.6f, 0));
         }
+        others.tracks[4].heard.clear();  // as show() plays it
     }
     EXPECT_EQ(jumps, 1);
 }

@@ -231,7 +231,7 @@ TEST_F(RaceLevel, AnotherPlayerAtTheCameraIsOnTheMapNotInTheView)
     ASSERT_TRUE(frames([&] { return dotted() && race->others.tracks.count(2) == 1; })) << "the joiner shown on the map";
     // Its pictures follow our camera: always within reach of it.
     ASSERT_TRUE(frames([&] {
-        return glm::distance(RaceOthers::shownPosition(race->others.tracks[2], race->now()), level->camera()) < 1.0f;
+        return glm::distance(race->others.shownPosition(race->others.tracks[2]), level->camera()) < 1.0f;
     }));
     EXPECT_EQ(capsules(), 0) << "drawn around the camera";
     aside = glm::vec3(3.0f, 0.0f, 0.0f);
