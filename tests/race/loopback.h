@@ -118,7 +118,7 @@ inline sf::Uint8 typeOf(const sf::Packet& p)
     return p.getDataSize() > 0 ? static_cast<const sf::Uint8*>(p.getData())[0] : 0;
 }
 
-inline race::PlayerState stateAt(uint16_t round, float time, float x, float y, float z)
+inline race::PlayerState stateAt(uint32_t round, float time, float x, float y, float z)
 {
     race::PlayerState s;
     s.round = round;
