@@ -508,3 +508,20 @@ TEST(RaceClient, JoiningAnotherHostOrClosingSaysByeToTheOneBefore)
     ASSERT_EQ(typesOf(last), (std::vector<race::Type>{race::kBye, race::kBye, race::kBye}));
     EXPECT_EQ(last[0].token, kToken + 7);
 }
+
+TEST(RaceClient, OurOwnPortOnTheLoopbackIsThisGameItself)
+{
+    // localhost:PORT, where PORT is our own: told as a WELCOME of our own
+    // session would tell it, without greeting ourselves.
+    for (const sf::IpAddress& loopback : {sf::IpAddress::LocalHost, sf::IpAddress(127, 0, 0, 2)}) {
+        Stand s;
+        SCOPED_TRACE(loopback.toString());
+        s.me.client->join(loopback, s.me.port(), s.now);
+        s.update(race::Client::kGreetEvery);
+        const std::string itself = loopback.toString() + ":" + std::to_string(s.me.port()) + " is this game itself: not joined";
+        EXPECT_EQ(s.me.lines, std::vector<std::string>{itself});
+        EXPECT_EQ(s.out.str().find("Attempted to bind socket to self"), std::string::npos);
+        EXPECT_TRUE(s.me.link.connections.empty());
+        EXPECT_FALSE(s.me.client->joined());
+    }
+}

@@ -16,58 +16,6 @@ using race::PlayerState;
 
 namespace {
 
-struct Race {
-    static constexpr double kStep = 0.004;
-
-    CaptureOut out;  // first in, last out: it holds every link's lines
-    std::unique_ptr<Hosting> hosting = std::make_unique<Hosting>();
-    std::vector<std::unique_ptr<Joiner>> joiners;
-    double now = 0.0;
-
-    race::Host& host() { return hosting->host; }
-    void step()
-    {
-        hosting->host.update(now);
-        for (auto& j : joiners)
-            if (j->client)
-                j->client->update(now);
-        now += kStep;
-    }
-    bool pumpUntil(const std::function<bool()>& done, int rounds = 3000)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            step();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    void pumpFor(double seconds)
-    {
-        const double until = now + seconds;
-        while (now < until)
-            step();
-    }
-    Joiner& add(const std::string& name)
-    {
-        joiners.push_back(std::make_unique<Joiner>(name, 0x10000u + joiners.size()));
-        return *joiners.back();
-    }
-    Joiner& join(const std::string& name)
-    {
-        Joiner& j = add(name);
-        j.client->join(sf::IpAddress::LocalHost, hosting->port(), now);
-        EXPECT_TRUE(pumpUntil([&] { return j.client->joined(); })) << name << " is admitted";
-        return j;
-    }
-    // Sends at the start of the level, after the joiner's last state was sent.
-    void startingState(Joiner& j, float x, float time = 1.0f)
-    {
-        pumpFor(race::Client::kStateEvery);
-        j.client->sendState(stateAt(j.client->round() ? j.client->round()->round : 0, time, x, 40.0f, kStartZ), now);
-    }
-};
-
 std::vector<int> numbersOf(const std::vector<race::RelayedPlayer>& players)
 {
     std::vector<int> numbers;
