@@ -150,7 +150,7 @@ void Race::seat(const std::string& hostPeer)
 
 bool Race::takesStart() const
 {
-    return session != nullptr;
+    return session && session->usable();
 }
 
 void Race::askForRound()
@@ -174,6 +174,17 @@ void Race::frame()
         return;
     const double t = now();
     session->update(t);
+    if (!session->usable()) {
+        // The host was not found (said): the game plays alone while its name
+        // is looked up again; a START that waited builds a level alone.
+        const bool waited = rounds.waiting();
+        rounds.leave();
+        captions->status("");
+        auto* title = gGame ? dynamic_cast<GameTitle*>(gGame->currentState()) : nullptr;
+        if (waited && title)
+            title->buttonPressed(GameTitle::kStartId, nullptr);
+        return;
+    }
     captions->update(t);
     playLevel(t);
     followRound(t);

@@ -44,6 +44,9 @@ public:
     virtual double othersAt() const = 0;
     // The host's clock when it took that picture.
     virtual double othersSentAt() const = 0;
+    // False while joining cannot go on (the host's name was not found; it is
+    // looked up again now and then).
+    virtual bool usable() const { return true; }
     virtual long dropped() const = 0;
     virtual long late() const = 0;
 };
@@ -97,6 +100,7 @@ public:
     const std::vector<race::RelayedPlayer>& others() const override { return client.others(); }
     double othersAt() const override { return client.othersAt; }
     double othersSentAt() const override { return client.othersHostTime(); }
+    bool usable() const override { return found || failedWhy.empty(); }
     long dropped() const override { return client.dropped; }
     long late() const override { return client.late; }
     bool joined() const { return client.joined(); }

@@ -464,7 +464,7 @@ TEST(RaceSessions, AHostAndAJoinerSeeTheSameRoundAndEachOther)
     EXPECT_EQ(s.host->dropped(), 0);
 }
 
-TEST(RaceSessions, AHostThatCannotBeFoundIsSaidOnceAndLookedUpEveryTenSeconds)
+TEST(RaceSessions, AHostThatCannotBeFoundIsSaidOnceAndLookedUpAgainEveryTenSeconds)
 {
     PeerLink link;
     {
@@ -503,6 +503,7 @@ TEST(RaceSessions, AHostThatCannotBeFoundIsSaidOnceAndLookedUpEveryTenSeconds)
     s.update(now += 9.9);
     EXPECT_EQ(*asked, 1);
     EXPECT_FALSE(s.joined());
+    EXPECT_FALSE(s.usable()) << "the game plays alone meanwhile";
 
     // Ten seconds on, asked again: the same reason is not said again.
     s.update(now += 0.2);
@@ -528,6 +529,7 @@ TEST(RaceSessions, AHostThatCannotBeFoundIsSaidOnceAndLookedUpEveryTenSeconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(greeted);
+    EXPECT_TRUE(s.usable());
     EXPECT_EQ(*asked, 3);
     EXPECT_EQ(lines.size(), 1u);
 }
