@@ -65,7 +65,8 @@ public:
                     continue;
                 if (m.type == race::kWelcome && token == 0) {
                     token = m.token;
-                    send(race::encodeStart(token));  // admits us, and asks for a round
+                    send(race::encodeJoin(token, session, "BOT" + std::to_string(k)));  // admits us
+                    send(race::encodeStart(token, 1));                                  // and asks for a round
                 } else if (m.type == race::kRound) {
                     round = m.round.round;
                 }
@@ -112,7 +113,7 @@ private:
     uint64_t session = 0;
     bool confirmed = false;
     uint64_t token = 0;
-    uint16_t round = 0;
+    uint32_t round = 0;
 };
 
 // The process's processor time so far (user and system), in seconds.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 PeerLink gPeerLink;
 
@@ -73,6 +74,7 @@ PeerConnection* PeerLink::connect(const sf::IpAddress& address, unsigned short p
         return nullptr;
     }
     auto* c = new PeerConnection(socket);
+    c->held = true;
     c->keepWhenLost = !deleteLostConnections;
     c->remoteAddress = address;
     c->remotePort = port;
@@ -118,16 +120,17 @@ PeerConnection* PeerLink::answerGreeter(const sf::IpAddress& address, unsigned s
     if (!socket)
         return nullptr;
     if (connections.size() >= maxConnections) {
-        // A flood of forged greetings fills the table with answer-only
-        // connections; letting the newest push out the oldest keeps a real
-        // player's greeting from being refused for as long as the flood lasts.
-        auto oldest = std::find_if(connections.begin(), connections.end(),
-                                   [](const PeerConnection* c) { return c->answerOnly; });
-        if (oldest == connections.end())
+        // A flood of greetings (forged, or real ones that echo the cookie and
+        // keep alive) fills the table with connections nobody holds; letting
+        // the newest push out the oldest of the busiest address keeps a real
+        // player's greeting from being refused, or pushed out before it is
+        // taken in, for as long as the flood lasts.
+        const auto gone = pushedOut();
+        if (gone == connections.end())
             return nullptr;
-        PeerConnection* gone = *oldest;
-        connections.erase(oldest);
-        delete gone;  // answer-only connections are always the link's own
+        PeerConnection* c = *gone;
+        connections.erase(gone);
+        delete c;  // unheld connections are always the link's own
     }
     auto* c = new PeerConnection(socket);
     c->keepWhenLost = false;
@@ -139,6 +142,25 @@ PeerConnection* PeerLink::answerGreeter(const sf::IpAddress& address, unsigned s
     c->id = ++lastId;
     connections.push_back(c);
     return c;
+}
+
+std::list<PeerConnection*>::iterator PeerLink::pushedOut()
+{
+    std::map<uint32_t, int> unheld;
+    uint32_t busiest = 0;
+    int most = 0;
+    for (const PeerConnection* c : connections) {
+        if (c->held || !c->ownedByLink)
+            continue;
+        const int n = ++unheld[c->remoteAddress.toInteger()];
+        if (n > most) {
+            most = n;
+            busiest = c->remoteAddress.toInteger();
+        }
+    }
+    return std::find_if(connections.begin(), connections.end(), [&](const PeerConnection* c) {
+        return !c->held && c->ownedByLink && c->remoteAddress.toInteger() == busiest;
+    });
 }
 
 void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned short port)
@@ -183,7 +205,8 @@ void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned
         c->confirmed = true;
         publicAddress = address;
         publicPort = seenPort;
-        std::cout << "Connection to " << sender.toString() << ":" << port << " confirmed" << std::endl;
+        if (c->held)  // anyone can greet and echo: a line each would let them fill the log
+            std::cout << "Connection to " << sender.toString() << ":" << port << " confirmed" << std::endl;
         c->lastHeard.restart();
         break;
     }
@@ -241,7 +264,7 @@ void PeerLink::update()
             continue;
         }
         c->lost = true;
-        if (!c->answerOnly)  // a stranger's greeting is not worth a line each
+        if (c->held)  // a stranger's greeting is not worth a line each
             std::cout << "Connection to " << c->remoteAddress.toString() << ":" << c->remotePort << " lost!"
                       << std::endl;
         it = connections.erase(it);

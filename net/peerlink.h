@@ -10,6 +10,11 @@
 // (no keep-alives, no greetings of ours) until its address is shown to be the
 // sender's: the application says so, or the peer echoes the cookie our
 // confirmation carried (in its keep-alives), which only the real address saw.
+//
+// A real address is not yet a welcome one: anybody can greet and echo from
+// as many ports as they like. Only a connection someone holds (one we made,
+// or one the application took in) keeps its place; the others make room for
+// each new greeting, and say nothing when they come and go.
 #include <cstdint>
 #include <list>
 #include <queue>
@@ -86,6 +91,10 @@ public:
     // the confirmation of each greeting. Cleared by the application (or the
     // peer's echo of `cookie`) once the address has answered.
     bool answerOnly = false;
+    // Kept by its holder: made by connect, or taken in by the application
+    // (the race host holds a player's). A greeting beyond the link's room
+    // never pushes it out, and its confirmation and loss are said.
+    bool held = false;
     uint64_t cookie = 0;  // ours, in confirmations while answer only
     uint64_t echo = 0;    // the peer's, from its confirmation: sent back in keep-alives
 };
@@ -120,8 +129,9 @@ public:
     unsigned short publicPort = 0;
     int lastId = 0;
     bool deleteLostConnections = false;
-    // Beyond this a new greeting replaces the oldest answer-only connection,
-    // or is ignored when there is none.
+    // Beyond this a new greeting replaces a connection nobody holds: the
+    // oldest of the address that has the most of them (so that one sender's
+    // many ports push out their own), or is ignored when there is none.
     size_t maxConnections = 32;
     size_t maxInbound = 1024;    // per connection; newer packets beyond it are dropped
     size_t maxInboundBytes = 1 << 20;       // per connection, likewise
@@ -131,6 +141,7 @@ public:
 private:
     PeerConnection* match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly);
     PeerConnection* answerGreeter(const sf::IpAddress& address, unsigned short port);
+    std::list<PeerConnection*>::iterator pushedOut();
     void sendKeepAlives();
 
     std::random_device cookies;

@@ -36,7 +36,7 @@ std::vector<BoardLine> boardOf(const std::vector<RoundEntry>& players, const std
     return lines;
 }
 
-std::string resultsLine(uint16_t round, const std::vector<BoardLine>& board)
+std::string resultsLine(uint32_t round, const std::vector<BoardLine>& board)
 {
     std::string line = "round " + std::to_string(round) + " results: ";
     for (size_t i = 0; i < board.size(); ++i) {

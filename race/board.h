@@ -17,7 +17,7 @@ namespace race {
 // number), then everyone else (DNF, place 0) in order of number.
 std::vector<BoardLine> boardOf(const std::vector<RoundEntry>& players, const std::function<std::string(int)>& nameOf);
 // "round R results: 1. NAME 12.3 s; 2. NAME DNF"
-std::string resultsLine(uint16_t round, const std::vector<BoardLine>& board);
+std::string resultsLine(uint32_t round, const std::vector<BoardLine>& board);
 // "player N (NAME) won after 12.3 s"
 std::string wonLine(int number, const std::string& name, float time);
 

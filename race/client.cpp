@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kSayEvery = 5.0;  // joined and left lines, per player
 constexpr int kReadsPerUpdate = 256;
+constexpr int kByeCopies = 3;  // a lost one would leave us listed for the host's 5 s of silence
 
 }  // namespace
 
@@ -23,8 +24,7 @@ Client::Client(PeerLink& link, uint64_t session, std::string name)
 
 Client::~Client()
 {
-    if (token != 0)
-        send(encodeBye(token));
+    sayBye();
     if (PeerConnection* c = link.findConnection(connection))
         link.disconnect(c);
 }
@@ -73,10 +73,17 @@ void Client::send(sf::Packet packet)
         c->send(packet);
 }
 
+void Client::sayBye()
+{
+    if (token == 0)
+        return;
+    for (int i = 0; i < kByeCopies; ++i)
+        send(encodeBye(token));
+}
+
 void Client::join(const sf::IpAddress& address, unsigned short port, double now)
 {
-    if (token != 0)
-        send(encodeBye(token));
+    sayBye();
     if (PeerConnection* c = link.findConnection(connection))
         link.disconnect(c);
     connection = 0;
@@ -97,11 +104,18 @@ void Client::connect(double now)
     // (it may have started again, with new tokens, numbers and clock).
     token = 0;
     you = 0;
+    acked = 0;  // a host that admits us anew has taken nothing of ours yet
     offset = 0.0;
     bestRoundTrip = -1.0;
     playersHostTime = -1.0;
     relayed.clear();
     othersAt = -1.0;
+    const bool loopback = (hostAddress.toInteger() >> 24) == 127;
+    if (loopback && link.socket && hostPort == link.socket->getLocalPort()) {
+        tellOnce(selfSaid, hostText() + " is this game itself: not joined");
+        hostPort = 0;
+        return;
+    }
     PeerConnection* c = link.connect(hostAddress, hostPort);
     if (!c) {
         hostPort = 0;  // ourselves, or no socket: the link said why
@@ -136,22 +150,37 @@ void Client::update(double now)
         receive(packet, now);
     }
 
-    // Greeted until admitted, not only until welcomed: the host keeps a few
-    // greetings for a while only, and a FULL host admits on a later packet.
-    if (!joined() && now - greetedAt >= kGreetEvery) {
+    // Greeted until welcomed, then JOIN until admitted: either may be lost,
+    // and a FULL host admits on a later JOIN.
+    if (token == 0 && now - greetedAt >= kGreetEvery) {
         greetedAt = now;
         send(encodeHello(session, name));
     }
     if (token == 0)
         return;
+    if (!joined() && now - joinSentAt >= kPingEvery)
+        sendJoin(now);
     if (now - pingedAt >= kPingEvery) {
         pingedAt = now;
         send(encodePing(token, now));
     }
-    if (wantStart && now - startSentAt >= kPingEvery) {
-        startSentAt = now;
-        send(encodeStart(token));
-    }
+    // The newest START or LEFT, until the host's roster says it has it.
+    if (joined() && acked < serial && now - actionSentAt >= kPingEvery)
+        sendAction(now);
+}
+
+void Client::sendJoin(double now)
+{
+    joinSentAt = now;
+    send(encodeJoin(token, session, name));
+}
+
+void Client::sendAction(double now)
+{
+    if (serial == 0 || token == 0)
+        return;
+    actionSentAt = now;
+    send(starting ? encodeStart(token, serial) : encodeLeft(token, serial));
 }
 
 void Client::receive(const sf::Packet& packet, double now)
@@ -195,7 +224,11 @@ void Client::receive(const sf::Packet& packet, double now)
     case kRound:
         if (currentRound && m.round.hostTime < currentRound->hostTime)
             ++late;
-        else
+        else if (m.round.phase == Phase::Over) {
+            // It ended with nobody in it (or after its board): nothing to follow.
+            if (currentRound && currentRound->round == m.round.round)
+                currentRound.reset();
+        } else
             takeRound(m.round);
         break;
     case kPlayers:
@@ -237,18 +270,18 @@ void Client::welcome(const Message& m, double now)
         hostSession = m.session;
         currentRound.reset();
     }
-    // The first packet with the token admits us; a PING also starts the clock.
+    // JOIN admits us; a PING also starts the clock, and what the player did
+    // before follows.
+    sendJoin(now);
     pingedAt = now;
     send(encodePing(token, now));
-    if (wantStart) {
-        startSentAt = now;
-        send(encodeStart(token));
-    }
+    sendAction(now);
 }
 
 void Client::takeRoster(const Message& m, double now)
 {
     you = m.you;
+    acked = std::max(acked, m.serial);
     std::map<int, std::string> listed;
     for (const RosterEntry& e : m.roster)
         listed[e.number] = e.name;
@@ -280,10 +313,6 @@ void Client::takeRound(const RoundInfo& r)
     }
     if (r.phase == Phase::Results && !(before && before->phase == Phase::Results))
         tell(resultsLine(r.round, boardOf(r.players, [this](int number) { return nameOf(number); })));
-    const bool inIt = std::any_of(r.players.begin(), r.players.end(),
-                                  [&](const RoundEntry& e) { return e.number == you && e.time != kLeftRound; });
-    if (inIt && r.phase != Phase::Results)
-        wantStart = false;  // the host has our START
     currentRound = r;
 }
 
@@ -303,18 +332,16 @@ void Client::takePong(const Message& m, double now)
 
 void Client::start(double now)
 {
-    wantStart = true;
-    if (token != 0) {
-        startSentAt = now;
-        send(encodeStart(token));
-    }
+    ++serial;
+    starting = true;
+    sendAction(now);
 }
 
-void Client::left(double)
+void Client::left(double now)
 {
-    wantStart = false;
-    if (token != 0)
-        send(encodeLeft(token));
+    ++serial;
+    starting = false;
+    sendAction(now);
 }
 
 void Client::sendState(const PlayerState& state, double now)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A joiner's side of a race: greets its host (every 2 s until answered, and
-// again after a loss), echoes the token it was given, keeps its clock in step
+// again after a loss), echoes the token it was given (JOIN, every 1 s until
+// admitted), repeats its newest START or LEFT until the host has it, says
+// BYE three times, keeps its clock in step
 // with the host's, and turns what the host says into what the game shows:
 // who races (numbers and names), the round (seed, countdown, GO, wins, the
 // board) and where the others are. Only packets from the host, carrying our
@@ -70,6 +72,9 @@ private:
     void takeRound(const RoundInfo& r);
     void takePong(const Message& m, double now);
     void send(sf::Packet packet);
+    void sendJoin(double now);
+    void sendAction(double now);
+    void sayBye();
     void tell(const std::string& line);
     void tellAbout(int number, const std::string& line, double now);
     void tellOnce(bool& said, const std::string& line);
@@ -90,9 +95,11 @@ private:
     sf::IpAddress hostAddress;
     unsigned short hostPort = 0;  // 0: no host to join
     int connection = 0;           // the link connection's id
-    double greetedAt = -1e9, pingedAt = -1e9, stateSentAt = -1e9, startSentAt = -1e9;
+    double greetedAt = -1e9, joinSentAt = -1e9, pingedAt = -1e9, stateSentAt = -1e9, actionSentAt = -1e9;
     double playersHostTime = -1.0;  // of the newest PLAYERS taken
-    bool wantStart = false;         // START sent, and the round does not list us yet
+    uint32_t serial = 0;            // of the newest START or LEFT (0: none yet)
+    bool starting = false;          // whether that was START
+    uint32_t acked = 0;             // the newest the host's roster said it took
     bool lossSaid = false, selfSaid = false, fullSaid = false, versionSaid = false;
     std::map<int, double> saidAbout;         // joined and left lines, per number
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them

@@ -12,8 +12,7 @@ namespace race {
 namespace {
 
 constexpr double kSayEvery = 5.0;          // joined/left and other-protocol lines, per player or address
-constexpr size_t kGreetingsKept = 64;      // HELLOs awaiting their token; the oldest make room
-constexpr double kGreetingKeptFor = 10.0;  // a joiner greets every 2 s until it is admitted
+constexpr int kLinesPerAddress = 8;        // joined/left lines of one address's ports in kSayEvery
 constexpr size_t kVersionLinesKept = 64;   // addresses told of lately; beyond, a flood goes unsaid
 constexpr int kReadsPerUpdate = 64;        // per connection; the rest of a flood is dropped unread
 
@@ -60,14 +59,18 @@ Host::Host(PeerLink& link, uint64_t session) : session(session), link(link)
 
 Host::~Host() = default;
 
-uint64_t Host::tokenFor(const Address& from, uint64_t helloSession) const
+uint64_t Host::tokenFor(const Address& from, uint64_t helloSession, const std::string& name) const
 {
-    unsigned char bytes[14];
+    // The name too, so that the JOIN that brings it back cannot bring another.
+    unsigned char bytes[15 + kMaxName];
     unsigned char* at = bytes;
     put(at, from.first, 4);
     put(at, from.second, 2);
     put(at, helloSession, 8);
-    return keyedHash(key, bytes, sizeof bytes);
+    const size_t length = std::min(name.size(), kMaxName);
+    put(at, length, 1);
+    std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), at);
+    return keyedHash(key, bytes, 15 + length);
 }
 
 void Host::tell(const std::string& line)
@@ -80,12 +83,47 @@ void Host::tell(const std::string& line)
 
 void Host::tellAbout(const Address& who, const std::string& line, double now)
 {
-    // One address coming and going as fast as it can must not fill the log.
+    // One address coming and going as fast as it can must not fill the log,
+    // from one port or from many.
     auto it = saidAbout.find(who);
     if (it != saidAbout.end() && now - it->second < kSayEvery)
         return;
+    if (!mayTell(who.first, now))
+        return;
     saidAbout[who] = now;
     tell(line);
+}
+
+bool Host::mayTell(uint32_t address, double now)
+{
+    auto& [since, lines] = toldOf[address];
+    if (lines == 0 || now - since >= kSayEvery) {
+        since = now;
+        lines = 0;
+    }
+    return ++lines <= kLinesPerAddress;
+}
+
+std::string Host::uniqueName(const std::string& name, int number) const
+{
+    // Two players of one name would be one on the board: the second is NAME2,
+    // the third NAME3, cut to fit.
+    const auto taken = [&](const std::string& n) {
+        return std::any_of(byNumber.begin(), byNumber.end(), [&](const auto& entry) {
+            return entry.first != number && entry.second.name == n;
+        });
+    };
+    const std::string shown = shownName(name, number);
+    if (!taken(shown))
+        return shown;
+    for (int i = 2;; ++i) {
+        const std::string suffix = std::to_string(i);
+        std::string base = shown.substr(0, kMaxName - suffix.size());
+        while (!base.empty() && base.back() == ' ')
+            base.pop_back();
+        if (!taken(base + suffix))
+            return base + suffix;
+    }
 }
 
 std::string Host::nameOf(int number) const
@@ -120,7 +158,7 @@ int Host::addLocalPlayer(const std::string& name, double now)
         return 0;
     HostedPlayer& p = byNumber[number];
     p.number = number;
-    p.name = shownName(name, number);
+    p.name = uniqueName(name, number);
     p.heardAt = now;
     localNumber = number;
     rosterChanged = true;
@@ -177,7 +215,10 @@ void Host::receive(PeerConnection& connection, const sf::Packet& packet, double 
     }
     switch (m.type) {
     case kHello:
-        hello(connection, m, now);
+        hello(connection, m);
+        return;
+    case kJoin:
+        join(connection, m, now);
         return;
     case kState:
     case kStart:
@@ -191,81 +232,70 @@ void Host::receive(PeerConnection& connection, const sf::Packet& packet, double 
     }
     const Address from{connection.remoteAddress.toInteger(), connection.remotePort};
     HostedPlayer* p = playerAt(from);
-    if (p && p->token != m.token) {
-        ++dropped;
+    if (!p) {
+        // Not admitted (or gone already: a BYE's copies come after it).
+        if (m.type != kBye)
+            ++dropped;
         return;
     }
-    if (!p) {
-        if (m.type == kBye) {
-            // Gone before it was admitted: its greeting is no use any more.
-            greetings.erase(std::remove_if(greetings.begin(), greetings.end(),
-                                           [&](const Greeting& g) {
-                                               return g.from == from && tokenFor(from, g.session) == m.token;
-                                           }),
-                            greetings.end());
-            return;
-        }
-        p = admit(connection, m.token, now);
-        if (!p)
-            return;
+    if (p->token != m.token) {
+        ++dropped;
+        return;
     }
     p->heardAt = now;
     act(*p, &connection, m, now);
 }
 
-void Host::hello(PeerConnection& connection, const Message& m, double now)
+void Host::hello(PeerConnection& connection, const Message& m)
 {
     if (m.session == session) {
         ++dropped;  // our own HELLO, come back: a game never races itself
         return;
     }
+    // Nothing is kept: the token alone lets the JOIN be checked. A HELLO
+    // forged from a joiner's address, of another session or name, gets
+    // another token, and leaves the joiner's alone.
     const Address from{connection.remoteAddress.toInteger(), connection.remotePort};
-    // Kept by sender and session, so that a forged HELLO from a joiner's
-    // address cannot replace the one whose token the joiner holds.
-    auto same = std::find_if(greetings.begin(), greetings.end(),
-                             [&](const Greeting& g) { return g.from == from && g.session == m.session; });
-    if (same != greetings.end())
-        greetings.erase(same);
-    greetings.push_back({from, m.session, m.name, now});
-    if (greetings.size() > kGreetingsKept)
-        greetings.pop_front();
-    sf::Packet welcome = encodeWelcome(session, tokenFor(from, m.session));
+    sf::Packet welcome = encodeWelcome(session, tokenFor(from, m.session, m.name));
     connection.send(welcome);
 }
 
-HostedPlayer* Host::admit(PeerConnection& connection, uint64_t token, double now)
+void Host::join(PeerConnection& connection, const Message& m, double now)
 {
     const Address from{connection.remoteAddress.toInteger(), connection.remotePort};
-    auto greeting = std::find_if(greetings.begin(), greetings.end(), [&](const Greeting& g) {
-        return g.from == from && tokenFor(from, g.session) == token;
-    });
-    if (greeting == greetings.end()) {
+    if (m.token != tokenFor(from, m.session, m.name) || m.session == session) {
         ++dropped;
-        return nullptr;
+        return;
+    }
+    if (HostedPlayer* p = playerAt(from)) {
+        // Repeated until the roster lists it: a JOIN again is only a sign of life.
+        if (p->token == m.token)
+            p->heardAt = now;
+        else
+            ++dropped;  // its address, another session: the one admitted keeps its place
+        return;
     }
     const int number = freeNumber();
     if (number == 0) {
-        // Nothing is kept: its next packet after a place frees admits it.
+        // Nothing is kept: its next JOIN after a place frees admits it.
         sf::Packet full = encodeFull();
         connection.send(full);
-        return nullptr;
+        return;
     }
     HostedPlayer& p = byNumber[number];
     p.number = number;
-    p.name = shownName(greeting->name, number);
+    p.name = uniqueName(m.name, number);
     p.connection = connection.id;
     p.address = connection.remoteAddress;
     p.port = connection.remotePort;
-    p.token = token;
+    p.token = m.token;
     p.heardAt = now;
-    greetings.erase(std::remove_if(greetings.begin(), greetings.end(), [&](const Greeting& g) { return g.from == from; }),
-                    greetings.end());
     // It has echoed its token, so the address is really its own: the link
-    // may keep it alive from now on.
+    // may keep it alive from now on, and keeps its place.
     connection.answerOnly = false;
+    connection.held = true;
     rosterChanged = true;
     tellAbout(from, "player " + std::to_string(number) + " (" + p.name + ") joined", now);
-    return &p;
 }
 
 void Host::act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now)
@@ -275,10 +305,17 @@ void Host::act(HostedPlayer& p, PeerConnection* connection, const Message& m, do
         takeState(p, m.state, now);
         break;
     case kStart:
-        start(p, now);
-        break;
     case kLeft:
-        leftLevel(p, now);
+        // Repeated until the roster says it was taken; one older than the
+        // newest taken comes late, and is no news.
+        if (m.serial <= p.serial)
+            break;
+        p.serial = m.serial;
+        p.ackDue = true;  // the acknowledgement, at once
+        if (m.type == kStart)
+            start(p, now);
+        else
+            leftLevel(p, now);
         break;
     case kPing: {
         sf::Packet pong = encodePong(p.token, m.sentAt, now);
@@ -373,6 +410,9 @@ void Host::leave(int number, double now)
     rounds.leave(number, now);
     formerNames[number] = p.name;
     byNumber.erase(number);
+    // Its place in the link is free for the next greeter.
+    if (PeerConnection* c = p.connection != 0 ? link.findConnection(p.connection) : nullptr)
+        c->held = false;
     rosterChanged = true;
     if (number == localNumber)
         localNumber = 0;
@@ -431,6 +471,13 @@ void Host::sendToPlayers(double now)
     for (const auto& [number, p] : byNumber)
         roster.push_back({number, p.name});
     RoundInfo info = rounds.info(now);
+    const bool over = info.round == 0 && rounds.newest() != 0;
+    if (over) {
+        // No round under way: the last one is over, for any game that still
+        // thinks itself in it (one whose LEFT went, or everyone's).
+        info.round = rounds.newest();
+        info.phase = Phase::Over;
+    }
     RoundInfo asSent = info;
     asSent.hostTime = 0.0;
     const bool again = lastRoster < 0.0 || now - lastRoster >= kRosterEvery;
@@ -444,21 +491,22 @@ void Host::sendToPlayers(double now)
     rosterChanged = false;
     roundSent = asSent;
 
-    for (const auto& [number, p] : byNumber) {
+    for (auto& [number, p] : byNumber) {
         if (p.connection == 0)
             continue;
         PeerConnection* c = link.findConnection(p.connection);
         if (!c)
             continue;
-        if (sendRoster) {
-            sf::Packet packet = encodeRoster(p.token, number, roster);
+        if (sendRoster || p.ackDue) {
+            p.ackDue = false;
+            sf::Packet packet = encodeRoster(p.token, number, p.serial, roster);
             c->send(packet);
         }
         // A structured binding cannot be captured in C++17 (clang refuses it).
         const int listed = number;
         const bool inRound = std::any_of(info.players.begin(), info.players.end(),
                                          [listed](const RoundEntry& e) { return e.number == listed; });
-        if (sendRound && inRound) {
+        if (sendRound && (inRound || over)) {
             sf::Packet packet = encodeRound(p.token, info);
             c->send(packet);
         }
@@ -471,12 +519,12 @@ void Host::sendToPlayers(double now)
 
 void Host::forget(double now)
 {
-    while (!greetings.empty() && now - greetings.front().at > kGreetingKeptFor)
-        greetings.pop_front();
     for (auto it = saidAbout.begin(); it != saidAbout.end();)
         it = now - it->second >= kSayEvery ? saidAbout.erase(it) : std::next(it);
     for (auto it = versionSaid.begin(); it != versionSaid.end();)
         it = now - it->second >= kSayEvery ? versionSaid.erase(it) : std::next(it);
+    for (auto it = toldOf.begin(); it != toldOf.end();)
+        it = now - it->second.first >= kSayEvery ? toldOf.erase(it) : std::next(it);
 }
 
 namespace {

@@ -7,12 +7,13 @@
 // one small answer, and no single packet makes a lasting change.
 //
 // Admission: a HELLO is answered with WELCOME carrying a token that is a
-// keyed hash of the sender's address, port and session (the key is random,
-// made at start): nothing is kept for an address that has not echoed its
-// token. The first packet that carries the right token admits the player.
-// Every later packet must carry it; one that does not is dropped and counted.
+// keyed hash of the sender's address, port, session and name (the key is
+// random, made at start): nothing is kept for an address that has not echoed
+// its token, so no flood of greetings can push a real joiner's out. A JOIN
+// that carries the session, the name and the right token admits the player.
+// Every later packet must carry the token; one that does not is dropped and
+// counted.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -42,6 +43,8 @@ struct HostedPlayer {
     double stateAt = -1.0;      // the host's clock when it arrived; -1: none yet
     bool inLevel = false;       // sent START and no LEFT since
     bool newLevel = false;      // START since the last state: the next one begins a level
+    uint32_t serial = 0;        // of its newest START or LEFT taken: older ones and repeats are ignored
+    bool ackDue = false;        // a START or LEFT taken since its last ROSTER
     double heardAt = 0.0;       // the host's clock at its last packet with its token
 };
 
@@ -82,18 +85,11 @@ public:
 
 private:
     using Address = std::pair<uint32_t, unsigned short>;
-    // A HELLO whose token has not come back yet: what admission needs to
-    // check the token (the session) and to name the player.
-    struct Greeting {
-        Address from;
-        uint64_t session = 0;
-        std::string name;
-        double at = 0.0;
-    };
 
     void receive(PeerConnection& connection, const sf::Packet& packet, double now);
-    void hello(PeerConnection& connection, const Message& m, double now);
-    HostedPlayer* admit(PeerConnection& connection, uint64_t token, double now);
+    void hello(PeerConnection& connection, const Message& m);
+    void join(PeerConnection& connection, const Message& m, double now);
+    std::string uniqueName(const std::string& name, int number) const;
     void act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now);
     void takeState(HostedPlayer& p, const PlayerState& s, double now);
     std::string judge(const HostedPlayer& p, const PlayerState& s, double now, bool& stale) const;
@@ -106,7 +102,8 @@ private:
     void tellAbout(const Address& who, const std::string& line, double now);
     void tell(const std::string& line);
     void forget(double now);
-    uint64_t tokenFor(const Address& from, uint64_t session) const;
+    uint64_t tokenFor(const Address& from, uint64_t session, const std::string& name) const;
+    bool mayTell(uint32_t address, double now);
     HostedPlayer* playerAt(const Address& from);
     int freeNumber() const;
     std::string nameOf(int number) const;
@@ -116,11 +113,11 @@ private:
     uint64_t key[2];
     double lastTick = -1.0, lastRoster = -1.0;
     int localNumber = 0;
-    uint16_t latestRound = 0;          // the newest round begun: a state of a later one is a lie
+    uint32_t latestRound = 0;          // the newest round begun: a state of a later one is a lie
     bool rosterChanged = false;
     std::optional<RoundInfo> roundSent;  // as last sent, its host time aside
-    std::deque<Greeting> greetings;      // bounded, oldest first
     std::map<Address, double> saidAbout;    // joined and left lines, per player
+    std::map<uint32_t, std::pair<double, int>> toldOf;  // and per address: since when, how many
     std::map<uint32_t, double> versionSaid;  // "speaks protocol N" lines, per address
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
 };

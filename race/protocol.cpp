@@ -15,13 +15,15 @@ constexpr float kAngleSlack = 1e-3f;  // rounding at the ends of the ranges
 constexpr size_t kHead = 2;  // type, version
 constexpr size_t kU64 = 8, kF64 = 8, kU32 = 4, kF32 = 4, kU16 = 2, kU8 = 1;
 constexpr size_t kTokenOnly = kHead + kU64;
-constexpr size_t kStateBytes = kTokenOnly + kU16 + kF32 + 3 * kF32 + 2 * kF32;
+constexpr size_t kStateBytes = kTokenOnly + kU32 + kF32 + 3 * kF32 + 2 * kF32;
+constexpr size_t kActionBytes = kTokenOnly + kU32;  // START, LEFT
 constexpr size_t kPingBytes = kTokenOnly + kF64;
 constexpr size_t kWelcomeBytes = kHead + 2 * kU64;
 constexpr size_t kPongBytes = kTokenOnly + 2 * kF64;
 constexpr size_t kHelloFixed = kHead + kU64 + kU8;
-constexpr size_t kRosterFixed = kTokenOnly + 2 * kU8;
-constexpr size_t kRoundFixed = kTokenOnly + kU16 + kU32 + kU8 + 2 * kF64 + kU8;
+constexpr size_t kJoinFixed = kTokenOnly + kU64 + kU8;
+constexpr size_t kRosterFixed = kTokenOnly + kU8 + kU32 + kU8;
+constexpr size_t kRoundFixed = kTokenOnly + kU32 + kU32 + kU8 + 2 * kF64 + kU8;
 constexpr size_t kRoundEach = kU8 + kF32;
 constexpr size_t kPlayersFixed = kTokenOnly + kF64 + kU8;
 constexpr size_t kPlayersEach = kU8 + 3 * kF32 + 2 * kF32;
@@ -98,6 +100,12 @@ struct Reader {
         in >> high >> low;
         return (static_cast<uint64_t>(high) << 32) | low;
     }
+    uint32_t u32()
+    {
+        sf::Uint32 v = 0;
+        in >> v;
+        return v;
+    }
     int u8()
     {
         sf::Uint8 v = 0;
@@ -149,17 +157,21 @@ Message good(Type type)
     return m;
 }
 
-Message decodeHello(Reader& r, size_t size)
+// HELLO, and JOIN (which has a token before the same fields).
+Message decodeHello(Reader& r, size_t size, Type type)
 {
-    if (size < kHelloFixed)
-        return bad(kHello, "wrong size");
-    Message m = good(kHello);
+    const size_t fixed = type == kJoin ? kJoinFixed : kHelloFixed;
+    if (size < fixed)
+        return bad(type, "wrong size");
+    Message m = good(type);
+    if (type == kJoin)
+        m.token = r.u64();
     m.session = r.u64();
     const int length = r.u8();
     if (static_cast<size_t>(length) > kMaxName)
-        return bad(kHello, "name too long");
-    if (size != kHelloFixed + length)
-        return bad(kHello, "wrong size");
+        return bad(type, "name too long");
+    if (size != fixed + length)
+        return bad(type, "wrong size");
     m.name = r.bytes(length);
     return m;
 }
@@ -170,9 +182,7 @@ Message decodeState(Reader& r, size_t size)
         return bad(kState, "wrong size");
     Message m = good(kState);
     m.token = r.u64();
-    sf::Uint16 round = 0;
-    r.in >> round;
-    m.state.round = round;
+    m.state.round = r.u32();
     m.state.time = r.f32();
     m.state.position = r.vec3();
     m.state.yaw = r.f32();
@@ -193,6 +203,7 @@ Message decodeRoster(Reader& r, size_t size)
     Message m = good(kRoster);
     m.token = r.u64();
     m.you = r.u8();
+    m.serial = r.u32();
     const int count = r.u8();
     if (!validNumber(m.you))
         return bad(kRoster, "bad race number");
@@ -234,16 +245,13 @@ Message decodeRound(Reader& r, size_t size)
         return bad(kRound, "wrong size");
     Message m = good(kRound);
     m.token = r.u64();
-    sf::Uint16 round = 0;
-    sf::Uint32 seed = 0;
-    r.in >> round >> seed;
-    m.round.round = round;
-    m.round.seed = seed;
+    m.round.round = r.u32();
+    m.round.seed = r.u32();
     const int phase = r.u8();
     m.round.go = r.f64();
     m.round.hostTime = r.f64();
     const int count = r.u8();
-    if (phase > static_cast<int>(Phase::Results))
+    if (phase > static_cast<int>(Phase::Over))
         return bad(kRound, "unknown phase");
     m.round.phase = static_cast<Phase>(phase);
     if (!validClock(m.round.go) || !validClock(m.round.hostTime))
@@ -323,13 +331,22 @@ Message decode(const sf::Packet& packet)
     Message m;
     switch (typeByte) {
     case kHello:
-        m = decodeHello(r, size);
+    case kJoin:
+        m = decodeHello(r, size, type);
         break;
     case kState:
         m = decodeState(r, size);
         break;
     case kStart:
     case kLeft:
+        if (size != kActionBytes)
+            return bad(type, "wrong size");
+        m = good(type);
+        m.token = r.u64();
+        m.serial = r.u32();
+        if (m.serial == 0)
+            return bad(type, "no serial");
+        break;
     case kBye:
         if (size != kTokenOnly)
             return bad(type, "wrong size");
@@ -352,7 +369,7 @@ Message decode(const sf::Packet& packet)
         m.session = r.u64();
         m.token = r.u64();
         break;
-    case kVersion2:
+    case kVersionIs:
     case kFull:
         if (size != kHead)
             return bad(type, "wrong size");
@@ -398,19 +415,31 @@ sf::Packet encodeHello(uint64_t session, const std::string& name)
 sf::Packet encodeState(uint64_t token, const PlayerState& s)
 {
     sf::Packet p = withToken(kState, token);
-    p << static_cast<sf::Uint16>(s.round) << s.time << s.position.x << s.position.y << s.position.z << s.yaw
+    p << static_cast<sf::Uint32>(s.round) << s.time << s.position.x << s.position.y << s.position.z << s.yaw
       << s.pitch;
     return p;
 }
 
-sf::Packet encodeStart(uint64_t token)
+sf::Packet encodeJoin(uint64_t token, uint64_t session, const std::string& name)
 {
-    return withToken(kStart, token);
+    sf::Packet p = withToken(kJoin, token);
+    putU64(p, session);
+    putName(p, name);
+    return p;
 }
 
-sf::Packet encodeLeft(uint64_t token)
+sf::Packet encodeStart(uint64_t token, uint32_t serial)
 {
-    return withToken(kLeft, token);
+    sf::Packet p = withToken(kStart, token);
+    p << static_cast<sf::Uint32>(serial);
+    return p;
+}
+
+sf::Packet encodeLeft(uint64_t token, uint32_t serial)
+{
+    sf::Packet p = withToken(kLeft, token);
+    p << static_cast<sf::Uint32>(serial);
+    return p;
 }
 
 sf::Packet encodePing(uint64_t token, double sentAt)
@@ -435,7 +464,7 @@ sf::Packet encodeWelcome(uint64_t session, uint64_t token)
 
 sf::Packet encodeVersion()
 {
-    return head(kVersion2);
+    return head(kVersionIs);
 }
 
 sf::Packet encodeFull()
@@ -445,11 +474,11 @@ sf::Packet encodeFull()
 
 // The lists below are cut at their limits rather than sent whole: a packet
 // over a limit would be refused entire by every joiner.
-sf::Packet encodeRoster(uint64_t token, int you, const std::vector<RosterEntry>& roster)
+sf::Packet encodeRoster(uint64_t token, int you, uint32_t done, const std::vector<RosterEntry>& roster)
 {
     sf::Packet p = withToken(kRoster, token);
     const size_t count = std::min(roster.size(), static_cast<size_t>(kMaxNumber));
-    p << static_cast<sf::Uint8>(you) << static_cast<sf::Uint8>(count);
+    p << static_cast<sf::Uint8>(you) << static_cast<sf::Uint32>(done) << static_cast<sf::Uint8>(count);
     for (size_t i = 0; i < count; ++i) {
         p << static_cast<sf::Uint8>(roster[i].number);
         putName(p, roster[i].name);
@@ -461,7 +490,7 @@ sf::Packet encodeRound(uint64_t token, const RoundInfo& round)
 {
     sf::Packet p = withToken(kRound, token);
     const size_t count = std::min(round.players.size(), static_cast<size_t>(kMaxNumber));
-    p << static_cast<sf::Uint16>(round.round) << static_cast<sf::Uint32>(round.seed)
+    p << static_cast<sf::Uint32>(round.round) << static_cast<sf::Uint32>(round.seed)
       << static_cast<sf::Uint8>(round.phase) << round.go << round.hostTime << static_cast<sf::Uint8>(count);
     for (size_t i = 0; i < count; ++i)
         p << static_cast<sf::Uint8>(round.players[i].number) << round.players[i].time;

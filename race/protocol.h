@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a racing game and its host say to each other (protocol version 2), as
+// What a racing game and its host say to each other (protocol version 3), as
 // application packets over the peer link. Every packet starts with its type
 // and the version; each type has one exact size, or a size its counts decide.
 // Decoding checks everything before a value is used: a packet that is short,
@@ -8,30 +8,45 @@
 // with the reason. A packet of another version is told apart (its version is
 // read, nothing else).
 //
-// Joiner to host (every packet after the first carries the token the host gave):
+// Nothing is said only once: an event that matters is repeated until the
+// host's stream acknowledges it, or is implied by what follows.
+//
+// Joiner to host (every packet after HELLO carries the token the host gave):
 //   HELLO  (10): session u64, name (length u8, 0-12 bytes). Repeated every 2 s
-//                until welcomed.
-//   STATE  (11): token u64, round u16 (0: not in a round), time f32 (game seconds
-//                since the sender's level started), position 3 x f32, yaw f32,
-//                pitch f32.                                         36 bytes
-//   START  (12): token u64. The player pressed START.              10 bytes
-//   LEFT   (13): token u64. The player left its level.             10 bytes
+//                until welcomed.                              11-23 bytes
+//   JOIN   (16): token u64, session u64, name (as in HELLO). Sent on WELCOME
+//                and every 1 s until the ROSTER lists us. The token is a
+//                keyed hash of the sender's address, port, session and name,
+//                so the host admits from this packet alone.  19-31 bytes
+//   STATE  (11): token u64, round u32 (0: not in a round), time f32 (game
+//                seconds since the sender's level started), position 3 x f32,
+//                yaw f32, pitch f32.                              38 bytes
+//   START  (12): token u64, serial u32. The player pressed START. 14 bytes
+//   LEFT   (13): token u64, serial u32. The player left its level. 14 bytes
+//                START and LEFT are numbered in one series (1, 2, ...); the
+//                newest is repeated every 1 s until a ROSTER acknowledges it,
+//                and one not newer than the last taken is ignored.
 //   PING   (14): token u64, sent at f64 (the joiner's clock).      18 bytes
-//   BYE    (15): token u64. The game is closing.                   10 bytes
+//   BYE    (15): token u64. The game is closing: sent three times, and 5 s
+//                of silence means the same.                        10 bytes
 // Host to joiner (every packet but WELCOME, VERSION and FULL carries the
 // joiner's own token, so that nobody else can speak as the host):
 //   WELCOME(20): session u64 (the host's), token u64.              18 bytes
-//   VERSION(21): nothing more: the host speaks version 2.           2 bytes
+//   VERSION(21): nothing more: the host speaks version 3.           2 bytes
 //   FULL   (22): nothing more: every race number is taken.         2 bytes
-//   ROSTER (23): token u64, you u8 (your race number), count u8, then per
-//                player: number u8, name (length u8, 1-12 bytes).
-//   ROUND  (24): token u64, round u16, seed u32, phase u8 (0 countdown,
-//                1 racing, 2 results), go f64 (the host's clock at GO),
-//                host time f64 (the host's clock as it sent this), count u8 of
-//                players in the round, then per player: number u8, time f32
-//                (seconds from GO to its win; -1 not won yet; -2 left).
+//   ROSTER (23): token u64, you u8 (your race number), done u32 (the serial
+//                of your newest START or LEFT taken, 0 for none), count u8,
+//                then per player: number u8, name (length u8, 1-12 bytes).
+//                                                      16 bytes + the players
+//   ROUND  (24): token u64, round u32, seed u32, phase u8 (0 countdown,
+//                1 racing, 2 results, 3 over: it ended and nobody is in it),
+//                go f64 (the host's clock at GO), host time f64 (the host's
+//                clock as it sent this), count u8 of players in the round,
+//                then per player: number u8, time f32 (seconds from GO to its
+//                win; -1 not won yet; -2 left).       36 bytes + 5 a player
 //   PLAYERS(25): token u64, host time f64, count u8 (0-7), then per player:
 //                number u8, position 3 x f32, yaw f32, pitch f32.
+//                                                     19 bytes + 21 a player
 //   PONG   (26): token u64, sent at f64 (echoed), host time f64.   26 bytes
 //
 // Integers and floats in sf::Packet's encoding: integers big-endian, floats
@@ -47,7 +62,7 @@
 
 namespace race {
 
-constexpr uint8_t kVersion = 2;
+constexpr uint8_t kVersion = 3;
 
 enum Type : uint8_t {
     kHello = 10,
@@ -56,8 +71,9 @@ enum Type : uint8_t {
     kLeft = 13,
     kPing = 14,
     kBye = 15,
+    kJoin = 16,
     kWelcome = 20,
-    kVersion2 = 21,
+    kVersionIs = 21,
     kFull = 22,
     kRoster = 23,
     kRound = 24,
@@ -76,10 +92,10 @@ constexpr float kLowest = -100.0f, kHighest = 500.0f;
 constexpr float kLongestTime = 1.0e6f;
 constexpr float kNotWon = -1.0f, kLeftRound = -2.0f;
 
-enum class Phase : uint8_t { Countdown = 0, Racing = 1, Results = 2 };
+enum class Phase : uint8_t { Countdown = 0, Racing = 1, Results = 2, Over = 3 };
 
 struct PlayerState {
-    uint16_t round = 0;
+    uint32_t round = 0;
     float time = 0.0f;
     glm::vec3 position{0.0f};
     float yaw = 0.0f;
@@ -103,7 +119,7 @@ struct RoundEntry {
 };
 
 struct RoundInfo {
-    uint16_t round = 0;
+    uint32_t round = 0;
     uint32_t seed = 0;
     Phase phase = Phase::Countdown;
     double go = 0.0;
@@ -134,8 +150,9 @@ struct Message {
     int version = 0;          // OtherVersion: the version it spoke
     std::string why;          // Bad: what was wrong, in a few words
     uint64_t token = 0;       // every type that carries one
-    uint64_t session = 0;     // HELLO, WELCOME
-    std::string name;         // HELLO
+    uint64_t session = 0;     // HELLO, JOIN, WELCOME
+    std::string name;         // HELLO, JOIN
+    uint32_t serial = 0;      // START, LEFT; ROSTER: the newest taken
     PlayerState state;        // STATE
     double sentAt = 0.0;      // PING, PONG
     double hostTime = 0.0;    // PLAYERS, PONG
@@ -149,14 +166,15 @@ Message decode(const sf::Packet& packet);
 
 sf::Packet encodeHello(uint64_t session, const std::string& name);
 sf::Packet encodeState(uint64_t token, const PlayerState& state);
-sf::Packet encodeStart(uint64_t token);
-sf::Packet encodeLeft(uint64_t token);
+sf::Packet encodeJoin(uint64_t token, uint64_t session, const std::string& name);
+sf::Packet encodeStart(uint64_t token, uint32_t serial);
+sf::Packet encodeLeft(uint64_t token, uint32_t serial);
 sf::Packet encodePing(uint64_t token, double sentAt);
 sf::Packet encodeBye(uint64_t token);
 sf::Packet encodeWelcome(uint64_t session, uint64_t token);
 sf::Packet encodeVersion();
 sf::Packet encodeFull();
-sf::Packet encodeRoster(uint64_t token, int you, const std::vector<RosterEntry>& roster);
+sf::Packet encodeRoster(uint64_t token, int you, uint32_t done, const std::vector<RosterEntry>& roster);
 sf::Packet encodeRound(uint64_t token, const RoundInfo& round);
 sf::Packet encodePlayers(uint64_t token, double hostTime, const std::vector<RelayedPlayer>& players);
 sf::Packet encodePong(uint64_t token, double sentAt, double hostTime);

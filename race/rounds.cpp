@@ -99,7 +99,11 @@ void Rounds::update(double now)
             anyWon = anyWon || hasWon(time);
         }
         // Everyone left and nobody won: nobody is there to see a board, and the
-        // next START should not wait for one to pass, so the round just ends.
+        // next START should not wait for one to pass, so the round just ends,
+        // but not before its GO: a START meanwhile races it, so that START and
+        // LEFT pressed over and over begin a round at most once a countdown.
+        if (allDone && !anyWon && phase == Phase::Countdown)
+            return;
         if (allDone && !anyWon) {
             tell(say, "round " + std::to_string(round) + ": everyone left");
             active = false;

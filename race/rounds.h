@@ -44,7 +44,8 @@ public:
     // the next round.
     void start(int number, double now);
     // The player left the level (or the game): out of the round; a left
-    // player's line on the board is DNF.
+    // player's line on the board is DNF. A round everyone left ends at its
+    // GO, or at once after it.
     void leave(int number, double now);
     // Where the player is, on the host's clock: above the winning height
     // inside the level, after GO, in the round: a win, timed by the host.
@@ -53,6 +54,8 @@ public:
     void update(double now);
 
     bool underWay() const { return active; }
+    // The newest round begun (0 before the first), under way or not.
+    uint32_t newest() const { return round; }
     bool inRound(int number) const;
     RoundInfo info(double now) const;
     // The board of the round, best first: winners by time, then DNF.
@@ -63,7 +66,7 @@ private:
     void finish(double now);
 
     bool active = false;
-    uint16_t round = 0;
+    uint32_t round = 0;  // the newest begun; 2^32 rounds of 3 s at least are 400 years: it never wraps
     uint32_t seed = 0;
     Phase phase = Phase::Countdown;
     double go = 0.0;

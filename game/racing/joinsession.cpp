@@ -3,30 +3,38 @@
 #include "game/racing/racesession.h"
 
 JoinSession::JoinSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say,
-                         const std::string& peer)
-    : client(link, session, name), say(say)
+                         const std::string& peer, HostLookup::Resolver resolver)
+    : client(link, session, name), say(say), resolver(std::move(resolver))
 {
     client.say = say;
-    std::string host, why;
+    std::string why;
     race::parseHostPort(peer, host, port, why);
-    lookup = std::make_unique<HostLookup>(host);
+    lookup = std::make_unique<HostLookup>(host, this->resolver);
 }
 
 JoinSession::~JoinSession() = default;
 
 void JoinSession::update(double now)
 {
+    if (!lookup && !found && now >= lookAgainAt)
+        lookup = std::make_unique<HostLookup>(host, resolver);
     if (lookup) {
         switch (lookup->poll()) {
         case HostLookup::Status::Waiting:
             break;
         case HostLookup::Status::Found:
+            found = true;
             client.join(lookup->address, port, now);
             lookup.reset();
             break;
         case HostLookup::Status::Failed:
-            say("Cannot find the host \"" + lookup->host + "\": " + lookup->why + ": the game plays alone");
-            failed = true;
+            // A name server that was down, or a name not yet known, may answer
+            // later: asked again and again, said once per reason.
+            if (lookup->why != failedWhy)
+                say("Cannot find the host \"" + lookup->host + "\": " + lookup->why + ": trying again every " +
+                    std::to_string(static_cast<int>(kLookAgainAfter)) + " s");
+            failedWhy = lookup->why;
+            lookAgainAt = now + kLookAgainAfter;
             lookup.reset();
             break;
         }

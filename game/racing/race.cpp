@@ -29,7 +29,7 @@ uint64_t randomSession()
     return (static_cast<uint64_t>(random()) << 32) | random();
 }
 
-race::PlayerState stateOf(const GamePlaying& level, uint16_t round)
+race::PlayerState stateOf(const GamePlaying& level, uint32_t round)
 {
     race::PlayerState s;
     s.round = round;
@@ -175,11 +175,10 @@ void Race::frame()
     const double t = now();
     session->update(t);
     if (!session->usable()) {
-        // The host was not found (said): the game plays alone until RACE
-        // WITH names one again; a START that waited builds a level alone.
+        // The host was not found (said): the game plays alone while its name
+        // is looked up again; a START that waited builds a level alone.
         const bool waited = rounds.waiting();
         rounds.leave();
-        session.reset();
         captions->status("");
         auto* title = gGame ? dynamic_cast<GameTitle*>(gGame->currentState()) : nullptr;
         if (waited && title)

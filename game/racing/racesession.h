@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "game/racing/hostlookup.h"
 #include "race/client.h"
 #include "race/host.h"
 #include "race/protocol.h"
 
-class HostLookup;
 class PeerLink;
 
 class RaceSession {
@@ -44,7 +44,8 @@ public:
     virtual double othersAt() const = 0;
     // The host's clock when it took that picture.
     virtual double othersSentAt() const = 0;
-    // False once joining cannot go on (the host's name was not found).
+    // False while joining cannot go on (the host's name was not found; it is
+    // looked up again now and then).
     virtual bool usable() const { return true; }
     virtual long dropped() const = 0;
     virtual long late() const = 0;
@@ -77,11 +78,15 @@ private:
     double nearAt = -1.0, stateSentAt = -1e9;
 };
 
-// A race joined: the host's name looked up first, without holding frames.
+// A race joined: the host's name looked up first, without holding frames,
+// and looked up again every 10 s for as long as it is not found.
 class JoinSession : public RaceSession {
 public:
-    // `peer` is HOST:PORT, already checked.
-    JoinSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say, const std::string& peer);
+    static constexpr double kLookAgainAfter = 10.0;
+
+    // `peer` is HOST:PORT, already checked; `resolver` finds its address.
+    JoinSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say, const std::string& peer,
+                HostLookup::Resolver resolver = HostLookup::resolve);
     ~JoinSession() override;
 
     void update(double now) override;
@@ -95,7 +100,7 @@ public:
     const std::vector<race::RelayedPlayer>& others() const override { return client.others(); }
     double othersAt() const override { return client.othersAt; }
     double othersSentAt() const override { return client.othersHostTime(); }
-    bool usable() const override { return !failed; }
+    bool usable() const override { return found || failedWhy.empty(); }
     long dropped() const override { return client.dropped; }
     long late() const override { return client.late; }
     bool joined() const { return client.joined(); }
@@ -104,7 +109,11 @@ public:
 
 private:
     Say say;
+    HostLookup::Resolver resolver;
     std::unique_ptr<HostLookup> lookup;
+    std::string host;
     unsigned short port = 0;
-    bool failed = false;
+    bool found = false;
+    double lookAgainAt = 0.0;  // once a lookup failed
+    std::string failedWhy;     // its reason, said once
 };

@@ -30,7 +30,7 @@ public:
 
     bool waiting() const { return wanting && !level; }
     bool inLevel() const { return level.has_value(); }
-    uint16_t levelRound() const { return level ? level->round : 0; }
+    uint32_t levelRound() const { return level ? level->round : 0; }
     // Before GO the player is held; on the host's clock.
     bool held(double hostTime) const { return level && hostTime < level->go; }
     // "3", "2", "1", then "GO" for a second, then nothing.
@@ -46,7 +46,7 @@ private:
     // A round as one host runs it: GO is fixed for the round, and another
     // host's round of the same number and seed has another GO.
     struct Key {
-        uint16_t round = 0;
+        uint32_t round = 0;
         uint32_t seed = 0;
         double go = 0.0;
         bool operator==(const Key& o) const { return round == o.round && seed == o.seed && go == o.go; }

@@ -510,7 +510,7 @@ TEST(PeerLink, OnlyTheEchoedCookieOrTheApplicationLetsTheLinkSpeakFirst)
     EXPECT_EQ(typesOf(readUntil(other, 99)), (std::vector<int>{kPeerKeepAlive, kPeerGreeting, 99}));
 }
 
-TEST(PeerLink, AGreetingFloodPushesOutOnlyAnswerOnlyConnections)
+TEST(PeerLink, AGreetingFloodPushesOutOnlyConnectionsNobodyHolds)
 {
     CaptureOut out;
     std::unique_ptr<PeerConnection> toPeer;
@@ -527,6 +527,7 @@ TEST(PeerLink, AGreetingFloodPushesOutOnlyAnswerOnlyConnections)
     ASSERT_EQ(a.connections.size(), 2u);
     PeerConnection* playerConnection = a.connections.back();
     playerConnection->answerOnly = false;  // as the host does for an admitted player
+    playerConnection->held = true;
 
     std::vector<std::unique_ptr<sf::UdpSocket>> flood;
     for (int i = 0; i < 20; ++i) {
@@ -544,9 +545,9 @@ TEST(PeerLink, AGreetingFloodPushesOutOnlyAnswerOnlyConnections)
                                                    flood.back()->getLocalPort(), latecomer.getLocalPort()}));
     EXPECT_EQ(typesOf(readUntil(latecomer, kPeerConfirmation)), std::vector<int>{kPeerConfirmation});
 
-    // With no answer-only connection left to push out, a greeting is refused.
+    // With no connection left that nobody holds, a greeting is refused.
     for (PeerConnection* c : a.connections)
-        c->answerOnly = false;
+        c->held = true;
     sendRaw(refused, portOf(a), {kPeerGreeting});
     pump({&a}, 5);
     EXPECT_EQ(a.connections.size(), 4u);
@@ -554,4 +555,63 @@ TEST(PeerLink, AGreetingFloodPushesOutOnlyAnswerOnlyConnections)
     marker << static_cast<sf::Uint8>(99);
     a.socket->send(marker, sf::IpAddress::LocalHost, refused.getLocalPort());
     EXPECT_EQ(typesOf(readUntil(refused, 99)), std::vector<int>{99});
+}
+
+// 127.0.0.2 is the loopback too (Linux answers on all of 127.0.0.0/8): a
+// sender apart from 127.0.0.1 without leaving the machine.
+TEST(PeerLink, PeersThatEchoTheCookieButNobodyHoldsMakeRoomBusiestAddressFirst)
+{
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    a.maxConnections = 8;
+    a.keepAliveInterval = sf::seconds(3600);
+    const sf::IpAddress other(127, 0, 0, 2);
+    // Ordinary links that greet, echo the cookie and keep alive: real
+    // addresses, but nobody has taken them in. Seven from 127.0.0.2.
+    std::vector<std::unique_ptr<PeerConnection>> held;  // outlive the links, which list them until then
+    std::vector<std::unique_ptr<PeerLink>> idle;
+    sf::UdpSocket first;
+    ASSERT_EQ(first.bind(sf::Socket::AnyPort), sf::Socket::Done);
+    sendRaw(first, portOf(a), {kPeerGreeting});  // one from 127.0.0.1, the oldest of all
+    for (int i = 0; i < 7; ++i) {
+        idle.push_back(std::make_unique<PeerLink>());
+        idle.back()->socket = new sf::UdpSocket;
+        ASSERT_EQ(idle.back()->socket->bind(sf::Socket::AnyPort, other), sf::Socket::Done);
+        idle.back()->socket->setBlocking(false);
+        held.emplace_back(idle.back()->connect(sf::IpAddress::LocalHost, portOf(a)));
+    }
+    for (int i = 0; i < 10; ++i) {
+        a.update();
+        for (auto& l : idle)
+            l->update();
+        sf::sleep(sf::milliseconds(2));
+    }
+    ASSERT_EQ(a.connections.size(), 8u);
+    int echoed = 0;
+    for (const PeerConnection* c : a.connections)
+        echoed += !c->answerOnly && c->remoteAddress == other ? 1 : 0;
+    ASSERT_EQ(echoed, 7);
+
+    // A newcomer from 127.0.0.1 pushes out the oldest of 127.0.0.2's, and the
+    // one of 127.0.0.1 that came first stays.
+    unsigned short oldestOther = 0;
+    for (const PeerConnection* c : a.connections)
+        if (c->remoteAddress == other && oldestOther == 0)
+            oldestOther = c->remotePort;
+    sf::UdpSocket newcomer;
+    ASSERT_EQ(newcomer.bind(sf::Socket::AnyPort), sf::Socket::Done);
+    sendRaw(newcomer, portOf(a), {kPeerGreeting});
+    pump({&a}, 3);
+    std::vector<unsigned short> ports;
+    for (const PeerConnection* c : a.connections)
+        ports.push_back(c->remotePort);
+    EXPECT_EQ(ports.size(), 8u);
+    EXPECT_EQ(ports.front(), first.getLocalPort());
+    EXPECT_EQ(ports.back(), newcomer.getLocalPort());
+    EXPECT_EQ(std::count(ports.begin(), ports.end(), oldestOther), 0);
+    EXPECT_EQ(typesOf(readUntil(newcomer, kPeerConfirmation)), std::vector<int>{kPeerConfirmation});
+    // None of them is worth a line: anyone can greet and echo.
+    EXPECT_EQ(out.str().find("Connection to 127.0.0.2"), std::string::npos);
+    EXPECT_EQ(out.str().find("Connection to 127.0.0.1:" + std::to_string(newcomer.getLocalPort())), std::string::npos);
 }

@@ -40,7 +40,7 @@ struct Stand {
         join();
         tell(race::encodeWelcome(kHostSession, token));
         update();
-        tell(race::encodeRoster(token, 2, {{1, "HOST"}, {2, "ME"}}));
+        tell(race::encodeRoster(token, 2, 0, {{1, "HOST"}, {2, "ME"}}));
         update();
         ASSERT_TRUE(me.client->joined());
     }
@@ -95,23 +95,28 @@ TEST(RaceClient, GreetsEveryTwoSecondsUntilAdmittedAndNeverJoinsItself)
     EXPECT_EQ(count(s.me.lines, itself), 1);
     EXPECT_EQ(typesOf(s.update(race::Client::kGreetEvery)), std::vector<race::Type>{race::kHello});
 
-    // Welcomed: the token at once, in a PING; greeted on until admitted.
+    // Welcomed: the token at once, in a JOIN with what the HELLO said, and a
+    // PING; JOIN again every second until admitted, and no more HELLOs.
     s.tell(race::encodeWelcome(kHostSession, kToken));
     const auto ping = s.update();
-    ASSERT_EQ(typesOf(ping), std::vector<race::Type>{race::kPing});
+    ASSERT_EQ(typesOf(ping), (std::vector<race::Type>{race::kJoin, race::kPing}));
     EXPECT_EQ(ping[0].token, kToken);
-    EXPECT_EQ(ping[0].sentAt, s.now);
+    EXPECT_EQ(ping[0].session, kSession);
+    EXPECT_EQ(ping[0].name, "ME");
+    EXPECT_EQ(ping[1].token, kToken);
+    EXPECT_EQ(ping[1].sentAt, s.now);
     EXPECT_FALSE(s.me.client->joined());
     std::vector<Message> meanwhile;
     for (int i = 0; i < 16; ++i)
         for (const Message& m : s.update(0.25))
             meanwhile.push_back(m);
-    EXPECT_EQ(countOf(meanwhile, race::kHello), 2);
+    EXPECT_EQ(countOf(meanwhile, race::kHello), 0);
+    EXPECT_EQ(countOf(meanwhile, race::kJoin), 4);
     EXPECT_EQ(countOf(meanwhile, race::kPing), 4);
     for (const Message& m : meanwhile)
-        EXPECT_TRUE(m.type == race::kHello || m.token == kToken);
+        EXPECT_EQ(m.token, kToken);
 
-    s.tell(race::encodeRoster(kToken, 2, {{1, "HOST"}, {2, "ME"}}));
+    s.tell(race::encodeRoster(kToken, 2, 0, {{1, "HOST"}, {2, "ME"}}));
     s.update();
     EXPECT_TRUE(s.me.client->joined());
     EXPECT_EQ(s.me.client->number(), 2);
@@ -120,6 +125,7 @@ TEST(RaceClient, GreetsEveryTwoSecondsUntilAdmittedAndNeverJoinsItself)
         for (const Message& m : s.update(0.25))
             meanwhile.push_back(m);
     EXPECT_EQ(countOf(meanwhile, race::kHello), 0);
+    EXPECT_EQ(countOf(meanwhile, race::kJoin), 0);
     EXPECT_EQ(countOf(meanwhile, race::kPing), 10);
 }
 
@@ -139,7 +145,7 @@ TEST(RaceClient, TakesOnlyItsHostsPacketsCarryingItsToken)
     const uint64_t wrong = kToken + 1;
     const race::RoundInfo round = roundOf(1, 9, race::Phase::Racing, 60.0, {{2, 1.0f}});
     const std::vector<Case> cases{
-        {"a ROSTER with a wrong token", race::encodeRoster(wrong, 1, {{1, "EVE"}}), true},
+        {"a ROSTER with a wrong token", race::encodeRoster(wrong, 1, 0, {{1, "EVE"}}), true},
         {"a ROUND with a wrong token", race::encodeRound(wrong, round), true},
         {"PLAYERS with a wrong token", race::encodePlayers(wrong, 60.0, {{1, glm::vec3(1.0f), 0.0f, 0.0f}}), true},
         {"a PONG with a wrong token", race::encodePong(wrong, s.now, 999.0), true},
@@ -148,7 +154,7 @@ TEST(RaceClient, TakesOnlyItsHostsPacketsCarryingItsToken)
         {"a VERSION", race::encodeVersion(), true},
         {"a joiner's STATE", race::encodeState(kToken, stateAt(1, 1.0f, kStartX, 40.0f, kStartZ)), true},
         {"a malformed ROSTER", sf::Packet() << sf::Uint8(race::kRoster) << sf::Uint8(race::kVersion), true},
-        {"a ROSTER from another address", race::encodeRoster(kToken, 1, {{1, "EVE"}}), false},
+        {"a ROSTER from another address", race::encodeRoster(kToken, 1, 0, {{1, "EVE"}}), false},
         {"a ROUND from another address", race::encodeRound(kToken, round), false},
         {"a PONG from another address", race::encodePong(kToken, s.now, 999.0), false},
     };
@@ -234,19 +240,19 @@ TEST(RaceClient, SaysWhoJoinedAndLeftAtMostOncePerPlayerInFiveSeconds)
     s.admit();
     EXPECT_EQ(s.me.lines, std::vector<std::string>{"player 1 (HOST) joined"});  // not itself
     const std::vector<race::RosterEntry> two{{1, "HOST"}, {2, "ME"}}, three{{1, "HOST"}, {2, "ME"}, {3, "CAT"}};
-    s.tell(race::encodeRoster(kToken, 2, three));
-    s.tell(race::encodeRoster(kToken, 2, three));
+    s.tell(race::encodeRoster(kToken, 2, 0, three));
+    s.tell(race::encodeRoster(kToken, 2, 0, three));
     s.update();
     EXPECT_EQ(count(s.me.lines, "player 3 (CAT) joined"), 1);
     // CAT comes and goes as fast as it can: the lines wait five seconds.
     for (int i = 0; i < 8; ++i) {
-        s.tell(race::encodeRoster(kToken, 2, i % 2 ? three : two));
+        s.tell(race::encodeRoster(kToken, 2, 0, i % 2 ? three : two));
         s.update(0.5);
     }
     EXPECT_EQ(count(s.me.lines, "player 3 (CAT) joined"), 1);
     EXPECT_EQ(count(s.me.lines, "player 3 (CAT) left"), 0);
     s.update(1.5);
-    s.tell(race::encodeRoster(kToken, 2, two));
+    s.tell(race::encodeRoster(kToken, 2, 0, two));
     s.update();
     EXPECT_EQ(count(s.me.lines, "player 3 (CAT) left"), 1);
     EXPECT_EQ(s.me.client->roster(), (std::map<int, std::string>{{1, "HOST"}, {2, "ME"}}));
@@ -257,7 +263,7 @@ TEST(RaceClient, PrintsTheRoundWinsAndBoardOnceEachAsTheHostDoes)
 {
     Stand s;
     s.admit();
-    s.tell(race::encodeRoster(kToken, 2, {{1, "HOST"}, {2, "ME"}, {3, "CAT"}, {4, "DOT"}}));
+    s.tell(race::encodeRoster(kToken, 2, 0, {{1, "HOST"}, {2, "ME"}, {3, "CAT"}, {4, "DOT"}}));
     s.update();
 
     // The host's own rounds, with the same race: their lines are the ones to match.
@@ -289,7 +295,7 @@ TEST(RaceClient, PrintsTheRoundWinsAndBoardOnceEachAsTheHostDoes)
     EXPECT_EQ(s.me.client->late, late + 1);
 
     // CAT goes before the board; HOST leaves its level without a win.
-    s.tell(race::encodeRoster(kToken, 2, {{1, "HOST"}, {2, "ME"}, {4, "DOT"}}));
+    s.tell(race::encodeRoster(kToken, 2, 0, {{1, "HOST"}, {2, "ME"}, {4, "DOT"}}));
     s.update();
     rounds.leave(1, 66.0);
     sendRound(66.1);
@@ -346,7 +352,7 @@ TEST(RaceClient, ALostHostIsSaidOnceAndGreetedUntilItAnswers)
     // Back: welcomed and admitted again; the next loss is said again.
     s.tell(race::encodeWelcome(kHostSession, kToken + 1));
     s.update();
-    s.tell(race::encodeRoster(kToken + 1, 2, {{1, "HOST"}, {2, "ME"}}));
+    s.tell(race::encodeRoster(kToken + 1, 2, 0, {{1, "HOST"}, {2, "ME"}}));
     s.update();
     EXPECT_TRUE(s.me.client->joined());
     ASSERT_TRUE(paced([&] { return count(s.me.lines, lost) == 2; }));
@@ -379,7 +385,7 @@ TEST(RaceClient, AHostStartedAgainIsANewHostWhateverItsClock)
         ASSERT_EQ(count(s.me.lines, lost), 1);
         s.tell(race::encodeWelcome(c.session, kToken + 1));
         s.update();
-        s.tell(race::encodeRoster(kToken + 1, 2, {{1, "HOST"}, {2, "ME"}}));
+        s.tell(race::encodeRoster(kToken + 1, 2, 0, {{1, "HOST"}, {2, "ME"}}));
         s.update();
         ASSERT_TRUE(s.me.client->joined());
         const long late = s.me.client->late;
@@ -409,36 +415,42 @@ TEST(RaceClient, AFullHostIsSaidOnceAndAPlaceIsTakenWhenOneFrees)
     }
     EXPECT_EQ(count(s.me.lines, full), 1);
     EXPECT_FALSE(s.me.client->joined());
-    // It goes on saying its token (each PING would be admitted once a place frees).
+    // It goes on joining (each JOIN would be admitted once a place frees).
+    EXPECT_EQ(countOf(sent, race::kJoin), 3);
     EXPECT_EQ(countOf(sent, race::kPing), 3);
-    EXPECT_EQ(countOf(sent, race::kHello), 1);
-    s.tell(race::encodeRoster(kToken, 5, {{5, "ME"}}));
+    EXPECT_EQ(countOf(sent, race::kHello), 0);
+    s.tell(race::encodeRoster(kToken, 5, 0, {{5, "ME"}}));
     s.update();
     EXPECT_TRUE(s.me.client->joined());
     EXPECT_EQ(s.me.client->number(), 5);
 }
 
-TEST(RaceClient, StartIsSentUntilTheRoundListsItAndLeftStopsIt)
+TEST(RaceClient, StartAndLeftAreSentUntilTheHostsRosterHasThem)
 {
     Stand s;
     s.join();
     s.me.client->start(s.now);  // before the token: sent once there is one
     EXPECT_TRUE(s.update().empty());
     s.tell(race::encodeWelcome(kHostSession, kToken));
-    EXPECT_EQ(typesOf(s.update()), (std::vector<race::Type>{race::kPing, race::kStart}));
-    s.tell(race::encodeRoster(kToken, 2, {{2, "ME"}}));
+    const auto welcomed = s.update();
+    ASSERT_EQ(typesOf(welcomed), (std::vector<race::Type>{race::kJoin, race::kPing, race::kStart}));
+    EXPECT_EQ(welcomed[2].serial, 1u);
+    s.tell(race::encodeRoster(kToken, 2, 0, {{2, "ME"}}));
     s.update();
-    std::vector<Message> sent;
-    for (int i = 0; i < 20; ++i)
-        for (const Message& m : s.update(0.125))
-            sent.push_back(m);
+    const auto sentFor = [&](int updates, double step) {
+        std::vector<Message> sent;
+        for (int i = 0; i < updates; ++i)
+            for (const Message& m : s.update(step))
+                sent.push_back(m);
+        return sent;
+    };
+    std::vector<Message> sent = sentFor(20, 0.125);
     EXPECT_EQ(countOf(sent, race::kStart), 2);  // lost STARTs are sent again
+    // A round that lists us says nothing of our START; the roster does.
     s.tell(race::encodeRound(kToken, roundOf(1, 5, race::Phase::Countdown, 10.0, {{2, race::kNotWon}})));
-    sent.clear();
-    for (int i = 0; i < 25; ++i)
-        for (const Message& m : s.update(0.1))
-            sent.push_back(m);
-    EXPECT_EQ(countOf(sent, race::kStart), 0);
+    EXPECT_EQ(countOf(sentFor(10, 0.125), race::kStart), 1);
+    s.tell(race::encodeRoster(kToken, 2, 1, {{2, "ME"}}));
+    EXPECT_EQ(countOf(sentFor(25, 0.1), race::kStart), 0);
 
     // States at most every kStateEvery, whatever the frame rate.
     sent.clear();
@@ -449,15 +461,22 @@ TEST(RaceClient, StartIsSentUntilTheRoundListsItAndLeftStopsIt)
     }
     EXPECT_EQ(countOf(sent, race::kState), 10);
 
+    // Only the newest is repeated, and an older acknowledgement does not stop it.
     s.me.client->start(s.now);
     s.me.client->left(s.now);
     sent = s.update();
-    EXPECT_EQ(typesOf(sent), (std::vector<race::Type>{race::kStart, race::kLeft}));
-    sent.clear();
-    for (int i = 0; i < 25; ++i)
-        for (const Message& m : s.update(0.1))
-            sent.push_back(m);
+    ASSERT_EQ(typesOf(sent), (std::vector<race::Type>{race::kStart, race::kLeft}));
+    EXPECT_EQ(sent[0].serial, 2u);
+    EXPECT_EQ(sent[1].serial, 3u);
+    s.tell(race::encodeRoster(kToken, 2, 2, {{2, "ME"}}));
+    sent = sentFor(25, 0.1);
     EXPECT_EQ(countOf(sent, race::kStart), 0);
+    EXPECT_EQ(countOf(sent, race::kLeft), 2);
+    for (const Message& m : sent)
+        EXPECT_TRUE(m.type != race::kLeft || m.serial == 3u);
+    s.tell(race::encodeRoster(kToken, 2, 3, {{2, "ME"}}));
+    s.update(0.1);
+    EXPECT_EQ(countOf(sentFor(25, 0.1), race::kLeft), 0);
 }
 
 TEST(RaceClient, JoiningAnotherHostOrClosingSaysByeToTheOneBefore)
@@ -466,25 +485,43 @@ TEST(RaceClient, JoiningAnotherHostOrClosingSaysByeToTheOneBefore)
     s.admit();
     RawPeer other;
     s.me.client->join(sf::IpAddress::LocalHost, other.port(), s.now);
+    // Three times: one lost would leave us listed until the host's 5 s of silence.
     const auto bye = s.host.takeMessages();
-    ASSERT_EQ(typesOf(bye), std::vector<race::Type>{race::kBye});
+    ASSERT_EQ(typesOf(bye), (std::vector<race::Type>{race::kBye, race::kBye, race::kBye}));
     EXPECT_EQ(bye[0].token, kToken);
     EXPECT_TRUE(s.me.client->roster().empty());
     EXPECT_FALSE(s.me.client->joined());
     EXPECT_EQ(typesOf(other.takeMessages()), std::vector<race::Type>{race::kHello});
     // The old host's packets are no longer taken.
-    s.tell(race::encodeRoster(kToken, 2, {{2, "ME"}}));
+    s.tell(race::encodeRoster(kToken, 2, 0, {{2, "ME"}}));
     s.update();
     EXPECT_TRUE(s.me.client->roster().empty());
 
     other.send(race::encodeWelcome(kHostSession, kToken + 7), s.me.port());
     s.update();
-    other.send(race::encodeRoster(kToken + 7, 3, {{3, "ME"}}), s.me.port());
+    other.send(race::encodeRoster(kToken + 7, 3, 0, {{3, "ME"}}), s.me.port());
     s.update();
     ASSERT_TRUE(s.me.client->joined());
     other.takeMessages();
     s.me.client.reset();
     const auto last = other.takeMessages();
-    ASSERT_EQ(typesOf(last), std::vector<race::Type>{race::kBye});
+    ASSERT_EQ(typesOf(last), (std::vector<race::Type>{race::kBye, race::kBye, race::kBye}));
     EXPECT_EQ(last[0].token, kToken + 7);
+}
+
+TEST(RaceClient, OurOwnPortOnTheLoopbackIsThisGameItself)
+{
+    // localhost:PORT, where PORT is our own: told as a WELCOME of our own
+    // session would tell it, without greeting ourselves.
+    for (const sf::IpAddress& loopback : {sf::IpAddress::LocalHost, sf::IpAddress(127, 0, 0, 2)}) {
+        Stand s;
+        SCOPED_TRACE(loopback.toString());
+        s.me.client->join(loopback, s.me.port(), s.now);
+        s.update(race::Client::kGreetEvery);
+        const std::string itself = loopback.toString() + ":" + std::to_string(s.me.port()) + " is this game itself: not joined";
+        EXPECT_EQ(s.me.lines, std::vector<std::string>{itself});
+        EXPECT_EQ(s.out.str().find("Attempted to bind socket to self"), std::string::npos);
+        EXPECT_TRUE(s.me.link.connections.empty());
+        EXPECT_FALSE(s.me.client->joined());
+    }
 }

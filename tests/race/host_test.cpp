@@ -16,58 +16,6 @@ using race::PlayerState;
 
 namespace {
 
-struct Race {
-    static constexpr double kStep = 0.004;
-
-    CaptureOut out;  // first in, last out: it holds every link's lines
-    std::unique_ptr<Hosting> hosting = std::make_unique<Hosting>();
-    std::vector<std::unique_ptr<Joiner>> joiners;
-    double now = 0.0;
-
-    race::Host& host() { return hosting->host; }
-    void step()
-    {
-        hosting->host.update(now);
-        for (auto& j : joiners)
-            if (j->client)
-                j->client->update(now);
-        now += kStep;
-    }
-    bool pumpUntil(const std::function<bool()>& done, int rounds = 3000)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            step();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    void pumpFor(double seconds)
-    {
-        const double until = now + seconds;
-        while (now < until)
-            step();
-    }
-    Joiner& add(const std::string& name)
-    {
-        joiners.push_back(std::make_unique<Joiner>(name, 0x10000u + joiners.size()));
-        return *joiners.back();
-    }
-    Joiner& join(const std::string& name)
-    {
-        Joiner& j = add(name);
-        j.client->join(sf::IpAddress::LocalHost, hosting->port(), now);
-        EXPECT_TRUE(pumpUntil([&] { return j.client->joined(); })) << name << " is admitted";
-        return j;
-    }
-    // Sends at the start of the level, after the joiner's last state was sent.
-    void startingState(Joiner& j, float x, float time = 1.0f)
-    {
-        pumpFor(race::Client::kStateEvery);
-        j.client->sendState(stateAt(j.client->round() ? j.client->round()->round : 0, time, x, 40.0f, kStartZ), now);
-    }
-};
-
 std::vector<int> numbersOf(const std::vector<race::RelayedPlayer>& players)
 {
     std::vector<int> numbers;
@@ -333,14 +281,14 @@ TEST(RaceHost, ForgedPacketsLeaveAPlayerJoinedAndItsStatesApplied)
         sf::Packet packet;
     };
     const std::vector<Forged> forged{
-        {"LEFT with a wrong token", race::encodeLeft(wrong)},
+        {"LEFT with a wrong token", race::encodeLeft(wrong, 1000)},
         {"BYE with a wrong token", race::encodeBye(wrong)},
         {"STATE with a wrong token", race::encodeState(wrong, far)},
-        {"START with no token", race::encodeStart(0)},
+        {"START with no token", race::encodeStart(0, 1000)},
         {"a packet of protocol 9", otherVersion},
         {"HELLO with the host's own session", race::encodeHello(kHostSession, "EVE")},
         {"HELLO of another session", race::encodeHello(0xe7e, "EVE")},
-        {"a host's ROSTER", race::encodeRoster(token, 1, {{1, "EVE"}})},
+        {"a host's ROSTER", race::encodeRoster(token, 1, 0, {{1, "EVE"}})},
     };
     RawPeer stranger;
     stranger.send({kPeerGreeting}, r.hosting->port());
@@ -372,7 +320,7 @@ TEST(RaceHost, ForgedPacketsLeaveAPlayerJoinedAndItsStatesApplied)
               std::string::npos);
 
     // A stolen token is no use from another address.
-    stranger.send(race::encodeLeft(token), r.hosting->port());
+    stranger.send(race::encodeLeft(token, 1000), r.hosting->port());
     r.pumpFor(0.1);
     EXPECT_TRUE(r.host().players().at(1).inLevel);
 }
@@ -413,8 +361,8 @@ TEST(RaceHost, AStrangerGetsAtMostOneAnswerPerPacketAndNeverAState)
     std::vector<sf::Uint8> types;
     for (const sf::Packet& p : stranger.take())
         types.push_back(typeOf(p));
-    EXPECT_EQ(types, (std::vector<sf::Uint8>{kPeerConfirmation, race::kWelcome, race::kWelcome, race::kVersion2,
-                                             race::kVersion2}));
+    EXPECT_EQ(types, (std::vector<sf::Uint8>{kPeerConfirmation, race::kWelcome, race::kWelcome, race::kVersionIs,
+                                             race::kVersionIs}));
     EXPECT_EQ(static_cast<int>(types.size()), expected);
     EXPECT_EQ(r.host().players().size(), 1u);
 }
@@ -490,7 +438,11 @@ TEST(RaceHost, AHelloForgedInAGreetersNameDoesNotSpoilTheTokenItHolds)
     ASSERT_EQ(other.size(), 1u);
     EXPECT_NE(other[0].token, welcome[0].token);
 
-    greeter.send(race::encodePing(welcome[0].token, 1.0), host);
+    // The name is in the token: a JOIN that brings another is refused.
+    greeter.send(race::encodeJoin(welcome[0].token, 0xa, "MALLORY"), host);
+    r.pumpFor(0.1);
+    EXPECT_EQ(r.host().players().size(), 0u);
+    greeter.send(race::encodeJoin(welcome[0].token, 0xa, "GRETA"), host);
     ASSERT_TRUE(r.pumpUntil([&] { return r.host().players().count(1) == 1; }, 10));
     EXPECT_EQ(r.host().players().at(1).name, "GRETA");
     EXPECT_EQ(count(r.hosting->lines, "player 1 (GRETA) joined"), 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <SFML/Network.hpp>
+#include <gtest/gtest.h>
 
 #include "net/peerlink.h"
 #include "race/client.h"
@@ -118,7 +119,7 @@ inline sf::Uint8 typeOf(const sf::Packet& p)
     return p.getDataSize() > 0 ? static_cast<const sf::Uint8*>(p.getData())[0] : 0;
 }
 
-inline race::PlayerState stateAt(uint16_t round, float time, float x, float y, float z)
+inline race::PlayerState stateAt(uint32_t round, float time, float x, float y, float z)
 {
     race::PlayerState s;
     s.round = round;
@@ -130,5 +131,84 @@ inline race::PlayerState stateAt(uint16_t round, float time, float x, float y, f
 // Where every level starts, and a little apart from it, so that players
 // stand at distances the tests choose.
 constexpr float kStartX = 20.0f, kStartZ = -30.0f;
+
+// A host and its joiners on one clock, stepped together.
+struct Race {
+    static constexpr double kStep = 0.004;
+
+    CaptureOut out;  // first in, last out: it holds every link's lines
+    std::unique_ptr<Hosting> hosting = std::make_unique<Hosting>();
+    std::vector<std::unique_ptr<Joiner>> joiners;
+    std::function<void()> eachStep;  // what else goes on (a flood, other links)
+    double now = 0.0;
+
+    race::Host& host() { return hosting->host; }
+    void step()
+    {
+        if (eachStep)
+            eachStep();
+        hosting->host.update(now);
+        for (auto& j : joiners)
+            if (j->client)
+                j->client->update(now);
+        now += kStep;
+    }
+    bool pumpUntil(const std::function<bool()>& done, int rounds = 3000)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            step();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    void pumpFor(double seconds)
+    {
+        const double until = now + seconds;
+        while (now < until)
+            step();
+    }
+    Joiner& add(const std::string& name)
+    {
+        joiners.push_back(std::make_unique<Joiner>(name, 0x10000u + joiners.size()));
+        return *joiners.back();
+    }
+    Joiner& join(const std::string& name)
+    {
+        Joiner& j = add(name);
+        j.client->join(sf::IpAddress::LocalHost, hosting->port(), now);
+        EXPECT_TRUE(pumpUntil([&] { return j.client->joined(); })) << name << " is admitted";
+        return j;
+    }
+    // Sends at the start of the level, after the joiner's last state was sent.
+    void startingState(Joiner& j, float x, float time = 1.0f)
+    {
+        pumpFor(race::Client::kStateEvery);
+        j.client->sendState(stateAt(j.client->round() ? j.client->round()->round : 0, time, x, 40.0f, kStartZ), now);
+    }
+};
+
+// Takes out of the link's queues, before the host reads them, the packets
+// of `type` that came from `port`: a datagram the network lost. Returns how
+// many.
+inline int loseQueued(PeerLink& link, unsigned short port, sf::Uint8 type)
+{
+    link.update();
+    int lost = 0;
+    for (PeerConnection* c : link.connections) {
+        if (c->remotePort != port)
+            continue;
+        std::vector<sf::Packet> kept;
+        for (; !c->inbound.empty(); c->inbound.pop()) {
+            if (typeOf(c->inbound.front()) == type)
+                ++lost;
+            else
+                kept.push_back(c->inbound.front());
+        }
+        for (const sf::Packet& p : kept)
+            c->inbound.push(p);
+    }
+    return lost;
+}
 
 }  // namespace racetest

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The race's packets (version 2): each comes back as sent, at the size its
+// The race's packets (version 3): each comes back as sent, at the size its
 // fields make, and anything a game or a host could not have sent is refused
 // whole.
 #include <cmath>
@@ -66,7 +66,7 @@ constexpr uint64_t kToken = 0xfedcba9876543210ull;
 PlayerState sampleState()
 {
     PlayerState s;
-    s.round = 65535;
+    s.round = 4294967295u;
     s.time = 61.25f;
     s.position = glm::vec3(-256.0f, 500.0f, 255.5f);
     s.yaw = -kPiF;
@@ -110,6 +110,7 @@ void expectSame(const Message& got, const Message& want, const char* name)
     EXPECT_EQ(got.token, want.token) << name;
     EXPECT_EQ(got.session, want.session) << name;
     EXPECT_EQ(got.name, want.name) << name;
+    EXPECT_EQ(got.serial, want.serial) << name;
     EXPECT_EQ(got.state, want.state) << name;
     EXPECT_EQ(got.sentAt, want.sentAt) << name;
     EXPECT_EQ(got.hostTime, want.hostTime) << name;
@@ -157,7 +158,21 @@ TEST(RaceProtocol, EveryTypeRoundTripsAtItsDocumentedSize)
         m.session = 3;
         m.name = "TWELVE CHARS";
     });
-    add("state", encodeState(kToken, sampleState()), 36, kState, [](Message& m) {
+    add("join", encodeJoin(kToken, 0x0123456789abcdefull, "ANNA"), 23, kJoin, [](Message& m) {
+        m.token = kToken;
+        m.session = 0x0123456789abcdefull;
+        m.name = "ANNA";
+    });
+    add("join, nameless", encodeJoin(kToken, 1, ""), 19, kJoin, [](Message& m) {
+        m.token = kToken;
+        m.session = 1;
+    });
+    add("join, longest name", encodeJoin(kToken, 3, "TWELVE CHARS"), 31, kJoin, [](Message& m) {
+        m.token = kToken;
+        m.session = 3;
+        m.name = "TWELVE CHARS";
+    });
+    add("state", encodeState(kToken, sampleState()), 38, kState, [](Message& m) {
         m.token = kToken;
         m.state = sampleState();
     });
@@ -166,12 +181,18 @@ TEST(RaceProtocol, EveryTypeRoundTripsAtItsDocumentedSize)
     latest.position = glm::vec3(256.0f, -100.0f, -256.0f);
     latest.yaw = kPiF;
     latest.pitch = -kPiF / 2;
-    add("state at the box's other corner", encodeState(1, latest), 36, kState, [&](Message& m) {
+    add("state at the box's other corner", encodeState(1, latest), 38, kState, [&](Message& m) {
         m.token = 1;
         m.state = latest;
     });
-    add("start", encodeStart(kToken), 10, kStart, [](Message& m) { m.token = kToken; });
-    add("left", encodeLeft(kToken), 10, kLeft, [](Message& m) { m.token = kToken; });
+    add("start", encodeStart(kToken, 1), 14, kStart, [](Message& m) {
+        m.token = kToken;
+        m.serial = 1;
+    });
+    add("left", encodeLeft(kToken, 4294967295u), 14, kLeft, [](Message& m) {
+        m.token = kToken;
+        m.serial = 4294967295u;
+    });
     add("bye", encodeBye(~0ull), 10, kBye, [](Message& m) { m.token = ~0ull; });
     add("ping", encodePing(kToken, -12.0625), 18, kPing, [](Message& m) {
         m.token = kToken;
@@ -181,29 +202,37 @@ TEST(RaceProtocol, EveryTypeRoundTripsAtItsDocumentedSize)
         m.session = 0x1111222233334444ull;
         m.token = kToken;
     });
-    add("version", encodeVersion(), 2, kVersion2, [](Message&) {});
+    add("version", encodeVersion(), 2, kVersionIs, [](Message&) {});
     add("full", encodeFull(), 2, kFull, [](Message&) {});
     const std::vector<RosterEntry> two = {{3, "CAROL"}, {1, "PLAYER 1"}};
-    add("roster", encodeRoster(kToken, 3, two), 12 + 7 + 10, kRoster, [&](Message& m) {
+    add("roster", encodeRoster(kToken, 3, 77, two), 16 + 7 + 10, kRoster, [&](Message& m) {
         m.token = kToken;
         m.you = 3;
+        m.serial = 77;
         m.roster = two;
     });
-    add("roster, every number", encodeRoster(kToken, 32, fullRoster()), 12 + 2 * 32 + 12 + 8 * 2 + 23 * 3,
+    add("roster, every number", encodeRoster(kToken, 32, 0, fullRoster()), 16 + 2 * 32 + 12 + 8 * 2 + 23 * 3,
         kRoster, [](Message& m) {
             m.token = kToken;
             m.you = 32;
             m.roster = fullRoster();
         });
-    add("round", encodeRound(kToken, sampleRound()), 34 + 4 * 5, kRound, [](Message& m) {
+    add("round", encodeRound(kToken, sampleRound()), 36 + 4 * 5, kRound, [](Message& m) {
         m.token = kToken;
         m.round = sampleRound();
     });
     RoundInfo empty;
     empty.phase = Phase::Results;
-    add("round, nobody in it", encodeRound(kToken, empty), 34, kRound, [&](Message& m) {
+    add("round, nobody in it", encodeRound(kToken, empty), 36, kRound, [&](Message& m) {
         m.token = kToken;
         m.round = empty;
+    });
+    RoundInfo over;
+    over.round = 70000;
+    over.phase = Phase::Over;
+    add("round, over", encodeRound(kToken, over), 36, kRound, [&](Message& m) {
+        m.token = kToken;
+        m.round = over;
     });
     add("players", encodePlayers(kToken, 99.5, samplePlayers(7)), 19 + 7 * 21, kPlayers, [](Message& m) {
         m.token = kToken;
@@ -226,16 +255,19 @@ TEST(RaceProtocol, EveryTypeRoundTripsAtItsDocumentedSize)
 TEST(RaceProtocol, IntegersAreBigEndianAndNamesAreTheirBytes)
 {
     // A u64 as two u32, the high one first; a name as a length byte and its bytes.
-    EXPECT_EQ(bytesOf(encodeStart(0x0102030405060708ull)), (std::vector<uint8_t>{12, 2, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(bytesOf(encodeStart(0x0102030405060708ull, 0x090a0b0c)),
+              (std::vector<uint8_t>{12, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(bytesOf(encodeHello(0xa0b0c0d0e0f00010ull, "BO")),
-              (std::vector<uint8_t>{10, 2, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x00, 0x10, 2, 'B', 'O'}));
+              (std::vector<uint8_t>{10, 3, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x00, 0x10, 2, 'B', 'O'}));
     RoundInfo r;
-    r.round = 0x0102;
-    r.seed = 0x03040506;
+    r.round = 0x01020304;
+    r.seed = 0x05060708;
     r.phase = Phase::Results;
     const std::vector<uint8_t> round = bytesOf(encodeRound(0, r));
-    EXPECT_EQ(std::vector<uint8_t>(round.begin() + 10, round.begin() + 17),
-              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(round.begin() + 10, round.begin() + 19),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 2}));
+    const std::vector<uint8_t> roster = bytesOf(encodeRoster(0, 5, 0x0a0b0c0d, {}));
+    EXPECT_EQ(std::vector<uint8_t>(roster.begin() + 10, roster.end()), (std::vector<uint8_t>{5, 10, 11, 12, 13, 0}));
 }
 
 TEST(RaceProtocol, ListsAndNamesAreCutAtTheirLimitsWhenSent)
@@ -243,7 +275,7 @@ TEST(RaceProtocol, ListsAndNamesAreCutAtTheirLimitsWhenSent)
     // A list over its limit would make a packet every joiner refuses.
     std::vector<RosterEntry> tooMany = fullRoster();
     tooMany.push_back({1, "EXTRA"});
-    Message m = decode(encodeRoster(kToken, 1, tooMany));
+    Message m = decode(encodeRoster(kToken, 1, 0, tooMany));
     ASSERT_EQ(m.kind, Message::Good) << m.why;
     EXPECT_EQ(m.roster, fullRoster());
 
@@ -259,21 +291,23 @@ TEST(RaceProtocol, ListsAndNamesAreCutAtTheirLimitsWhenSent)
 TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
 {
     const sf::Packet state = encodeState(kToken, sampleState());
-    const sf::Packet roster = encodeRoster(kToken, 3, {{3, "CAROL"}, {1, "ANNA"}});
+    const sf::Packet roster = encodeRoster(kToken, 3, 0, {{3, "CAROL"}, {1, "ANNA"}});
+    const sf::Packet join = encodeJoin(kToken, 1, "ANNA");
     const sf::Packet round = encodeRound(kToken, sampleRound());
     const sf::Packet players = encodePlayers(kToken, 99.5, samplePlayers(2));
     const sf::Packet ping = encodePing(kToken, 1.0), pong = encodePong(kToken, 1.0, 2.0);
-    // Byte offsets. STATE: time 12, x 16, y 20, z 24, yaw 28, pitch 32.
-    // ROSTER: you 10, count 11, then number, length, name (CAROL: 12, 13, 14-18; ANNA: 19, 20, 21-24).
-    // ROUND: phase 16, go 17, host time 25, count 33, then number and time from 34 (5 each).
+    // Byte offsets. STATE: time 14, x 18, y 22, z 26, yaw 30, pitch 34.
+    // ROSTER: you 10, done 11, count 15, then number, length, name (CAROL: 16, 17, 18-22; ANNA: 23, 24, 25-28).
+    // ROUND: phase 18, go 19, host time 27, count 35, then number and time from 36 (5 each).
+    // JOIN: session 10, name length 18.
     // PLAYERS: host time 10, count 18, then number, x, y, z, yaw, pitch from 19 (21 each).
     // PING: sent at 10. PONG: sent at 10, host time 18.
-    std::vector<uint8_t> thirtyThree = {kRoster, 2, 0, 0, 0, 0, 0, 0, 0, 1, 1, 33};
+    std::vector<uint8_t> thirtyThree = {kRoster, kVersion, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 33};
     for (int n = 1; n <= 33; ++n)
         for (uint8_t b : {uint8_t(n <= 32 ? n : 1), uint8_t(1), uint8_t('A')})
             thirtyThree.push_back(b);
     std::vector<uint8_t> roundOf33 = bytesOf(encodeRound(kToken, RoundInfo{}));
-    roundOf33[33] = 33;
+    roundOf33[35] = 33;
     for (int n = 1; n <= 33; ++n)
         for (uint8_t b : {uint8_t(n <= 32 ? n : 1), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
             roundOf33.push_back(b);
@@ -289,11 +323,19 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
     const Case cases[] = {
         {"empty", packetOf({})},
         {"type only", packetOf({kStart})},
-        {"unknown type", packetOf({99, 2})},
-        {"a peer link type", packetOf({2, 2})},
+        {"unknown type", packetOf({99, kVersion})},
+        {"a peer link type", packetOf({2, kVersion})},
         {"a type of version 1", withByte(state, 0, 3)},
-        {"start, long", plusBytes(encodeStart(1), {0})},
-        {"left, short", lessBytes(encodeLeft(1), 1)},
+        {"start, long", plusBytes(encodeStart(1, 1), {0})},
+        {"start, short", lessBytes(encodeStart(1, 1), 1)},
+        {"start, serial 0", encodeStart(1, 0)},
+        {"left, short", lessBytes(encodeLeft(1, 1), 1)},
+        {"left, of version 2's size", lessBytes(encodeLeft(1, 1), 4)},
+        {"left, serial 0", encodeLeft(1, 0)},
+        {"join, short", lessBytes(encodeJoin(1, 1, ""), 1)},
+        {"join, name longer than its length", plusBytes(join, {'X'})},
+        {"join, name shorter than its length", lessBytes(join, 1)},
+        {"join, thirteen characters", withByte(plusBytes(encodeJoin(1, 1, "TWELVE CHARS"), {'S'}), 18, 13)},
         {"bye, short", lessBytes(encodeBye(1), 8)},
         {"ping, long", plusBytes(ping, {0})},
         {"welcome, short", lessBytes(encodeWelcome(1, 2), 1)},
@@ -306,18 +348,19 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
         {"hello, name shorter than its length", lessBytes(encodeHello(1, "ANNA"), 1)},
         {"hello, name longer than its length", plusBytes(encodeHello(1, "ANNA"), {'X'})},
         {"hello, thirteen characters", withByte(plusBytes(encodeHello(1, "TWELVE CHARS"), {'S'}), 10, 13)},
-        {"state, NaN x", with(state, 16, nanF)},
-        {"state, infinite height", with(state, 20, infF)},
-        {"state, beyond the walls", with(state, 24, -256.5f)},
-        {"state, far below", with(state, 20, -100.5f)},
-        {"state, far above", with(state, 20, 500.5f)},
-        {"state, huge", with(state, 16, 3.0e38f)},
-        {"state, negative time", with(state, 12, -0.5f)},
-        {"state, NaN time", with(state, 12, nanF)},
-        {"state, time past the longest", with(state, 12, 2.0e6f)},
-        {"state, yaw beyond pi", with(state, 28, 3.15f)},
-        {"state, NaN yaw", with(state, 28, nanF)},
-        {"state, pitch beyond the vertical", with(state, 32, -1.58f)},
+        {"state, of version 2's size", lessBytes(state, 2)},
+        {"state, NaN x", with(state, 18, nanF)},
+        {"state, infinite height", with(state, 22, infF)},
+        {"state, beyond the walls", with(state, 26, -256.5f)},
+        {"state, far below", with(state, 22, -100.5f)},
+        {"state, far above", with(state, 22, 500.5f)},
+        {"state, huge", with(state, 18, 3.0e38f)},
+        {"state, negative time", with(state, 14, -0.5f)},
+        {"state, NaN time", with(state, 14, nanF)},
+        {"state, time past the longest", with(state, 14, 2.0e6f)},
+        {"state, yaw beyond pi", with(state, 30, 3.15f)},
+        {"state, NaN yaw", with(state, 30, nanF)},
+        {"state, pitch beyond the vertical", with(state, 34, -1.58f)},
         {"ping, NaN", with(ping, 10, nanD)},
         {"ping, infinite", with(ping, 10, -infD)},
         {"pong, NaN sent at", with(pong, 10, nanD)},
@@ -325,34 +368,35 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
         {"pong, infinite host time", with(pong, 18, infD)},
         {"roster, you 0", withByte(roster, 10, 0)},
         {"roster, you 33", withByte(roster, 10, 33)},
-        {"roster, number 0", withByte(roster, 12, 0)},
-        {"roster, number 33", withByte(roster, 12, 33)},
-        {"roster, a number twice", withByte(roster, 19, 3)},
-        {"roster, empty name", packetOf({kRoster, 2, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0})},
-        {"roster, all spaces", withByte(withByte(withByte(withByte(roster, 21, ' '), 22, ' '), 23, ' '), 24, ' ')},
-        {"roster, a control character", withByte(roster, 15, '\n')},
-        {"roster, name length past the end", withByte(roster, 13, 12)},
-        {"roster, thirteen characters", plusBytes(withByte(roster, 20, 13), {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'})},
-        {"roster, fewer players than its count", withByte(roster, 11, 3)},
-        {"roster, more players than its count", withByte(roster, 11, 1)},
+        {"roster, number 0", withByte(roster, 16, 0)},
+        {"roster, number 33", withByte(roster, 16, 33)},
+        {"roster, a number twice", withByte(roster, 23, 3)},
+        {"roster, empty name", packetOf({kRoster, kVersion, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0})},
+        {"roster, all spaces", withByte(withByte(withByte(withByte(roster, 25, ' '), 26, ' '), 27, ' '), 28, ' ')},
+        {"roster, a control character", withByte(roster, 19, '\n')},
+        {"roster, name length past the end", withByte(roster, 17, 12)},
+        {"roster, thirteen characters", plusBytes(withByte(roster, 24, 13), {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'})},
+        {"roster, fewer players than its count", withByte(roster, 15, 3)},
+        {"roster, more players than its count", withByte(roster, 15, 1)},
+        {"roster, of version 2's size", lessBytes(withByte(roster, 15, 0), 4 + 17)},
         {"roster, a byte after the last", plusBytes(roster, {0})},
         {"roster, 33 players", packetOf(thirtyThree)},
-        {"round, phase 3", withByte(round, 16, 3)},
-        {"round, NaN GO", with(round, 17, nanD)},
-        {"round, GO before the clock began", with(round, 17, -1.0)},
-        {"round, infinite host time", with(round, 25, infD)},
-        {"round, negative host time", with(round, 25, -0.5)},
-        {"round, count above the size", withByte(round, 33, 5)},
-        {"round, count below the size", withByte(round, 33, 3)},
+        {"round, phase 4", withByte(round, 18, 4)},
+        {"round, NaN GO", with(round, 19, nanD)},
+        {"round, GO before the clock began", with(round, 19, -1.0)},
+        {"round, infinite host time", with(round, 27, infD)},
+        {"round, negative host time", with(round, 27, -0.5)},
+        {"round, count above the size", withByte(round, 35, 5)},
+        {"round, count below the size", withByte(round, 35, 3)},
         {"round, a byte after the last", plusBytes(round, {0})},
         {"round, 33 players", packetOf(roundOf33)},
-        {"round, number 0", withByte(round, 34, 0)},
-        {"round, number 33", withByte(round, 34, 33)},
-        {"round, a number twice", withByte(round, 39, 1)},
-        {"round, a time between the marks", with(round, 35, -0.5f)},
-        {"round, a time below the marks", with(round, 40, -3.0f)},
-        {"round, NaN time", with(round, 45, nanF)},
-        {"round, infinite time", with(round, 50, infF)},
+        {"round, number 0", withByte(round, 36, 0)},
+        {"round, number 33", withByte(round, 36, 33)},
+        {"round, a number twice", withByte(round, 41, 1)},
+        {"round, a time between the marks", with(round, 37, -0.5f)},
+        {"round, a time below the marks", with(round, 42, -3.0f)},
+        {"round, NaN time", with(round, 47, nanF)},
+        {"round, infinite time", with(round, 52, infF)},
         {"players, 8 of them", packetOf(eightPlayers)},
         {"players, count above the size", withByte(players, 18, 3)},
         {"players, count below the size", withByte(players, 18, 1)},
@@ -375,7 +419,7 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
 
 TEST(RaceProtocol, AnotherVersionIsToldApartWhateverFollows)
 {
-    // Version 1's STATE, a version 2 type under another version, and
+    // Version 1's STATE, a version 3 type under another version, and
     // something that is no type at all.
     const std::vector<uint8_t> version1State = {3, 1, 0, 0, 0, 1, 0, 0, 0, 0};
     struct Case {
@@ -385,7 +429,8 @@ TEST(RaceProtocol, AnotherVersionIsToldApartWhateverFollows)
     };
     const Case cases[] = {
         {"version 1", packetOf(version1State), 1},
-        {"version 3 of START", withByte(encodeStart(kToken), 1, 3), 3},
+        {"version 2 of START", lessBytes(withByte(encodeStart(kToken, 1), 1, 2), 4), 2},
+        {"version 4 of JOIN", withByte(encodeJoin(kToken, 1, "ANN"), 1, 4), 4},
         {"version 0 of ROUND", withByte(encodeRound(kToken, sampleRound()), 1, 0), 0},
         {"version 255, unknown type", packetOf({200, 255}), 255},
         {"version 7, header only", packetOf({kHello, 7}), 7},

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A hostile joiner for the end-to-end tests: greets a hosting game, says
-// HELLO, takes the token it is given, asks for a round (START), and once the
+// HELLO, takes the token it is given (JOIN), asks for a round (START), and once the
 // round lists it floods the game for a while. A few of its packets are a
 // real player's states (walking east from the start at 4 units a second, 20
 // a second) and thousands are not: NaN, huge, outside the level, a teleport,
@@ -37,7 +37,7 @@ std::vector<race::Message> received(sf::UdpSocket& socket)
     return got;
 }
 
-race::PlayerState stateAt(uint16_t round, float time, float x, float y, float z)
+race::PlayerState stateAt(uint32_t round, float time, float x, float y, float z)
 {
     race::PlayerState s;
     s.round = round;
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     // round lists us (bounded: a game that never answers ends the flood).
     uint64_t token = 0;
     int number = 0;
-    std::optional<uint16_t> round;
+    std::optional<uint32_t> round;
     sf::Clock waited;
     float lastAsked = -1.0f;
     while (!round && waited.getElapsedTime().asSeconds() < 120.0f) {
@@ -84,15 +84,21 @@ int main(int argc, char** argv)
         if (lastAsked < 0.0f || t - lastAsked > 0.5f) {
             lastAsked = t;
             liar.send(greeting, kGame, port);
-            sf::Packet ask = token == 0 ? race::encodeHello(0xf100d, "FLOOD") : race::encodeStart(token);
+            sf::Packet ask = token == 0 ? race::encodeHello(0xf100d, "FLOOD") : race::encodeJoin(token, 0xf100d, "FLOOD");
             liar.send(ask, kGame, port);
+            if (token != 0) {
+                sf::Packet start = race::encodeStart(token, 1);
+                liar.send(start, kGame, port);
+            }
         }
         for (const race::Message& m : received(liar)) {
             if (m.kind != race::Message::Good)
                 continue;
             if (m.type == race::kWelcome && token == 0) {
                 token = m.token;
-                sf::Packet start = race::encodeStart(token);
+                sf::Packet join = race::encodeJoin(token, 0xf100d, "FLOOD");
+                sf::Packet start = race::encodeStart(token, 1);
+                liar.send(join, kGame, port);
                 liar.send(start, kGame, port);
             } else if (m.type == race::kRoster && m.token == token) {
                 number = m.you;
@@ -112,7 +118,7 @@ int main(int argc, char** argv)
     stranger.send(greeting, kGame, port);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const uint16_t r = *round;
+    const uint32_t r = *round;
     sf::Clock clock;
     long sent = 0, honest = 0;
     float nextHonest = 0.0f;

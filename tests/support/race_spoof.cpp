@@ -59,6 +59,7 @@ constexpr float kStartX = 20.0f, kStartZ = -30.0f;  // where every level starts
 constexpr float kWalkY = 40.0f, kRadius = 4.0f;     // the honest players' circle
 constexpr float kForgedY = 70.0f;                   // above the winning height: a forged state taken would win
 constexpr int kHonestPlayers = 2;
+constexpr uint64_t kObserverSession = 0x0b5e7e00ull;
 constexpr int kBursts = 5;
 constexpr int kCopies = 10;              // of each forged kind, per honest player and burst
 constexpr int kFloodPorts = 16;
@@ -240,7 +241,12 @@ public:
             sf::Packet greeting;
             greeting << static_cast<sf::Uint8>(kPeerGreeting);
             send(greeting);
-            send(race::encodeHello(0x0b5e7e00ull, "OBSERVER"));
+            send(race::encodeHello(kObserverSession, "OBSERVER"));
+        }
+        if (token != 0 && you == 0 && now >= nextJoin) {
+            nextJoin = now + 0.5;  // until the roster lists us
+            send(race::encodeJoin(token, kObserverSession, "OBSERVER"));
+            send(race::encodeStart(token, 1));
         }
         if (token != 0 && now >= nextState) {
             nextState = now + race::Client::kStateEvery;
@@ -265,7 +271,8 @@ private:
         if (m.type == race::kWelcome) {
             if (token == 0) {
                 token = m.token;
-                send(race::encodeStart(token));  // admits us, and asks for a round
+                send(race::encodeJoin(token, kObserverSession, "OBSERVER"));  // admits us
+                send(race::encodeStart(token, 1));                            // and asks for a round
             }
             return;
         }
@@ -319,8 +326,8 @@ private:
     sf::UdpSocket socket;
     uint64_t token = 0;
     int you = 0;
-    uint16_t round = 0;
-    double nextGreeting = 0.0, nextState = 0.0;
+    uint32_t round = 0;
+    double nextGreeting = 0.0, nextJoin = 0.0, nextState = 0.0;
 };
 
 // Malformed packets (and a few a stranger may send) from ports of our own,
@@ -382,13 +389,13 @@ public:
             b = {99, race::kVersion, 0, 0, 0, 0};
             break;
         case 6:  // a host's packets, sent to the host
-            b = bytesOf(race::encodeRoster(token, 1, {{1, "EVE"}}));
+            b = bytesOf(race::encodeRoster(token, 1, 1, {{1, "EVE"}}));
             break;
         case 7:
             b = bytesOf(race::encodePlayers(token, 1.0, {{1, glm::vec3(kStartX, kForgedY, kStartZ), 0.0f, 0.0f}}));
             break;
         case 8:
-            b = bytesOf(race::encodeStart(token));
+            b = bytesOf(race::encodeStart(token, 1));
             break;
         case 9: {  // garbage of any length a datagram here takes
             b = {static_cast<uint8_t>(30 + rng() % 200), race::kVersion};
@@ -475,7 +482,7 @@ public:
         forged.position = glm::vec3(kStartX, kForgedY, kStartZ);
         for (int copy = 0; copy < kCopies; ++copy) {
             const uint64_t token = flood.random64();
-            for (const sf::Packet& p : {race::encodeLeft(token), race::encodeBye(token), race::encodeStart(token),
+            for (const sf::Packet& p : {race::encodeLeft(token, 1000), race::encodeBye(token), race::encodeStart(token, 1000),
                                         race::encodePing(token, now), race::encodeState(token, forged)})
                 send(from, h.port, bytesOf(p), true);
             // A HELLO of garbage: a name of bytes no name holds, and one

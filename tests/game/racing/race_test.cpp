@@ -5,6 +5,7 @@
 // from settings and environment; and the two seats (hosting, joining) over
 // the loopback, each seeing the same round and the other player.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -487,22 +488,72 @@ TEST(RaceSessions, AHostAndAJoinerSeeTheSameRoundAndEachOther)
     EXPECT_EQ(s.host->dropped(), 0);
 }
 
-TEST(RaceSessions, AHostThatCannotBeFoundIsSaidAndEndsTheSeat)
+TEST(RaceSessions, AHostThatCannotBeFoundIsSaidOnceAndLookedUpAgainEveryTenSeconds)
 {
     PeerLink link;
     {
         CaptureOut quiet;
         link.bind(0);
     }
+    sf::UdpSocket host;  // where the name is found at last
+    ASSERT_EQ(host.bind(sf::Socket::AnyPort), sf::Socket::Done);
+    host.setBlocking(false);
+    // Run on the lookup's threads: the count outlives the seat.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    const auto resolver = [asked](const std::string& name, uint32_t& address, std::string& why) {
+        EXPECT_EQ(name, "racer.example");
+        if (++*asked < 3) {
+            why = "Name or service not known";
+            return false;
+        }
+        address = sf::IpAddress::LocalHost.toInteger();
+        return true;
+    };
     std::vector<std::string> lines;
-    JoinSession s(link, 0x3333, "CAT", [&](const std::string& l) { lines.push_back(l); }, "no-such-host.invalid:4000");
-    EXPECT_TRUE(s.usable());
+    JoinSession s(link, 0x3333, "CAT", [&](const std::string& l) { lines.push_back(l); },
+                  "racer.example:" + std::to_string(host.getLocalPort()), resolver);
     double now = 1.0;
-    for (int i = 0; i < 100000 && s.usable(); ++i) {
-        s.update(now += 0.01);
+    // Until the lookup of the moment has answered (its thread's pace, bounded).
+    const auto settle = [&] {
+        for (int i = 0; i < 10000 && lines.empty(); ++i) {
+            s.update(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    settle();
+    ASSERT_EQ(*asked, 1);
+    ASSERT_EQ(lines, std::vector<std::string>{
+                         "Cannot find the host \"racer.example\": Name or service not known: trying again every 10 s"});
+    s.update(now += 9.9);
+    EXPECT_EQ(*asked, 1);
+    EXPECT_FALSE(s.joined());
+    EXPECT_FALSE(s.usable()) << "the game plays alone meanwhile";
+
+    // Ten seconds on, asked again: the same reason is not said again.
+    s.update(now += 0.2);
+    for (int i = 0; i < 10000 && *asked < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 50; ++i) {
+        s.update(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(s.usable());
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("Cannot find the host \"no-such-host.invalid\": ", 0), 0u) << lines[0];
+    EXPECT_EQ(*asked, 2);
+    EXPECT_EQ(lines.size(), 1u);
+
+    // The third time it is found, and the host is greeted.
+    char data[64];
+    std::size_t received = 0;
+    sf::IpAddress from;
+    unsigned short port = 0;
+    bool greeted = false;
+    now += 10.1;
+    for (int i = 0; i < 10000 && !greeted; ++i) {
+        s.update(now);
+        greeted = host.receive(data, sizeof data, received, from, port) == sf::Socket::Done;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(greeted);
+    EXPECT_TRUE(s.usable());
+    EXPECT_EQ(*asked, 3);
+    EXPECT_EQ(lines.size(), 1u);
 }

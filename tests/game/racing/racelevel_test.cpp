@@ -139,14 +139,23 @@ TEST_F(RaceLevel, StartBuildsTheRoundsLevelHeldUnderTheCountdown)
     EXPECT_NE(said().find("player 2 (JOE) joined\n"), std::string::npos);
     EXPECT_TRUE(shows(race->captions->captionText(), "PLAYER 2 (JOE) JOINED"));
 
-    // Escape: the title, out of the round (its only player: it ends), no
-    // countdown left over the title.
+    // Escape: the title, out of the round (its only player: it ends at its
+    // GO), no countdown left over the title.
     level->keyPressed(kEscape);
     game.update();
     raceFrame();
     ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
     EXPECT_FALSE(race->rounds.inLevel());
     EXPECT_FALSE(count->visible);
+    const auto round = race->session->round(race->now());
+    ASSERT_TRUE(round) << "before its GO";
+    ASSERT_EQ(round->players.size(), 1u);
+    EXPECT_EQ(round->players[0].time, race::kLeftRound);
+    // Its GO is on the race's clock: frames until it passes, bounded by frames.
+    for (int f = 0; f < 100000 && race->session->round(race->now()); ++f) {
+        raceFrame();
+        sf::sleep(sf::milliseconds(1));
+    }
     EXPECT_NE(said().find("round 1: everyone left\n"), std::string::npos);
     EXPECT_FALSE(race->session->round(race->now()));
 }
