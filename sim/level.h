@@ -48,10 +48,10 @@ public:
     // when standing (at most once before the next step). True if it did.
     bool pressJump();
     // One step: the physics, whether the player stands, its look turned by
-    // `turn` (pixels as the mouse moved: x left, y down, the opposite of
-    // motion fed in), its walk by the keys held (bits of kKeyW ...) and a
-    // stick's walk, and the win once above kWinHeight. What reached it is
-    // then lastInputs.
+    // `turn` (in pixels: the pointer's own motion less the motion fed in,
+    // recorded as the motion -turn), its walk by the keys held (bits of
+    // kKeyW ...) and a stick's walk, and the win once above kWinHeight.
+    // What reached it is then lastInputs.
     void step(unsigned keys, const glm::vec2& turn, const glm::vec2& stickWalk);
     // One step of recorded inputs, as the live game received them: the
     // presses first, the motion as fed in with the pointer still.
