@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Runs the autopilot over a list of seeds as fast as the machine allows: a GL
-// context for the models, no frame drawn, no pacing, each level stepped with
-// the real play update up to a limit of game time.
+// Runs the autopilot over a list of seeds as fast as the machine allows: the
+// game core alone (no display, window, GL or sound), no pacing, each level
+// stepped as the game steps it up to a limit of game time.
 // Usage: quorrel_playtest 1-20 | quorrel_playtest 3 7 11 [--seconds S] [--keep-ghosts]
 //        quorrel_playtest --verify FILE...
 // --keep-ghosts keeps the autopilot's best of each seed as its ghost;
@@ -19,20 +19,13 @@
 
 #include <unistd.h>
 
-#include <GL/glew.h>
-#include <SFML/Window.hpp>
-
-#include "core/datadir.h"
-#include "core/display.h"
-#include "core/game.h"
-#include "core/rendersetup.h"
-#include "game/play/autopilot.h"
 #include "core/buildid.h"
+#include "core/datadir.h"
 #include "core/version.h"
-#include "game/play/game.h"
 #include "game/files/ghostfile.h"
-#include "game/files/settings.h"
-#include "gui/handler.h"
+#include "game/files/ghostrecorder.h"
+#include "sim/autopilot.h"
+#include "sim/level.h"
 
 namespace {
 
@@ -100,46 +93,70 @@ bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seco
 // Plays the ghost's inputs on its level as the live game received them: Space
 // presses, mouse motion and a stick's walk arrive before the step (the keys'
 // events, the pad's reading and the autopilot all come then), the held keys
-// are read during it. Empty when the
+// are read during it, the window focused, the pointer still. Empty when the
 // replay wins at the claimed time, else why not.
-std::string replay(Game& game, const Ghost& ghost)
+std::string replay(const Ghost& ghost)
 {
     if (ghost.build != buildId())
         return "made by build \"" + ghost.build + "\", this is build \"" + buildId() + "\"";
-    setenv("QUORREL_SEED", std::to_string(ghost.seed).c_str(), 1);
-    gSettings.sensitivity = ghost.sensitivity;
-    unsigned keys = 0;
-    auto* level = new GamePlaying();
-    level->keepRecords = false;
-    level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
-    level->pad = nullptr;  // the recorded walk and look alone
-    game.setState(level);
+    SimLevel level(ghost.seed);
+    level.sensitivity = ghost.sensitivity;
     for (const GhostInputs& step : ghost.steps) {
-        if (level->won)
+        if (level.won)
             break;
-        keys = step.keys;
-        for (int k = 0; k < step.spacePresses; ++k)
-            level->actionPressed(Action::Jump);
-        level->moveMouse(step.motion);
-        level->moveStick(step.walk);
-        game.update();
+        level.play({step.keys, step.spacePresses, step.motion, step.walk});
     }
     char line[160];
-    if (!level->won) {
+    if (!level.won) {
         std::snprintf(line, sizeof line, "the replay never wins: its %zu steps end at (%.1f, %.1f, %.1f)",
-                      ghost.steps.size(), static_cast<double>(level->eye.x), static_cast<double>(level->eye.y),
-                      static_cast<double>(level->eye.z));
+                      ghost.steps.size(), static_cast<double>(level.eye.x), static_cast<double>(level.eye.y),
+                      static_cast<double>(level.eye.z));
     } else {
         char time[32];
-        std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level->steps) / 60.0);
+        std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level.steps) / 60.0);
         line[0] = '\0';
         if (ghost.time != time)
             std::snprintf(line, sizeof line, "the replay won after %s s, the file claims %s s", time,
                           ghost.time.c_str());
     }
-    game.setState(nullptr);
-    game.update();
-    delete level;
+    return line;
+}
+
+// The autopilot on one seed's level for at most `limit` steps: the line to
+// report. With keepGhost, a win is kept as the autopilot's ghost of the seed
+// when it beats the one kept.
+std::string pilot(unsigned seed, long limit, bool keepGhost, bool& won)
+{
+    SimLevel level(seed);
+    Autopilot autopilot(level);
+    GhostRecorder recorder;
+    while (!level.won && level.steps < limit && !autopilot.gaveUp()) {
+        const PilotStep step = autopilot.step();
+        level.play({step.keys, step.jump ? 1 : 0, step.motion, glm::vec2(0.0f)});
+        recorder.record(GhostInputs{level.lastInputs.keys, level.lastInputs.spacePresses, level.lastInputs.motion,
+                                    level.lastInputs.walk},
+                        level.eye, level.heading);
+    }
+    won = level.won;
+    char line[256];
+    if (won) {
+        const double seconds = static_cast<double>(level.steps) / 60.0;
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%.1f", seconds);
+        if (keepGhost && !recorder.full())
+            keepAutopilotsGhost(ghostPath(seed, true), recorder.ghost(seed, printed, level.sensitivity));
+        std::snprintf(line, sizeof line, "seed %u won %.1f s (%s)", seed, seconds, autopilot.target().c_str());
+    } else {
+        std::string where = autopilot.report();
+        if (where.empty()) {
+            char at[96];
+            std::snprintf(at, sizeof at, "still going to %s at (%.0f, %.0f, %.0f)", autopilot.target().c_str(),
+                          static_cast<double>(level.eye.x), static_cast<double>(level.eye.y),
+                          static_cast<double>(level.eye.z));
+            where = at;
+        }
+        std::snprintf(line, sizeof line, "seed %u lost: %s", seed, where.c_str());
+    }
     return line;
 }
 
@@ -149,14 +166,13 @@ std::string replay(Game& game, const Ghost& ghost)
 int verify(const std::vector<std::string>& files, const std::string& startFolder, std::ostream& report,
            std::ostringstream& chatter)
 {
-    Game game;
     int failed = 0;
     for (const std::string& file : files) {
         Ghost ghost;
         std::string why;
         const std::string path = file.empty() || file[0] == '/' ? file : startFolder + "/" + file;
         if (loadGhost(path, ghost, std::nullopt, why) == GhostRead::Read)
-            why = replay(game, ghost);
+            why = replay(ghost);
         chatter.str("");
         if (why.empty()) {
             report << "verified: seed " << ghost.seed << " won after " << ghost.time << " s" << std::endl;
@@ -187,7 +203,7 @@ int main(int argc, char** argv)
                          "The autopilot plays each seed's level unpaced and undrawn (180 s of game time\n"
                          "unless --seconds S) and says whether it won; --keep-ghosts keeps its best run\n"
                          "of each seed as a ghost. --verify replays ghost files and says whether each\n"
-                         "wins at the time it claims. Needs an X display for its OpenGL context.\n"
+                         "wins at the time it claims. Needs no display.\n"
                          "  QUORREL_DATA=DIR   read the game's data from DIR\n";
         return 0;
     }
@@ -206,70 +222,31 @@ int main(int argc, char** argv)
                   << std::endl;
         return 2;
     }
-    if (!displayReachable())
-        return 1;
     char start[PATH_MAX];
     const std::string startFolder = getcwd(start, sizeof start) ? start : ".";
     if (!enterDataDirectory(defaultDataPlaces()))
         return 1;
-    sf::ContextSettings settings(24, 8, 0, 3, 3);
-    sf::Window window(sf::VideoMode(64, 64, 32), "Quorrel playtest", sf::Style::None, settings);
-    window.setVisible(false);
-    glewInit();
-    GLuint vertexArray = 0;
-    glGenVertexArrays(1, &vertexArray);
-    glBindVertexArray(vertexArray);
 
-    // The levels' own chatter (shaders, seeds, addresses) stays out of the report.
+    // What the files' side says as it goes (a ghost kept or refused) stays
+    // out of the report.
     std::ostringstream chatter;
     std::streambuf* report = std::cout.rdbuf(chatter.rdbuf());
-    setUpRenderer();
-    // The replay, like the live game, has the focus: keys and motion are the player's.
-    gHandler.windowHasFocus = true;
     if (verifying) {
-        unsetenv("QUORREL_AUTOPILOT");
         std::ostream out(report);
         const int status = verify(files, startFolder, out, chatter);
         std::cout.rdbuf(report);
         return status;
     }
-    setenv("QUORREL_AUTOPILOT", "1", 1);
 
     int won = 0;
-    Game game;
     for (const unsigned seed : seeds) {
-        setenv("QUORREL_SEED", std::to_string(seed).c_str(), 1);
-        auto* level = new GamePlaying();
-        // The player's best times are the player's; the autopilot's own
-        // ghosts only when asked for.
-        level->keepRecords = keepGhosts;
-        game.setState(level);
-        const long limit = static_cast<long>(seconds * 60.0f);
-        while (!level->won && level->steps < limit && !level->autopilot->gaveUp())
-            game.update();
-        char line[256];
-        if (level->won) {
-            ++won;
-            std::snprintf(line, sizeof line, "seed %u won %.1f s (%s)", seed,
-                          static_cast<double>(level->steps) / 60.0, level->autopilot->target().c_str());
-        } else {
-            std::string where = level->autopilot->report();
-            if (where.empty()) {
-                char at[96];
-                std::snprintf(at, sizeof at, "still going to %s at (%.0f, %.0f, %.0f)",
-                              level->autopilot->target().c_str(), static_cast<double>(level->eye.x),
-                              static_cast<double>(level->eye.y), static_cast<double>(level->eye.z));
-                where = at;
-            }
-            std::snprintf(line, sizeof line, "seed %u lost: %s", seed, where.c_str());
-        }
+        bool wonThis = false;
+        const std::string line = pilot(seed, static_cast<long>(seconds * 60.0f), keepGhosts, wonThis);
+        won += wonThis ? 1 : 0;
         std::cout.rdbuf(report);
         std::cout << line << std::endl;
         std::cout.rdbuf(chatter.rdbuf());
         chatter.str("");
-        game.setState(nullptr);
-        game.update();
-        delete level;
     }
     std::cout.rdbuf(report);
     std::cout << "won " << won << " of " << seeds.size() << std::endl;

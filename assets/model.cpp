@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assets/model.h"
 
-#include <filesystem>
-#include <iostream>
-#include <system_error>
-
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "assets/filebuffer.h"
 #include "assets/objloader.h"
 #include "gui/handler.h"
 
@@ -52,20 +47,7 @@ void GModel::drawShape(GHandler& h)
 
 bool GModel::loadOBJ(std::string path, float scale, bool flatNormals)
 {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(path, error);
-    if (!error && bytes > kMaxModelBytes) {
-        std::cerr << "Cannot load model \"" << path << "\": larger than " << (kMaxModelBytes >> 20) << " MiB"
-                  << std::endl;
-        TriangleList().swap(triangles);
-        uploaded = false;
-        return false;
-    }
-    FileBuffer file;
-    file.open(path);
-    const std::string text = file.toString();
-    file.close();
-    const bool accepted = parseOBJ(text, path, scale, flatNormals, triangles);
+    const bool accepted = loadOBJFile(path, scale, flatNormals, triangles);
     uploaded = false;
     return accepted;
 }

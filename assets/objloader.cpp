@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <list>
+#include <system_error>
 #include <vector>
 
 #include "assets/filebuffer.h"
@@ -224,4 +226,21 @@ bool parseOBJ(const std::string& text, const std::string& name, float scale, boo
             ++s;
     }
     return true;
+}
+
+bool loadOBJFile(const std::string& path, float scale, bool flatNormals, TriangleList& triangles)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > kMaxModelBytes) {
+        std::cerr << "Cannot load model \"" << path << "\": larger than " << (kMaxModelBytes >> 20) << " MiB"
+                  << std::endl;
+        TriangleList().swap(triangles);
+        return false;
+    }
+    FileBuffer file;
+    file.open(path);
+    const std::string text = file.toString();
+    file.close();
+    return parseOBJ(text, path, scale, flatNormals, triangles);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The OBJ subset of our scenery models, parsed from text (GModel::loadOBJ reads
-// the file and calls this).
+// The OBJ subset of our scenery models, parsed from text or read from a file
+// (no GL: the simulation loads its models' shapes through here too).
 #include <string>
 
 #include "assets/mesh.h"
@@ -18,3 +18,8 @@ constexpr unsigned long long kMaxModelBytes = 64ull * 1024 * 1024;
 
 bool parseOBJ(const std::string& text, const std::string& name, float scale, bool flatNormals,
               TriangleList& triangles);
+
+// The file's triangles as parseOBJ makes them. A file over kMaxModelBytes is
+// rejected with one message; a missing file reads as empty (accepted, no
+// triangles). Returns whether the file was accepted.
+bool loadOBJFile(const std::string& path, float scale, bool flatNormals, TriangleList& triangles);

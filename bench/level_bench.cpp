@@ -13,9 +13,10 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include "assets/model.h"
-#include "game/world/convert.h"
-#include "game/world/terrain.h"
-#include "game/world/weldedmesh.h"
+#include "sim/convert.h"
+#include "game/world/terrainmesh.h"
+#include "sim/terrain.h"
+#include "sim/weldedmesh.h"
 
 namespace {
 
@@ -69,9 +70,10 @@ void terrainMesh(benchmark::State& state)
     std::vector<float> h(kTerrainSamples);
     std::srand(7);
     generateHeights(h.data());
+    const std::vector<float> shades = drawTerrainShades();
     for (auto _ : state) {
         CpuModel terrain;
-        buildTerrainTriangles(h.data(), terrain);
+        buildTerrainTriangles(h.data(), shades, terrain);
         benchmark::DoNotOptimize(terrain.triangles.data());
     }
 }

@@ -43,7 +43,7 @@
 #include "bench/gamewindow.h"
 #include "bench/timing.h"
 #include "game/files/settings.h"
-#include "game/play/autopilot.h"
+#include "sim/autopilot.h"
 #include "game/play/game.h"
 #include "game/play/scenequality.h"
 #include "game/world/terrainmodel.h"
@@ -344,7 +344,7 @@ int main(int argc, char** argv)
     std::cout.rdbuf(nullptr);
     level = new GamePlaying();
     level->keepRecords = false;
-    level->autopilot = std::make_unique<Autopilot>(*level);
+    level->autopilot = std::make_unique<Autopilot>(level->sim);
     game.setState(level);
     const size_t walked[2] = {gHandler.windowSamples == 0 ? size_t{2} : size_t{0}, kAuto};
     SceneQuality walkQuality;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/input/bindings.h"
+#include "sim/stepinputs.h"
 
 // The longest name a player is shown by.
 constexpr size_t kMaxNameLength = 12;
@@ -16,7 +17,7 @@ std::string defaultPlayerName();
 constexpr int kAutoRenderScale = 0;
 
 struct Settings {
-    float sensitivity = 0.2f;  // degrees per pixel: 0.1, 0.2, 0.3 or 0.5
+    float sensitivity = kDefaultSensitivity;  // degrees per pixel: 0.1, 0.2, 0.3 or 0.5
     bool invertY = false;
     int fov = 45;              // degrees: 45, 60, 75 or 90
     int volume = 100;          // music, per cent: 0, 25, 50, 75 or 100

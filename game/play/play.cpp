@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The running level: physics step, ground probe, mouse-look, walking and
-// jumping, the win and its blinking text, the camera, and Escape to the title.
+// The running level: the player's inputs gathered for the level's step (the
+// step itself is the game core's, sim/level.h), the sounds and the ghost of
+// what it did, the win and its blinking text, the camera, and Escape to the
+// title.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,20 +10,17 @@
 #include <cstring>
 #include <iostream>
 
-#include <btBulletDynamicsCommon.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/random.hpp>
 
 #include "assets/audio.h"
-#include "game/play/autopilot.h"
-#include "game/world/convert.h"
+#include "sim/autopilot.h"
 #include "game/world/entity.h"
 #include "game/files/ghostfile.h"
 #include "game/play/ghostview.h"
 #include "game/play/game.h"
 #include "game/play/hud.h"
 #include "game/play/levelmap.h"
-#include "game/world/physics.h"
 #include "game/files/records.h"
 #include "game/files/settings.h"
 #include "game/input/gamepad.h"
@@ -38,15 +37,7 @@ const std::array<const char*, 11> winMessages = {
 namespace {
 
 constexpr int kKeyEscape = 36;
-constexpr float kWalkSpeed = 4.0f;
-constexpr float kAirControl = 60.0f;
-constexpr float kJumpImpulse = 450.0f;
-constexpr float kWinHeight = 60.0f;
 constexpr float kEyeHeight = 0.5f;
-// A step's motion beyond this is checked against what lies ahead (walking and
-// jumping stay far below it), and such a motion stops this short of a surface.
-constexpr float kFastMotion = 0.4f;
-constexpr float kSkin = 0.02f;
 
 }  // namespace
 
@@ -78,11 +69,7 @@ void GamePlaying::actionPressed(Action action)
         if (mayRestart)
             restart();
     } else if (action == Action::Jump && !holding()) {
-        ++inputs.spacePresses;
-        if (grounded) {
-            player->applyCentralImpulse(btVector3(0, kJumpImpulse, 0));
-            jumping = true;
-            grounded = false;  // one jump per take-off, however many presses arrive before the next step
+        if (sim.pressJump()) {
             gEffects.play(Effect::Jump);
             if (trace)
                 std::cout << "jump at " << eye.x << " " << eye.y << " " << eye.z << std::endl;
@@ -115,11 +102,18 @@ void GamePlaying::update(Game& game)
     // The mouse's motion since the last re-centring. Without the focus the mouse
     // is not ours; the first step, and the first after the focus returns,
     // take none, so the view never jumps.
-    if (autopilot)
-        autopilot->step();  // its inputs arrive as a person's would, before the step
+    sim.sensitivity = gSettings.sensitivity;
+    sim.invertY = gSettings.invertY;
+    if (autopilot) {
+        // Its inputs arrive as a person's would, before the step.
+        const PilotStep pilot = autopilot->step();
+        pilotKeys = pilot.keys;
+        if (pilot.jump)
+            actionPressed(Action::Jump);
+        moveMouse(pilot.motion);
+    }
     readPad();
     const bool focused = gHandler.windowHasFocus;
-    grounded = false;
     const glm::vec2 m(gHandler.getMousePosition());
     glm::vec2 delta = lastMouse - m;
     // The pointer is read against the window: a window that moved or changed
@@ -138,40 +132,38 @@ void GamePlaying::update(Game& game)
     freshView = !focused;
     if (focused)
         delta -= mouseMotion;  // moved by (x, y): the cursor now lies that far off
-    // The pointer's motion and the fed-in one together, as motion fed in:
-    // replayed alone, with the pointer still, it turns the view the same.
-    inputs.motion = -delta;
     mouseMotion = glm::vec2(0.0f);
+    // Keys typed into another window are not the player's, nor is a stick's
+    // walk; held, they reach nothing (and are not recorded either).
+    const unsigned keys = keysHeld(focused);
+    const glm::vec2 stick = stickWalk;
+    stickWalk = glm::vec2(0.0f);
+    const glm::vec2 walk = focused && !holding() ? stick : glm::vec2(0.0f);
 
-    // The physics step, then whether the player stands, then the entities follow their bodies.
-    arriveGently();
-    const float fallSpeed = -player->getLinearVelocity().y();
-    world->stepSimulation(1.0f / 60.0f, 10, 1.0f / 120.0f);
-    grounded = groundProbe(world, player);
+    // The level's step (the pointer's motion and the fed-in one together
+    // are recorded as motion fed in: replayed alone, with the pointer still,
+    // it turns the view the same); then the entities follow their bodies.
+    const glm::vec3 was = eye;
+    const bool wonBefore = won;
+    sim.step(keys, delta, walk);
     for (Entity* e : entities)
         e->update(game.dt);
 
-    // Looking, then walking or steering in the air.
-    mouseLook(delta);
-    walk(focused);
-
-    // Where the player is now, the steps and landing that got it there, and
-    // the win once it is high enough.
-    const glm::vec3 was = eye;
-    eye = toGlm(player->getWorldTransform().getOrigin());
+    // The steps and landing that got the player where it is, and the win
+    // once it is high enough.
     const float walked = glm::length(glm::vec2(eye.x - was.x, eye.z - was.z)) / game.dt;
-    gEffects.play(footSounds.step(grounded, fallSpeed, walked, game.dt));
+    gEffects.play(footSounds.step(grounded, sim.fallSpeed, walked, game.dt));
     // The step's inputs are all in and the player has moved: the run's next
     // step, up to and with its winning one.
-    if (!won)
-        ghostRecorder.record(GhostInputs{inputs.keys, inputs.spacePresses, inputs.motion, inputs.walk}, eye,
-                             heading);
-    if (eye.y > kWinHeight && !won) {
+    if (!wonBefore)
+        ghostRecorder.record(GhostInputs{lastInputs.keys, lastInputs.spacePresses, lastInputs.motion,
+                                         lastInputs.walk},
+                             eye, heading);
+    if (won && !wonBefore) {
         winText->visible = true;
-        won = true;
         winTimer = 0.0f;
         gEffects.play(Effect::Win);
-        const double seconds = static_cast<double>(steps + 1) / 60.0;
+        const double seconds = static_cast<double>(steps) / 60.0;  // the win's own step counted
         char line[48];
         std::snprintf(line, sizeof line, "won after %.1f s", seconds);
         if (sayWin)
@@ -192,12 +184,9 @@ void GamePlaying::update(Game& game)
 
     // The camera follows; the map refreshes; the cursor is re-centred (or the title comes).
     placeCamera();
-    ++steps;
     ghostView->place(*this, gSettings.ghost);
     map->step();
     hud->update(*this);
-    lastInputs = inputs;
-    inputs = StepInputs();
     if (trace && steps % 60 == 0)
         std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
     endStep();
@@ -220,68 +209,18 @@ void GamePlaying::lookForGhosts()
     }
 }
 
-void GamePlaying::arriveGently()
+unsigned GamePlaying::keysHeld(bool focused) const
 {
-    // A long fall moves the capsule further than its radius in one sub-step;
-    // the swept sphere of continuous collision sits at the capsule's centre and
-    // cannot stop the bottom from sinking through the ground. So a fast player
-    // about to meet a static surface within this step is slowed to arrive
-    // there, and the ordinary contacts take over from the next step.
-    const btVector3 v = player->getLinearVelocity();
-    const float dt = 1.0f / 60.0f;
-    const btVector3 motion = (v + world->getGravity() * dt) * dt;
-    if (motion.length() < kFastMotion)
-        return;
-    const float free = freePathFraction(world, player, motion);
-    if (free < 1.0f)
-        player->setLinearVelocity(v * std::max(0.0f, free - kSkin / motion.length()));
-}
-
-void GamePlaying::mouseLook(const glm::vec2& delta)
-{
-    const float sensitivity = gSettings.sensitivity;
-    const float vertical = gSettings.invertY ? -delta.y : delta.y;
-    // Normalised after every turn: rounding would otherwise shrink it over
-    // hours of play, and the view and the walking speed with it.
-    heading = glm::normalize(heading * eulerToQuat(glm::vec3(0.0f, glm::radians(-sensitivity) * delta.x, 0.0f)));
-    pitch += glm::radians(sensitivity) * vertical;
-    pitch = glm::clamp(pitch, -glm::radians(90.0f), glm::radians(90.0f));
-}
-
-void GamePlaying::walk(bool focused)
-{
-    // A view-space direction times the heading is a world direction on the
-    // ground plane; the sum is not normalised.
-    glm::vec3 w(0.0f);
-    // Keys typed into another window are not the player's; held, the keys
-    // are not recorded either, since they reached nothing.
-    if (focused && !holding()) {
-        const std::pair<Action, glm::vec3> moves[] = {{Action::Forward, {0, 0, -1}},
-                                                      {Action::Back, {0, 0, 1}},
-                                                      {Action::Left, {-1, 0, 0}},
-                                                      {Action::Right, {1, 0, 0}}};
-        for (const auto& [action, direction] : moves)
-            if (const int key = defaultKey(action); keyHeld(key)) {
-                w += direction * heading;
-                inputs.keys |= 1u << key;
-            }
+    // Asked by their default keys; the autopilot's when it plays.
+    unsigned keys = 0;
+    if (!focused || holding())
+        return keys;
+    for (const Action action : {Action::Forward, Action::Back, Action::Left, Action::Right}) {
+        const int key = defaultKey(action);
+        if (autopilot ? (pilotKeys >> key & 1u) != 0 : keyHeld(key))
+            keys |= 1u << key;
     }
-    w = withStick(w, focused);
-    w *= kWalkSpeed;
-    if (grounded) {
-        w.y = player->getLinearVelocity().y();
-        player->setLinearVelocity(toBullet(w));
-        jumping = false;
-    } else {
-        player->applyCentralForce(toBullet(w * kAirControl));
-    }
-    // Upward motion survives only during a jump.
-    if (!jumping) {
-        btVector3 v = player->getLinearVelocity();
-        if (v.y() > 0)
-            v.setY(0);
-        player->setLinearVelocity(v);
-    }
+    return keys;
 }
 
 void GamePlaying::readPad()
@@ -299,21 +238,6 @@ void GamePlaying::readPad()
         const float pixelsPerTilt = static_cast<float>(gSettings.padSensitivity) / 60.0f / gSettings.sensitivity;
         moveMouse(glm::vec2(look.x, -look.y) * pixelsPerTilt);  // the stick's y is down, the mouse's up
     }
-}
-
-glm::vec3 GamePlaying::withStick(const glm::vec3& keysWalk, bool focused)
-{
-    const glm::vec2 stick = stickWalk;
-    stickWalk = glm::vec2(0.0f);
-    if (!focused || holding() || stick == glm::vec2(0.0f))
-        return keysWalk;  // the keys alone walk as they always have, and replay so
-    inputs.walk = stick;
-    // Keys and stick together are never faster than the keys' one direction.
-    glm::vec3 view = heading * keysWalk + glm::vec3(stick.x, 0.0f, stick.y);
-    view.y = 0.0f;
-    if (glm::length(view) > 1.0f)
-        view = glm::normalize(view);
-    return view * heading;
 }
 
 void GamePlaying::blink(Game& game)

@@ -4,7 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "assets/model.h"
-#include "game/world/convert.h"
+#include "sim/convert.h"
 #include "game/play/game.h"
 
 void Entity::update(float) {}

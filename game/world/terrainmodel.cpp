@@ -6,7 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "game/world/terrain.h"
+#include "sim/terrain.h"
 #include "gui/handler.h"
 
 namespace {

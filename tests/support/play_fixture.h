@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game.h"
-#include "game/world/convert.h"
+#include "sim/convert.h"
 #include "game/play/game.h"
 #include "gui/handler.h"
 #include "support/gl_context.h"

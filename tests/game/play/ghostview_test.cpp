@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game.h"
-#include "game/world/convert.h"
+#include "sim/convert.h"
 #include "game/play/game.h"
 #include "game/files/ghostfile.h"
 #include "game/play/ghostview.h"

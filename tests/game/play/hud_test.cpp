@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/game.h"
-#include "game/play/autopilot.h"
-#include "game/world/convert.h"
+#include "sim/autopilot.h"
+#include "sim/convert.h"
 #include "game/play/game.h"
 #include "game/play/hud.h"
 #include "gui/handler.h"
@@ -208,7 +208,7 @@ TEST_F(Hud, TheAutopilotWinsAfterAPause)
 {
     setenv("QUORREL_SEED", "44", 1);  // won in about 50 s
     start();
-    level->autopilot = std::make_unique<Autopilot>(*level);
+    level->autopilot = std::make_unique<Autopilot>(level->sim);
     step(120);
     gHandler.windowHasFocus = false;
     step(300);

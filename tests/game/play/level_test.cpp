@@ -23,7 +23,7 @@
 #include "assets/model.h"
 #include "core/game.h"
 #include "game/world/terrainmodel.h"
-#include "game/world/convert.h"
+#include "sim/convert.h"
 #include "game/world/entity.h"
 #include "game/play/game.h"
 #include "game/screens/options.h"

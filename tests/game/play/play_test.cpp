@@ -17,13 +17,13 @@
 #include <unistd.h>
 
 #include "core/game.h"
-#include "game/play/autopilot.h"
-#include "game/world/convert.h"
+#include "sim/autopilot.h"
+#include "sim/convert.h"
 #include "game/world/entity.h"
 #include "game/play/game.h"
 #include "game/files/ghostfile.h"
 #include "game/play/levelmap.h"
-#include "game/world/physics.h"
+#include "sim/physics.h"
 #include "game/play/seedcaption.h"
 #include "game/files/settings.h"
 #include "game/input/bindings.h"
@@ -450,7 +450,7 @@ TEST_F(Play, TheStairEdgeOfTower5OnSeed57HoldsNoOne)
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(chdir(data.c_str()), 0);
     std::filesystem::remove_all(dir);
-    level->autopilot = std::make_unique<Autopilot>(*level);
+    level->autopilot = std::make_unique<Autopilot>(level->sim);
     ASSERT_TRUE(level->autopilot->keepOnly("tower 5"));
     int hanging = 0, longest = 0;
     glm::vec3 where(0.0f);
@@ -478,7 +478,7 @@ TEST_F(Play, RecordedInputsAloneReplayTheAutopilotsRun)
     std::vector<Step> run;
     setenv("QUORREL_SEED", "3", 1);  // seed 7 starts above the winning height
     start();
-    level->autopilot = std::make_unique<Autopilot>(*level);
+    level->autopilot = std::make_unique<Autopilot>(level->sim);
     while (level->steps < 120 * 60 && !level->won) {  // to its winning jump at the summit
         step();
         run.push_back({level->lastInputs, level->eye, level->heading});
@@ -521,7 +521,7 @@ TEST_F(Play, RestartPlaysLikeAFreshStart)
     setenv("QUORREL_SEED", "3", 1);
     start();
     const glm::vec3 boxAtStart = level->box->position;
-    level->autopilot = std::make_unique<Autopilot>(*level);
+    level->autopilot = std::make_unique<Autopilot>(level->sim);
     std::vector<Step> run;
     for (int i = 0; i < 900; ++i) {  // walking, turning and jumping up the first stairs
         step();

@@ -1,25 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plays a level with a player's inputs only: the W A S D key states, Space
-// presses and mouse motion (through the play state's mouse-look). It reads the
-// level to plan (heights, towers, pyramid, the player's position), picks a
+// presses and mouse motion, which whoever steps the level hands on as a
+// player's (the game through its play state, the playtest to the level
+// itself). It reads the level to plan (heights, towers, pyramid, the player's position), picks a
 // target it can climb above the winning height, walks there and climbs; when
 // it stops making progress it jumps, steps aside, and at last tries another
 // target; with none left, or after a bounded time, it gives up.
-#include <set>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-class GamePlaying;
+class SimLevel;
+
+// What the autopilot does before a step: the walking keys it holds (bits of
+// kKeyW ...), whether it presses Space, and the mouse motion it feeds in.
+struct PilotStep {
+    unsigned keys = 0;
+    bool jump = false;
+    glm::vec2 motion{0.0f};
+};
 
 class Autopilot {
 public:
-    explicit Autopilot(GamePlaying& level);
+    explicit Autopilot(const SimLevel& level);
 
-    // The inputs for the coming step: called by the play state before it steps.
-    void step();
+    // The inputs for the coming step, asked for once before each step.
+    PilotStep step();
 
     bool gaveUp() const;
     // Where and why it stopped, once it gave up.
@@ -43,15 +51,13 @@ private:
     Route pyramidRoute() const;
     bool towerRoute(int copy, Route& out) const;
     void nextRoute(const std::string& reason);
-    void face(const glm::vec3& point, float maxDegrees);
+    glm::vec2 face(const glm::vec3& point, float maxDegrees) const;
     float angleTo(const glm::vec3& point) const;
-    void press(int key) { held.insert(key); }
 
-    GamePlaying& level;
+    const SimLevel& level;
     std::vector<Route> routes;
     size_t route = 0;
     size_t waypoint = 0;
-    std::set<int> held;
     long steps = 0;
     long lastProgressStep = 0;
     float bestDistance = 1e9f;

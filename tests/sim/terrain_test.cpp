@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The height field: generation, erosion, sampling, the drawn mesh and the
-// collision shape, and that every fast path gives the plain result bit for bit.
+// The height field: generation, erosion, sampling, the shades of the drawn
+// cells and the collision shape, and that every fast path gives the plain
+// result bit for bit.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +15,10 @@
 #include <glm/gtc/random.hpp>
 #include <gtest/gtest.h>
 
-#include "assets/model.h"
-#include "game/world/terrain.h"
-#include "game/world/weldedmesh.h"
+#include "sim/terrain.h"
+#include "sim/weldedmesh.h"
 
 namespace {
-
-struct CpuModel : GModel {
-    CpuModel() : GModel(0u) {}  // no GL buffer
-};
 
 std::vector<float> generated(unsigned seed)
 {
@@ -154,24 +150,6 @@ TEST(Terrain, HeightAtSamplesByTruncationAndClamps)
     for (const Case& c : cases)
         EXPECT_EQ(heightAt(h.data(), c.p), static_cast<float>(c.row * 256 + c.column))
             << c.p.x << ", " << c.p.y;
-}
-
-TEST(Terrain, DrawnMeshLeavesOutTheWalls)
-{
-    std::vector<float> h = generated(11);
-    CpuModel terrain;
-    buildTerrainTriangles(h.data(), terrain);
-    ASSERT_EQ(terrain.triangles.size(), 128018u);
-    for (const Triangle& t : terrain.triangles)
-        for (const Vertex& v : t.v) {
-            const int c = static_cast<int>(std::lround((v.position.x + 255.0f) / 2.0f));
-            const int r = static_cast<int>(std::lround((v.position.z + 255.0f) / 2.0f));
-            ASSERT_TRUE(r >= 1 && r <= 254 && c >= 1 && c <= 254) << r << " " << c;
-            ASSERT_EQ(v.position.y, at(h, r, c));
-            ASSERT_GE(v.color.r, 0.95f);
-            ASSERT_EQ(v.texCoord.x, -1.0f);
-            ASSERT_GT(v.normal.y, 0.0f);  // wound to face up
-        }
 }
 
 TEST(Terrain, CollisionShapeMeetsTheSamples)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/world/physics.h"
+#include "sim/physics.h"
 
 #include <glm/glm.hpp>
 

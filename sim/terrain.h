@@ -3,10 +3,12 @@
 // The terrain height field: 256 x 256 samples two units apart (row along z,
 // column along x, sample (r, c) at world x = 2c - 255, z = 2r - 255), made from
 // simplex noise, eroded, walled in by a ring of 200-high samples, and turned
-// into a drawn mesh and a collision shape.
+// into a collision shape; and the shades of its drawn cells, which the seed
+// draws too (the game draws the mesh, game/world/terrainmesh.h).
+#include <vector>
+
 #include <glm/glm.hpp>
 
-class GModel;
 class btHeightfieldTerrainShape;
 
 constexpr int kTerrainSize = 256;
@@ -33,9 +35,13 @@ void erode(float heights[kTerrainSamples]);
 // The same, one cell after the other: the reference for the fast path.
 void erodeSequential(float heights[kTerrainSamples]);
 
-// Appends the two triangles of every cell from row and column 1 to 253 (the
-// walls are never drawn): 128,018 triangles, untextured, grey 0.95 to 1.
-void buildTerrainTriangles(const float heights[kTerrainSamples], GModel& terrain);
+// The drawn cells: rows and columns 1 to 253 (the walls are never drawn).
+constexpr int kFirstDrawnCell = 1, kLastDrawnCell = 253;
+constexpr int kDrawnCells = kLastDrawnCell - kFirstDrawnCell + 1;
+// One grey from 0.95 to 1 for each drawn cell, row by row: one random draw a
+// cell, in the order the level has always drawn them (what comes after in
+// the level, the towers' placements, depends on it).
+std::vector<float> drawTerrainShades();
 
 // A height-field shape reading heights in place (it must outlive the shape),
 // diamond-subdivided, scaled (2, 1, 2) so that its samples lie where the

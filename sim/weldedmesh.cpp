@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/world/weldedmesh.h"
+#include "sim/weldedmesh.h"
 
 #include <cstdint>
 #include <cstring>

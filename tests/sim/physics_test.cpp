@@ -8,7 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
-#include "game/world/physics.h"
+#include "sim/physics.h"
 
 namespace {
 

@@ -1,21 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/play/autopilot.h"
+#include "sim/autopilot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include <btBulletDynamicsCommon.h>
-
-#include "assets/model.h"
-#include "game/world/convert.h"
-#include "game/world/entity.h"
-#include "game/play/game.h"
-#include "game/files/settings.h"
+#include "sim/level.h"
 
 namespace {
 
-constexpr int kW = 22, kA = 0, kD = 3;
 constexpr float kWinEye = 60.5f;        // a little above the winning height
 constexpr float kCentreAboveFeet = 1.4f;
 constexpr float kTowerHeight = 48.0f, kStepRise = 1.5f;
@@ -43,9 +36,8 @@ glm::vec3 stepCentre(int i)
 
 }  // namespace
 
-Autopilot::Autopilot(GamePlaying& level) : level(level)
+Autopilot::Autopilot(const SimLevel& level) : level(level)
 {
-    level.keyHeld = [this](int key) { return held.count(key) > 0; };
     planRoutes();
 }
 
@@ -58,10 +50,9 @@ Autopilot::Route Autopilot::pyramidRoute() const
 {
     Route r;
     r.name = "pyramid";
-    const EObject* pyramid = level.pyramid;
-    if (!pyramid || !pyramid->body)
+    if (!level.pyramid)
         return r;
-    const glm::vec3 apex = pyramid->position + glm::vec3(0.0f, kPyramidApex, 0.0f);
+    const glm::vec3 apex = level.pyramidPosition + glm::vec3(0.0f, kPyramidApex, 0.0f);
     if (apex.y + kCentreAboveFeet + kJumpGain < kWinEye + 0.5f)
         return r;
     r.waypoints.push_back(apex);
@@ -71,11 +62,9 @@ Autopilot::Route Autopilot::pyramidRoute() const
 
 bool Autopilot::towerRoute(int copy, Route& out) const
 {
-    auto it = level.elements[2].begin();
-    std::advance(it, 4 + copy);
-    const auto* tower = dynamic_cast<const GModel*>(*it);
-    if (!tower || tower->triangleCount == 0)
+    if (level.towerTriangles.empty())
         return false;
+    const TowerPlacement* tower = &level.towerCopies[static_cast<size_t>(copy)];
     auto world = [tower](const glm::vec3& local) { return tower->orientation * local + tower->position; };
     if (world(glm::vec3(0.0f, kTowerHeight, 0.0f)).y + kCentreAboveFeet + kJumpGain < kWinEye)
         return false;
@@ -109,7 +98,7 @@ bool Autopilot::towerRoute(int copy, Route& out) const
 void Autopilot::planRoutes()
 {
     // The player drops from its start onto the first tower's platform, 1.6 lower.
-    const glm::vec3 standing = toGlm(level.player->getWorldTransform().getOrigin()) - glm::vec3(0.0f, 1.6f, 0.0f);
+    const glm::vec3 standing = level.playerCentre() - glm::vec3(0.0f, 1.6f, 0.0f);
     // Standing high enough that a jump where it stands wins.
     if (standing.y + kJumpGain > kWinEye) {
         Route here;
@@ -161,20 +150,20 @@ float Autopilot::angleTo(const glm::vec3& point) const
     return glm::degrees(std::atan2(f.x * d.y - f.y * d.x, glm::dot(f, d)));
 }
 
-void Autopilot::face(const glm::vec3& point, float maxDegrees)
+glm::vec2 Autopilot::face(const glm::vec3& point, float maxDegrees) const
 {
     const float angle = glm::clamp(angleTo(point), -maxDegrees, maxDegrees);
     // The mouse moved right turns the view right, by the sensitivity per pixel.
-    level.moveMouse(glm::vec2(angle / gSettings.sensitivity, 0.0f));
+    return glm::vec2(angle / level.sensitivity, 0.0f);
 }
 
-void Autopilot::step()
+PilotStep Autopilot::step()
 {
+    PilotStep out;
     ++steps;
-    held.clear();
     if (done || level.won) {
         done = true;
-        return;
+        return out;
     }
     if (route >= routes.size() || static_cast<float>(steps) / 60.0f > kGiveUpSeconds) {
         if (route >= routes.size() && why.empty())
@@ -182,7 +171,7 @@ void Autopilot::step()
         else if (route < routes.size())
             nextRoute("out of time");
         done = true;
-        return;
+        return out;
     }
     const Route& r = routes[route];
     const glm::vec3 target = r.waypoints[waypoint];
@@ -196,7 +185,7 @@ void Autopilot::step()
         ++waypoint;
         bestDistance = 1e9f;
         lastProgressStep = steps;
-        return;
+        return out;
     }
     if (distance < bestDistance - 0.5f || (stair && feet > target.y - 0.4f)) {
         bestDistance = std::min(distance, bestDistance);
@@ -210,12 +199,12 @@ void Autopilot::step()
     }
     if (stuck > 20 * 60) {
         nextRoute("stuck");
-        return;
+        return out;
     }
 
-    face(target, 30.0f);
+    out.motion = face(target, 30.0f);
     if (std::fabs(angleTo(target)) < 45.0f)
-        press(kW);
+        out.keys |= 1u << kKeyW;
     if (jumpCooldown > 0)
         --jumpCooldown;
     // Jump onto the next stair, when stuck, and at the summit (the jump's height counts).
@@ -223,15 +212,16 @@ void Autopilot::step()
                           (last && distance < 3.0f) || (slow && !stair && distance > 3.0f);
     if (detour > 0) {
         --detour;
-        press(detourKey);
+        out.keys |= 1u << detourKey;
     } else if (stuck > 300 && stuck % 300 == 0) {
         detour = 90;  // a sidestep, alternating sides
-        detourKey = (stuck / 300) % 2 ? kA : kD;
+        detourKey = (stuck / 300) % 2 ? kKeyA : kKeyD;
     }
     if (wantJump && level.grounded && jumpCooldown == 0) {
-        level.actionPressed(Action::Jump);
+        out.jump = true;
         jumpCooldown = 20;
     }
+    return out;
 }
 
 bool Autopilot::gaveUp() const
