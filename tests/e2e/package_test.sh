@@ -76,8 +76,9 @@ for entry in "$game_deb:$WORK/root:quorrel" "$game_deb:$WORK/root:quorrel_playte
 done
 server_depends=$(field "$server_deb" Depends)
 echo "quorrel-server Depends: $server_depends"
+# Bullet is the server's: it plays the levels itself.
 check "quorrel-server depends on no graphics or audio library" \
-  bash -c "! grep -qiE 'gl|x11|xcb|openal|audio|graphics|window|bullet|mesa|sndfile|vorbis|flac|freetype' <<<'$server_depends'"
+  bash -c "! grep -qiE 'gl|x11|xcb|openal|audio|graphics|window|mesa|sndfile|vorbis|flac|freetype' <<<'$server_depends'"
 
 # The files, where Debian puts a game's: programs in /usr/games, data in
 # /usr/share/games/quorrel, the unit in /lib/systemd/system.

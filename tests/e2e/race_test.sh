@@ -91,6 +91,13 @@ fi
 # B's trace: a line a frame for A's capsule drawn (once B has walked away
 # from it), on a clock that runs, and A standing still where it stands.
 wait_for_line "$WORK/b.out" '^other 1 [0-9.]+ -?[0-9.]+ -?[0-9.]+ -?[0-9.]+$' || fail "B's trace tells where it draws A"
+# Enough of them to judge (without the climb above, as under the sanitizers,
+# the first has only just come): bounded by B's own frames, not a clock.
+for _ in $(seq 1 600); do
+  [ "$(grep -c '^other 1 ' "$WORK/b.out")" -ge 120 ] && break
+  kill -0 "$PIDB" 2>/dev/null || break
+  sleep 0.1
+done
 check "B's lines for A run on in time, and the last 60 stand still" awk '
   $1 == "other" && $2 == 1 { if (n && $3 <= t) back = 1; t = $3; x[n] = $4; y[n] = $5; z[n] = $6; n++ }
   END {

@@ -124,6 +124,18 @@ int main(int argc, char** argv)
         }
         sf::sleep(sf::milliseconds(2));
     }
+    // What connect made is ours while the link lists it (a lost one the link
+    // deleted, as deleteLostConnections asks).
+    for (auto& link : links) {
+        std::vector<PeerConnection*> ours;
+        for (PeerConnection* c : link->connections)
+            if (!c->ownedByLink)
+                ours.push_back(c);
+        for (PeerConnection* c : ours) {
+            link->disconnect(c);
+            delete c;
+        }
+    }
     std::cout.rdbuf(out);
     if (joinedAt >= 0.0)
         std::printf("joined in %.3f s as number %d\n", joinedAt - joinAt, joiner.number());
