@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -16,6 +17,13 @@ TEST(ShadersDeathTest, AShaderThatDoesNotCompileEndsTheGame)
     const std::string path = "/tmp/quorrel-one-byte.shader";
     std::ofstream(path) << "x";
     testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // The child is this program run again, so it reads the sanitizers'
+    // options afresh: no leak check at its exit, where the software
+    // rasteriser's threads, ending at the same time, can crash the leak
+    // checker's tracer. What the child leaks on a fatal exit is not the point.
+    const char* before = std::getenv("ASAN_OPTIONS");
+    const std::string kept = before ? before : "";
+    setenv("ASAN_OPTIONS", (kept + (kept.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
     EXPECT_EXIT(
         {
             testWindow();
@@ -23,6 +31,10 @@ TEST(ShadersDeathTest, AShaderThatDoesNotCompileEndsTheGame)
         },
         testing::ExitedWithCode(310 & 0xff),
         "Compile failure in vertex shader:\n(.|\n)*Shader file \"/tmp/quorrel-one-byte.shader\" does not compile\n$");
+    if (before)
+        setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
 }
 
 TEST(Shaders, ProgramsReportSourcesAndShaderNamesWithChecksOff)
