@@ -120,10 +120,15 @@ TEST(RaceClient, GreetsEveryTwoSecondsUntilAdmittedAndNeverJoinsItself)
     s.update();
     EXPECT_TRUE(s.me.client->joined());
     EXPECT_EQ(s.me.client->number(), 2);
+    // Admitted, with the host's ROSTER every second as it sends it: no
+    // more HELLO or JOIN, a PING each second.
     meanwhile.clear();
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
+        if (i % 4 == 0)
+            s.tell(race::encodeRoster(kToken, 2, 0, {{1, "HOST"}, {2, "ME"}}));
         for (const Message& m : s.update(0.25))
             meanwhile.push_back(m);
+    }
     EXPECT_EQ(countOf(meanwhile, race::kHello), 0);
     EXPECT_EQ(countOf(meanwhile, race::kJoin), 0);
     EXPECT_EQ(countOf(meanwhile, race::kPing), 10);
@@ -346,7 +351,10 @@ TEST(RaceClient, ALostHostIsSaidOnceAndGreetedUntilItAnswers)
     };
     ASSERT_TRUE(paced([&] { return connects() == 3; }));  // lost twice, greeted again each time
     EXPECT_EQ(count(s.me.lines, lost), 1);
-    EXPECT_FALSE(s.me.client->joined());
+    // Its number and names wait for the host, which keeps its place a while.
+    EXPECT_TRUE(s.me.client->joined());
+    EXPECT_EQ(s.me.client->number(), 2);
+    EXPECT_EQ(s.me.client->roster().size(), 2u);
     EXPECT_GE(countOf(sent, race::kHello), 2);
 
     // Back: welcomed and admitted again; the next loss is said again.
