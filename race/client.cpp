@@ -322,6 +322,11 @@ void Client::welcome(const Message& m, double now)
     }
     if (hostSession != 0 && m.session != hostSession)
         forgetHost(now);
+    else if (resuming && now - heardAt >= kLetGoAfter) {
+        names.erase(you);  // our old number is nobody to tell of
+        you = 0;  // not joined until the host lists us again, perhaps under another number
+        acked = 0;
+    }
     // Resuming with the same host: the token of the address we speak from
     // now, which our JOIN shows the host; our number and run stay.
     token = m.token;

@@ -33,6 +33,10 @@ public:
     // every second): greeted again, from wherever our packets now come from
     // (a NAT may have given us a new port), keeping our number and run.
     static constexpr double kQuietAfter = 3.0;
+    // Welcomed back after this long without a word: the host has let us go
+    // (after its 30 s, less a second for clocks that do not quite agree), so
+    // it admits us anew, and what we did in its race is gone.
+    static constexpr double kLetGoAfter = 29.0;
 
     Client(PeerLink& link, uint64_t session, std::string name);
     ~Client();  // says BYE when joined

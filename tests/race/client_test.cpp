@@ -408,6 +408,37 @@ TEST(RaceClient, AHostStartedAgainIsANewHostWhateverItsClock)
     }
 }
 
+// Welcomed back by the same host after a silence: within the 30 s it keeps
+// a place, our number stays; beyond them it has let us go, and we are not
+// joined until its roster lists us anew.
+TEST(RaceClient, ASilenceTheHostWaitsOutKeepsTheNumberALongerOneDoesNot)
+{
+    struct Case {
+        double silence;
+        bool kept;
+    };
+    for (const Case c : {Case{20.0, true}, Case{40.0, false}}) {
+        SCOPED_TRACE(std::to_string(c.silence) + " s");
+        Stand s;
+        s.admit();
+        std::vector<Message> sent;
+        for (double t = 0.0; t < c.silence; t += 0.25)
+            for (const Message& m : s.update(0.25))
+                sent.push_back(m);
+        EXPECT_GE(countOf(sent, race::kHello), static_cast<int>(c.silence / race::Client::kGreetEvery) - 2);
+        EXPECT_EQ(s.me.client->number(), 2) << "while silent";
+        s.tell(race::encodeWelcome(kHostSession, kToken + 1));
+        const auto answer = s.update();
+        EXPECT_EQ(countOf(answer, race::kJoin), 1);
+        EXPECT_EQ(s.me.client->number(), c.kept ? 2 : 0);
+        s.tell(race::encodeRoster(kToken + 1, 3, 0, {{1, "HOST"}, {3, "ME"}}));
+        s.update();
+        EXPECT_TRUE(s.me.client->joined());
+        EXPECT_EQ(s.me.client->number(), 3);
+        EXPECT_TRUE(starting(s.me.lines, "player 2 ").empty()) << "never a line of its own";
+    }
+}
+
 TEST(RaceClient, AFullHostIsSaidOnceAndAPlaceIsTakenWhenOneFrees)
 {
     Stand s;

@@ -80,6 +80,7 @@ struct Behind {
     }
     // ANN's run goes on at the host: a state of its level newer than `since`.
     bool runsOn(double since) { return r.host().players().count(1) && hostsAnn().stateAt > since; }
+    bool annAt(unsigned short port) { return r.host().players().count(1) && hostsAnn().port == port; }
 };
 
 }  // namespace
@@ -118,7 +119,7 @@ TEST(RaceReconnect, ATwentySecondGapKeepsNumberNameRoundEntryAndLevel)
             ASSERT_FALSE(annListed());
             b.r.hosting->link.timeout = sf::seconds(5.0f);
         }
-        EXPECT_EQ(b.r.host().players().count(1), 1u) << "its place waits";
+        ASSERT_EQ(b.r.host().players().count(1), 1u) << "its place waits";
         b.nat.open = true;
         const double gapTo = b.r.now;
         ASSERT_TRUE(b.r.pumpUntil([&] { return b.runsOn(gapTo); }));
@@ -158,7 +159,7 @@ TEST(RaceReconnect, ANewSourcePortMovesThePlaceWithItsNumber)
         b.nat.rebind();
         b.r.pumpFor(gap);
         b.nat.open = true;
-        ASSERT_TRUE(b.r.pumpUntil([&] { return b.hostsAnn().port == b.nat.outsidePort(); }));
+        ASSERT_TRUE(b.r.pumpUntil([&] { return b.annAt(b.nat.outsidePort()); }));
         const double movedAt = b.r.now;
         ASSERT_TRUE(b.r.pumpUntil([&] { return b.runsOn(movedAt); }));
         b.r.pumpFor(2.0);
@@ -190,7 +191,7 @@ TEST(RaceReconnect, AForgedSourceDoesNotStealAPlace)
             joins.push_back(p);
     };
     b.nat.rebind();  // first moved once, so that an address and a token it left exist
-    ASSERT_TRUE(b.r.pumpUntil([&] { return b.hostsAnn().port == b.nat.outsidePort(); }));
+    ASSERT_TRUE(b.r.pumpUntil([&] { return b.annAt(b.nat.outsidePort()); }));
     ASSERT_FALSE(joins.empty());
     b.r.pumpFor(1.5);
     const sf::Packet joinBefore = joins.front();  // from the address it left, with that address's token
