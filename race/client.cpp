@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kSayEvery = 5.0;  // joined and left lines, per player
 constexpr int kReadsPerUpdate = 256;
-constexpr int kByeCopies = 3;  // a lost one would leave us listed for the host's 5 s of silence
+constexpr int kByeCopies = 3;  // a lost one would leave us listed for the host's 30 s of silence
 
 }  // namespace
 

@@ -254,44 +254,64 @@ TEST(RaceReconnect, AForgedSourceDoesNotStealAPlace)
 }
 
 // The host started again on its port: each joiner says the others left,
-// once, never itself, then that each who joins the new host joined.
+// once, never itself, then that each who joins the new host joined. It
+// notices on the race's clock (nothing heard for 3 s), or first by its
+// link's loss on the wall clock, as a game whose frames are slow would.
 TEST(RaceReconnect, AfterAHostRestartTheJoinedAndLeftLinesAreRight)
 {
-    Race r;
-    Joiner& ann = r.join("ANN");
-    Joiner& bob = r.join("BOB");
-    Joiner& cat = r.join("CAT");
-    ASSERT_TRUE(r.pumpUntil([&] { return ann.client->roster().size() == 3 && bob.client->roster().size() == 3; }));
-    const size_t annFrom = ann.lines.size(), bobFrom = bob.lines.size();
+    for (const bool linkNotices : {true, false}) {
+        SCOPED_TRACE(linkNotices ? "its link notices" : "the race's clock notices");
+        Race r;
+        Joiner& ann = r.join("ANN");
+        Joiner& bob = r.join("BOB");
+        Joiner& cat = r.join("CAT");
+        ASSERT_TRUE(
+            r.pumpUntil([&] { return ann.client->roster().size() == 3 && bob.client->roster().size() == 3; }));
+        const size_t annFrom = ann.lines.size(), bobFrom = bob.lines.size();
 
-    const unsigned short port = r.hosting->port();
-    r.hosting.reset();
-    r.hosting = std::make_unique<Hosting>(kHostSession + 1, port);
-    ASSERT_EQ(r.hosting->port(), port);
-    cat.client.reset();  // CAT never comes back
-    ASSERT_TRUE(r.pumpUntil([&] {
-        return ann.client->roster().size() == 2 && bob.client->roster().size() == 2 &&
-               r.host().players().size() == 2;
-    }));
-    r.pumpFor(6.0);  // rosters repeated, and beyond the five seconds a line is held back
-    const int annNow = ann.client->number(), bobNow = bob.client->number();
-    ASSERT_EQ(std::set<int>({annNow, bobNow}), std::set<int>({1, 2}));
+        const unsigned short port = r.hosting->port();
+        r.hosting.reset();
+        r.hosting = std::make_unique<Hosting>(kHostSession + 1, port);
+        ASSERT_EQ(r.hosting->port(), port);
+        cat.client.reset();  // CAT never comes back
+        if (linkNotices) {
+            // Seen, not timed: paced a millisecond a round, a bounded count of rounds.
+            for (Joiner* j : {&ann, &bob})
+                j->link.timeout = sf::milliseconds(20);
+        }
+        const auto bothLost = [&] {
+            return !starting(ann.lines, "Connection to ").empty() && !starting(bob.lines, "Connection to ").empty();
+        };
+        for (int i = 0; linkNotices && i < 3000 && !bothLost(); ++i) {
+            r.step();
+            sf::sleep(sf::milliseconds(1));
+        }
+        ASSERT_TRUE(r.pumpUntil([&] {
+            return ann.client->roster().size() == 2 && bob.client->roster().size() == 2 &&
+                   r.host().players().size() == 2;
+        }));
+        for (Joiner* j : {&ann, &bob})
+            j->link.timeout = sf::seconds(5.0f);
+        r.pumpFor(6.0);  // rosters repeated, and beyond the five seconds a line is held back
+        const int annNow = ann.client->number(), bobNow = bob.client->number();
+        ASSERT_EQ(std::set<int>({annNow, bobNow}), std::set<int>({1, 2}));
 
-    struct Case {
-        const char* who;
-        Joiner& joiner;
-        size_t from;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {"ANN", ann, annFrom,
-         {"player 2 (BOB) left", "player 3 (CAT) left", "player " + std::to_string(bobNow) + " (BOB) joined"}},
-        {"BOB", bob, bobFrom,
-         {"player 1 (ANN) left", "player 3 (CAT) left", "player " + std::to_string(annNow) + " (ANN) joined"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.who);
-        EXPECT_EQ(comings(c.joiner.lines, c.from), c.lines);
-        EXPECT_EQ(c.joiner.client->roster(), (std::map<int, std::string>{{annNow, "ANN"}, {bobNow, "BOB"}}));
+        struct Case {
+            const char* who;
+            Joiner& joiner;
+            size_t from;
+            std::vector<std::string> lines;
+        };
+        const Case cases[] = {
+            {"ANN", ann, annFrom,
+             {"player 2 (BOB) left", "player 3 (CAT) left", "player " + std::to_string(bobNow) + " (BOB) joined"}},
+            {"BOB", bob, bobFrom,
+             {"player 1 (ANN) left", "player 3 (CAT) left", "player " + std::to_string(annNow) + " (ANN) joined"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.who);
+            EXPECT_EQ(comings(c.joiner.lines, c.from), c.lines);
+            EXPECT_EQ(c.joiner.client->roster(), (std::map<int, std::string>{{annNow, "ANN"}, {bobNow, "BOB"}}));
+        }
     }
 }
