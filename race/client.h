@@ -2,9 +2,9 @@
 #pragma once
 // A joiner's side of a race: greets its host (every 2 s until answered, and
 // again after 3 s without a word from it, keeping its number, names and
-// round unless the host turns out to have started again), echoes the token it was given (JOIN, every 1 s until
-// admitted), repeats its newest START or LEFT until the host has it, says
-// BYE three times, keeps its clock in step
+// round unless the host turns out to have started again), echoes the token
+// it was given (JOIN, every 1 s until admitted), repeats its newest START or
+// LEFT until the host has it, says BYE three times, keeps its clock in step
 // with the host's, and turns what the host says into what the game shows:
 // who races (numbers and names), the round (seed, countdown, GO, wins, the
 // board) and where the others are. Only packets from the host, carrying our

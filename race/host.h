@@ -12,7 +12,9 @@
 // its token, so no flood of greetings can push a real joiner's out. A JOIN
 // that carries the session, the name and the right token admits the player.
 // Every later packet must carry the token; one that does not is dropped and
-// counted.
+// counted. A silent player keeps its place for 30 s, and a JOIN of its
+// session from another address, with that address's token, moves it there
+// (a NAT that gave it a new port).
 #include <cstdint>
 #include <functional>
 #include <map>
