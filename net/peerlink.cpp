@@ -275,6 +275,13 @@ void PeerLink::update()
     }
 }
 
+void PeerLink::greet(PeerConnection& connection)
+{
+    sf::Packet greeting;
+    greeting << static_cast<sf::Uint8>(kPeerGreeting);
+    connection.send(greeting);
+}
+
 PeerConnection* PeerLink::findConnection(int id)
 {
     for (PeerConnection* c : connections)

@@ -112,6 +112,9 @@ public:
     void bind(unsigned short port);
     PeerConnection* connect(const sf::IpAddress& address, unsigned short port);
     void update();
+    // Greets the peer again at once: one whose link forgot us (it lets a
+    // silent connection go) makes a new one for the greeting and confirms it.
+    void greet(PeerConnection& connection);
     PeerConnection* findConnection(int id);
     // Unlists the connection, deleting it when the link owns it.
     void disconnect(PeerConnection* connection);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kSayEvery = 5.0;  // joined and left lines, per player
 constexpr int kReadsPerUpdate = 256;
-constexpr int kByeCopies = 3;  // a lost one would leave us listed for the host's 5 s of silence
+constexpr int kByeCopies = 3;  // a lost one would leave us listed for the host's 30 s of silence
 
 }  // namespace
 
@@ -100,8 +100,8 @@ void Client::join(const sf::IpAddress& address, unsigned short port, double now)
 
 void Client::connect(double now)
 {
-    // A new host, or the same one after a loss: nothing it said before holds
-    // (it may have started again, with new tokens, numbers and clock).
+    // A new host, or one lost before it admitted us: nothing it said holds.
+    resuming = false;
     token = 0;
     you = 0;
     acked = 0;  // a host that admits us anew has taken nothing of ours yet
@@ -127,13 +127,69 @@ void Client::connect(double now)
     send(encodeHello(session, name));
 }
 
+void Client::resume(double now)
+{
+    // The host keeps our place for 30 s, so all we know stays until it says
+    // otherwise. Its link forgets a silent address after 5 s, and never knew
+    // a new one: greeted again (by a new connection if ours lapsed too),
+    // and again with every HELLO.
+    PeerConnection* c = link.findConnection(connection);
+    if (!c) {
+        c = link.connect(hostAddress, hostPort);
+        if (!c) {
+            hostPort = 0;
+            return;
+        }
+        c->ownedByLink = true;
+        connection = c->id;
+    }
+    resuming = true;
+    greetedAt = now;
+    greet();
+}
+
+void Client::greet()
+{
+    if (PeerConnection* c = link.findConnection(connection); c && resuming)
+        link.greet(*c);
+    send(encodeHello(session, name));
+}
+
+void Client::forgetHost(double now)
+{
+    // The host started again: nobody is in its race yet. The others are
+    // said to have left (once each: we are not among them), and whoever
+    // joins the new host is said to join, whatever was said a moment ago.
+    for (const auto& [number, playerName] : names)
+        if (number != you)
+            tell("player " + std::to_string(number) + " (" + playerName + ") left");
+    names.clear();
+    formerNames.clear();
+    saidAbout.clear();
+    currentRound.reset();
+    token = 0;
+    you = 0;
+    acked = 0;
+    offset = 0.0;
+    bestRoundTrip = -1.0;
+    playersHostTime = -1.0;
+    relayed.clear();
+    othersAt = -1.0;
+    resuming = false;
+    heardAt = now;
+}
+
 void Client::update(double now)
 {
     link.update();
     PeerConnection* host = link.findConnection(connection);
-    if (hostPort != 0 && !host) {
+    const bool quiet = joined() && !resuming && now - heardAt >= kQuietAfter;
+    if (hostPort != 0 && (!host || quiet)) {
         tellOnce(lossSaid, "Connection to " + hostText() + " lost: greeting it again");
-        connect(now);
+        if (token != 0)
+            resume(now);
+        else
+            connect(now);
         host = link.findConnection(connection);
     }
     for (PeerConnection* c : link.connections) {
@@ -151,14 +207,16 @@ void Client::update(double now)
     }
 
     // Greeted until welcomed, then JOIN until admitted: either may be lost,
-    // and a FULL host admits on a later JOIN.
-    if (token == 0 && now - greetedAt >= kGreetEvery) {
+    // and a FULL host admits on a later JOIN. Resuming, both until the host
+    // lists us again: a WELCOME that a HELLO forged in our name brought
+    // would otherwise leave us JOINing with a token the host refuses.
+    if ((token == 0 || resuming) && now - greetedAt >= kGreetEvery) {
         greetedAt = now;
-        send(encodeHello(session, name));
+        greet();
     }
     if (token == 0)
         return;
-    if (!joined() && now - joinSentAt >= kPingEvery)
+    if ((!joined() || resuming) && now - joinSentAt >= kPingEvery)
         sendJoin(now);
     if (now - pingedAt >= kPingEvery) {
         pingedAt = now;
@@ -217,6 +275,7 @@ void Client::receive(const sf::Packet& packet, double now)
         ++dropped;
         return;
     }
+    heardAt = now;
     switch (m.type) {
     case kRoster:
         takeRoster(m, now);
@@ -250,7 +309,7 @@ void Client::receive(const sf::Packet& packet, double now)
 
 void Client::welcome(const Message& m, double now)
 {
-    if (token != 0) {
+    if (token != 0 && !resuming) {
         // Our token is the one we echo: another (a HELLO forged in our name
         // makes the host send one) would make the host drop what we say.
         if (m.token != token)
@@ -261,7 +320,17 @@ void Client::welcome(const Message& m, double now)
         tellOnce(selfSaid, hostText() + " is this game itself: not joined");
         return;
     }
+    if (hostSession != 0 && m.session != hostSession)
+        forgetHost(now);
+    else if (resuming && now - heardAt >= kLetGoAfter) {
+        names.erase(you);  // our old number is nobody to tell of
+        you = 0;  // not joined until the host lists us again, perhaps under another number
+        acked = 0;
+    }
+    // Resuming with the same host: the token of the address we speak from
+    // now, which our JOIN shows the host; our number and run stay.
     token = m.token;
+    heardAt = now;
     lossSaid = fullSaid = false;
     if (m.session != hostSession) {
         // Another host, or ours started again: its round and its clock are
@@ -280,6 +349,10 @@ void Client::welcome(const Message& m, double now)
 
 void Client::takeRoster(const Message& m, double now)
 {
+    resuming = false;
+    const int before = you;
+    if (before != 0 && m.you != before)
+        acked = 0;  // let go after its 30 s and admitted anew: it has taken nothing of ours
     you = m.you;
     acked = std::max(acked, m.serial);
     std::map<int, std::string> listed;
@@ -289,7 +362,7 @@ void Client::takeRoster(const Message& m, double now)
         if (number != you && names.count(number) == 0)
             tellAbout(number, "player " + std::to_string(number) + " (" + playerName + ") joined", now);
     for (const auto& [number, playerName] : names)
-        if (number != you && listed.count(number) == 0) {
+        if (number != you && number != before && listed.count(number) == 0) {
             formerNames[number] = playerName;
             tellAbout(number, "player " + std::to_string(number) + " (" + playerName + ") left", now);
         }

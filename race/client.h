@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A joiner's side of a race: greets its host (every 2 s until answered, and
-// again after a loss), echoes the token it was given (JOIN, every 1 s until
-// admitted), repeats its newest START or LEFT until the host has it, says
-// BYE three times, keeps its clock in step
+// again after 3 s without a word from it, keeping its number, names and
+// round unless the host turns out to have started again), echoes the token
+// it was given (JOIN, every 1 s until admitted), repeats its newest START or
+// LEFT until the host has it, says BYE three times, keeps its clock in step
 // with the host's, and turns what the host says into what the game shows:
 // who races (numbers and names), the round (seed, countdown, GO, wins, the
 // board) and where the others are. Only packets from the host, carrying our
@@ -28,6 +29,14 @@ public:
     static constexpr double kGreetEvery = 2.0;
     static constexpr double kPingEvery = 1.0;
     static constexpr double kStateEvery = 0.05;
+    // Nothing from the host for this long while joined (it sends a ROSTER
+    // every second): greeted again, from wherever our packets now come from
+    // (a NAT may have given us a new port), keeping our number and run.
+    static constexpr double kQuietAfter = 3.0;
+    // Welcomed back after this long without a word: the host has let us go
+    // (after its 30 s, less a second for clocks that do not quite agree), so
+    // it admits us anew, and what we did in its race is gone.
+    static constexpr double kLetGoAfter = 29.0;
 
     Client(PeerLink& link, uint64_t session, std::string name);
     ~Client();  // says BYE when joined
@@ -66,6 +75,9 @@ public:
 
 private:
     void connect(double now);
+    void resume(double now);
+    void greet();
+    void forgetHost(double now);
     void receive(const sf::Packet& packet, double now);
     void welcome(const Message& m, double now);
     void takeRoster(const Message& m, double now);
@@ -100,6 +112,10 @@ private:
     uint32_t serial = 0;            // of the newest START or LEFT (0: none yet)
     bool starting = false;          // whether that was START
     uint32_t acked = 0;             // the newest the host's roster said it took
+    // Greeting the host again while keeping what it said: until a ROSTER
+    // carrying our token (the old one, or one it gave at a new address).
+    bool resuming = false;
+    double heardAt = 0.0;  // our clock at the host's last packet with our token
     bool lossSaid = false, selfSaid = false, fullSaid = false, versionSaid = false;
     std::map<int, double> saidAbout;         // joined and left lines, per number
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them

@@ -243,6 +243,7 @@ void Host::receive(PeerConnection& connection, const sf::Packet& packet, double 
         return;
     }
     p->heardAt = now;
+    adopt(*p, connection);
     act(*p, &connection, m, now);
 }
 
@@ -269,12 +270,16 @@ void Host::join(PeerConnection& connection, const Message& m, double now)
     }
     if (HostedPlayer* p = playerAt(from)) {
         // Repeated until the roster lists it: a JOIN again is only a sign of life.
-        if (p->token == m.token)
+        if (p->token == m.token) {
             p->heardAt = now;
-        else
+            adopt(*p, connection);
+        } else {
             ++dropped;  // its address, another session: the one admitted keeps its place
+        }
         return;
     }
+    if (move(connection, m, now))
+        return;
     const int number = freeNumber();
     if (number == 0) {
         // Nothing is kept: its next JOIN after a place frees admits it.
@@ -289,6 +294,7 @@ void Host::join(PeerConnection& connection, const Message& m, double now)
     p.address = connection.remoteAddress;
     p.port = connection.remotePort;
     p.token = m.token;
+    p.session = m.session;
     p.heardAt = now;
     // It has echoed its token, so the address is really its own: the link
     // may keep it alive from now on, and keeps its place.
@@ -296,6 +302,46 @@ void Host::join(PeerConnection& connection, const Message& m, double now)
     connection.held = true;
     rosterChanged = true;
     tellAbout(from, "player " + std::to_string(number) + " (" + p.name + ") joined", now);
+}
+
+bool Host::move(PeerConnection& connection, const Message& m, double now)
+{
+    // The token was checked: it is bound to this address, and went only to
+    // it, so the sender receives here (a forged source never saw it) and
+    // knows the session, which no other player is ever told.
+    const auto it = std::find_if(byNumber.begin(), byNumber.end(), [&](const auto& entry) {
+        return entry.second.connection != 0 && entry.second.session == m.session;
+    });
+    if (it == byNumber.end())
+        return false;
+    HostedPlayer& p = it->second;
+    if (now - p.heardAt < kMoveAfter) {
+        ++dropped;  // still heard where it is: this JOIN is late, or a replay
+        return true;
+    }
+    // Its place goes with it, unsaid: nobody joined or left. The address it
+    // left is a stranger's from now on (adopt lets go of its connection).
+    p.address = connection.remoteAddress;
+    p.port = connection.remotePort;
+    p.token = m.token;
+    p.heardAt = now;
+    adopt(p, connection);
+    rosterChanged = true;  // the roster at once: it ends the joiner's JOINs
+    return true;
+}
+
+void Host::adopt(HostedPlayer& p, PeerConnection& connection)
+{
+    // The link forgets a silent connection long before the host forgets the
+    // player; the one it made when the player greeted again (same address,
+    // or the new one a move took) is the player's now, held and talked to.
+    if (p.connection == connection.id)
+        return;
+    if (PeerConnection* before = link.findConnection(p.connection))
+        before->held = false;
+    p.connection = connection.id;
+    connection.answerOnly = false;
+    connection.held = true;
 }
 
 void Host::act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now)
@@ -423,7 +469,7 @@ void Host::checkPresence(double now)
 {
     std::vector<int> gone;
     for (const auto& [number, p] : byNumber)
-        if (p.connection != 0 && (now - p.heardAt > kSilence || !link.findConnection(p.connection)))
+        if (p.connection != 0 && now - p.heardAt > kSilence)
             gone.push_back(number);
     for (const int number : gone)
         leave(number, now);

@@ -12,7 +12,9 @@
 // its token, so no flood of greetings can push a real joiner's out. A JOIN
 // that carries the session, the name and the right token admits the player.
 // Every later packet must carry the token; one that does not is dropped and
-// counted.
+// counted. A silent player keeps its place for 30 s, and a JOIN of its
+// session from another address, with that address's token, moves it there
+// (a NAT that gave it a new port).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +41,7 @@ struct HostedPlayer {
     sf::IpAddress address;
     unsigned short port = 0;
     uint64_t token = 0;
+    uint64_t session = 0;       // the joiner's, from its JOIN: what a JOIN from a new address must bring
     PlayerState state;          // the last state accepted
     double stateAt = -1.0;      // the host's clock when it arrived; -1: none yet
     bool inLevel = false;       // sent START and no LEFT since
@@ -52,7 +55,14 @@ class Host {
 public:
     static constexpr double kTick = 0.05;         // PLAYERS to each player, 20 a second
     static constexpr double kRosterEvery = 1.0;   // ROSTER and ROUND again, against loss
-    static constexpr double kSilence = 5.0;       // no packet for this long: left
+    // No packet for this long: left. Until then its place, number, name and
+    // round entry wait for it, and the others see it stand where it was.
+    static constexpr double kSilence = 30.0;
+    // A JOIN of a player's session from another address (a NAT that gave it a
+    // new port) moves it there only once it has been silent where it was for
+    // this long: a late or replayed JOIN from an address it left does not
+    // pull a player that is talking back to where it cannot hear.
+    static constexpr double kMoveAfter = 1.0;
 
     // `link` must be bound; the host answers on it.
     Host(PeerLink& link, uint64_t session);
@@ -89,6 +99,8 @@ private:
     void receive(PeerConnection& connection, const sf::Packet& packet, double now);
     void hello(PeerConnection& connection, const Message& m);
     void join(PeerConnection& connection, const Message& m, double now);
+    bool move(PeerConnection& connection, const Message& m, double now);
+    void adopt(HostedPlayer& p, PeerConnection& connection);
     std::string uniqueName(const std::string& name, int number) const;
     void act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now);
     void takeState(HostedPlayer& p, const PlayerState& s, double now);

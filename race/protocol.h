@@ -27,7 +27,7 @@
 //                newest is repeated every 1 s until a ROSTER acknowledges it,
 //                and one not newer than the last taken is ignored.
 //   PING   (14): token u64, sent at f64 (the joiner's clock).      18 bytes
-//   BYE    (15): token u64. The game is closing: sent three times, and 5 s
+//   BYE    (15): token u64. The game is closing: sent three times, and 30 s
 //                of silence means the same.                        10 bytes
 // Host to joiner (every packet but WELCOME, VERSION and FULL carries the
 // joiner's own token, so that nobody else can speak as the host):

@@ -131,6 +131,7 @@ void Race::seat(const std::string& hostPeer)
     rounds.leave();
     others.clear();
     wasPlaying = wasIn = false;
+    wasNumber = 0;
     session.reset();  // a joiner says BYE to the host before
     peer = hostPeer;
     const RaceSession::Say tell = [this](const std::string& line) { say(line); };
@@ -194,15 +195,18 @@ void Race::followRound(double t)
 {
     const int me = session->number();
     const std::optional<race::RoundInfo> round = session->round(t);
-    // Admitted again after a loss: the host has forgotten our START and our
-    // level (it may be another host by now), so it is told both anew.
+    // Admitted again (another host, or ours after it let us go: a new
+    // number): it has forgotten our START and our level, so it is told both
+    // anew. A gap the host waited out keeps our number, and our level.
     const bool in = me != 0;
-    if (in && !wasIn && (rounds.inLevel() || rounds.waiting())) {
+    if (in && (!wasIn || me != wasNumber) && (rounds.inLevel() || rounds.waiting())) {
         if (rounds.inLevel())
             rounds.renew(round);
         session->start(t);
     }
     wasIn = in;
+    if (in)
+        wasNumber = me;
 
     GameState* shown = gGame ? gGame->currentState() : nullptr;
     auto* title = dynamic_cast<GameTitle*>(shown);

@@ -69,6 +69,7 @@ private:
     void placeGo(double t, double hostNow);
     double builtAt = 0.0, othersSeenAt = -1.0;
     bool wasPlaying = false, wasIn = false;
+    int wasNumber = 0;  // our number when last admitted
 };
 
 // The race under way, or null when the game plays alone.

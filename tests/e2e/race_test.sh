@@ -5,7 +5,7 @@
 # print the round and build its level; each names the other as joined; B's
 # dot shows on A's map in race number 2's colour; B's win is judged by A,
 # and both print the same time for it (B's own "won after" line too); when
-# B is killed A says B left once B falls silent, and the dot goes. B's trace
+# B is killed A says B left once B has been silent 30 s, and the dot goes. B's trace
 # tells where it draws A, every frame.
 source "$(dirname "$0")/lib.sh"
 
@@ -111,7 +111,7 @@ check "and so is B ($(last_level "$WORK/b.out"))" test "$(last_level "$WORK/b.ou
 kill -9 "$PIDB"
 wait "$PIDB" 2>/dev/null
 PIDB= GAME_PID=$PIDA
-# The host's silence limit is 5 s; allow for slow frames.
+# The host keeps a silent player's place for 30 s; allow for slow frames.
 wait_for_line "$WORK/a.out" '^player 2 \(BOB\) left$' || fail "A says B left once B is gone"
 for i in $(seq 1 100); do
   screenshot "$winA" "$WORK/a-gone.png"

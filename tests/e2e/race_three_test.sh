@@ -4,7 +4,7 @@
 # 44), one of them playing itself. All three build the server's round; each
 # names the two others as they join; the autopilot's win, as the server
 # judged it, is printed alike by all three, and so is the round's board.
-# A game killed is said to have left by the two others. The server stopped,
+# A game killed is said to have left by the two others, 30 s after it fell silent. The server stopped,
 # the games say so and keep greeting it; started again, it is joined by
 # them, and they race its new round.
 source "$(dirname "$0")/lib.sh"

@@ -120,10 +120,15 @@ TEST(RaceClient, GreetsEveryTwoSecondsUntilAdmittedAndNeverJoinsItself)
     s.update();
     EXPECT_TRUE(s.me.client->joined());
     EXPECT_EQ(s.me.client->number(), 2);
+    // Admitted, with the host's ROSTER every second as it sends it: no
+    // more HELLO or JOIN, a PING each second.
     meanwhile.clear();
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
+        if (i % 4 == 0)
+            s.tell(race::encodeRoster(kToken, 2, 0, {{1, "HOST"}, {2, "ME"}}));
         for (const Message& m : s.update(0.25))
             meanwhile.push_back(m);
+    }
     EXPECT_EQ(countOf(meanwhile, race::kHello), 0);
     EXPECT_EQ(countOf(meanwhile, race::kJoin), 0);
     EXPECT_EQ(countOf(meanwhile, race::kPing), 10);
@@ -346,7 +351,10 @@ TEST(RaceClient, ALostHostIsSaidOnceAndGreetedUntilItAnswers)
     };
     ASSERT_TRUE(paced([&] { return connects() == 3; }));  // lost twice, greeted again each time
     EXPECT_EQ(count(s.me.lines, lost), 1);
-    EXPECT_FALSE(s.me.client->joined());
+    // Its number and names wait for the host, which keeps its place a while.
+    EXPECT_TRUE(s.me.client->joined());
+    EXPECT_EQ(s.me.client->number(), 2);
+    EXPECT_EQ(s.me.client->roster().size(), 2u);
     EXPECT_GE(countOf(sent, race::kHello), 2);
 
     // Back: welcomed and admitted again; the next loss is said again.
@@ -397,6 +405,37 @@ TEST(RaceClient, AHostStartedAgainIsANewHostWhateverItsClock)
         EXPECT_EQ(s.me.client->round()->go, c.taken ? 6.0 : 50.0);
         EXPECT_EQ(s.me.client->late, late + (c.taken ? 0 : 1));
         EXPECT_EQ(count(s.me.lines, "round 1: seed 77"), c.taken ? 2 : 1);
+    }
+}
+
+// Welcomed back by the same host after a silence: within the 30 s it keeps
+// a place, our number stays; beyond them it has let us go, and we are not
+// joined until its roster lists us anew.
+TEST(RaceClient, ASilenceTheHostWaitsOutKeepsTheNumberALongerOneDoesNot)
+{
+    struct Case {
+        double silence;
+        bool kept;
+    };
+    for (const Case c : {Case{20.0, true}, Case{40.0, false}}) {
+        SCOPED_TRACE(std::to_string(c.silence) + " s");
+        Stand s;
+        s.admit();
+        std::vector<Message> sent;
+        for (double t = 0.0; t < c.silence; t += 0.25)
+            for (const Message& m : s.update(0.25))
+                sent.push_back(m);
+        EXPECT_GE(countOf(sent, race::kHello), static_cast<int>(c.silence / race::Client::kGreetEvery) - 2);
+        EXPECT_EQ(s.me.client->number(), 2) << "while silent";
+        s.tell(race::encodeWelcome(kHostSession, kToken + 1));
+        const auto answer = s.update();
+        EXPECT_EQ(countOf(answer, race::kJoin), 1);
+        EXPECT_EQ(s.me.client->number(), c.kept ? 2 : 0);
+        s.tell(race::encodeRoster(kToken + 1, 3, 0, {{1, "HOST"}, {3, "ME"}}));
+        s.update();
+        EXPECT_TRUE(s.me.client->joined());
+        EXPECT_EQ(s.me.client->number(), 3);
+        EXPECT_TRUE(starting(s.me.lines, "player 2 ").empty()) << "never a line of its own";
     }
 }
 
