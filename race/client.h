@@ -17,6 +17,7 @@
 
 #include <SFML/Network/IpAddress.hpp>
 
+#include "race/inputqueue.h"
 #include "race/protocol.h"
 
 class PeerLink;
@@ -47,7 +48,11 @@ public:
     // What the player does.
     void start(double now);
     void left(double now);
-    void sendState(const PlayerState& state, double now);
+    // One step of our level, as it took it (sent with the others not yet
+    // acknowledged, 20 times a second).
+    void sendStep(uint32_t round, int32_t go, uint32_t number, const WireStep& step, const glm::vec3& after);
+    // This build's id, said in HELLO: a host of another refuses us.
+    std::string build;
 
     bool joined() const { return token != 0 && you != 0; }
     int number() const { return you; }
@@ -100,6 +105,8 @@ private:
     uint32_t serial = 0;            // of the newest START or LEFT (0: none yet)
     bool starting = false;          // whether that was START
     uint32_t acked = 0;             // the newest the host's roster said it took
+    InputQueue inputs;
+    bool buildSaid = false;
     bool lossSaid = false, selfSaid = false, fullSaid = false, versionSaid = false;
     std::map<int, double> saidAbout;         // joined and left lines, per number
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 
 #include "race/protocol.h"
 #include "race/rounds.h"
+#include "race/simrun.h"
 
 class PeerLink;
 class PeerConnection;
@@ -39,10 +41,10 @@ struct HostedPlayer {
     sf::IpAddress address;
     unsigned short port = 0;
     uint64_t token = 0;
-    PlayerState state;          // the last state accepted
-    double stateAt = -1.0;      // the host's clock when it arrived; -1: none yet
     bool inLevel = false;       // sent START and no LEFT since
-    bool newLevel = false;      // START since the last state: the next one begins a level
+    double startedAt = -1.0;    // the host's clock at its START taken
+    bool bot = false;           // played here by the autopilot
+    std::shared_ptr<SimRun> run;  // its run of the round, from its inputs (or the autopilot's)
     uint32_t serial = 0;        // of its newest START or LEFT taken: older ones and repeats are ignored
     bool ackDue = false;        // a START or LEFT taken since its last ROSTER
     double heardAt = 0.0;       // the host's clock at its last packet with its token
@@ -53,6 +55,8 @@ public:
     static constexpr double kTick = 0.05;         // PLAYERS to each player, 20 a second
     static constexpr double kRosterEvery = 1.0;   // ROSTER and ROUND again, against loss
     static constexpr double kSilence = 5.0;       // no packet for this long: left
+    static constexpr long kLagSteps = 2 * kStepsPerSecond;  // inputs this far behind the round: lagged out
+    static constexpr long kLeadSteps = kStepsPerSecond / 2;  // and none taken this far ahead of it
 
     // `link` must be bound; the host answers on it.
     Host(PeerLink& link, uint64_t session);
@@ -66,7 +70,16 @@ public:
     int addLocalPlayer(const std::string& name, double now);
     void localStart(double now);
     void localLeft(double now);
-    void localState(const PlayerState& state, double now);
+    void localInputs(const InputRun& inputs, double now);
+
+    // This build's id: a HELLO of another is refused (BUILD), in one line
+    // naming both. Empty in tests that race one build.
+    std::string build;
+    // Where the level's models are read from (the data folder, entered).
+    SceneryFiles scenery;
+    // Players the host plays itself by the autopilot (BOT1 ...), in every
+    // round a person races; none while nobody does.
+    void addBots(int count, double now);
 
     // Once a frame (or tick): reads the link, answers, relays, runs rounds.
     void update(double now);
@@ -87,12 +100,16 @@ private:
     using Address = std::pair<uint32_t, unsigned short>;
 
     void receive(PeerConnection& connection, const sf::Packet& packet, double now);
-    void hello(PeerConnection& connection, const Message& m);
+    void hello(PeerConnection& connection, const Message& m, double now);
     void join(PeerConnection& connection, const Message& m, double now);
     std::string uniqueName(const std::string& name, int number) const;
     void act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now);
-    void takeState(HostedPlayer& p, const PlayerState& s, double now);
-    std::string judge(const HostedPlayer& p, const PlayerState& s, double now, bool& stale) const;
+    void takeInputs(HostedPlayer& p, const InputRun& inputs, double now);
+    void simulate(double now);
+    void runBots(const RoundInfo& info, long clockStep, double now);
+    void judgeRun(HostedPlayer& p, double now);
+    void refuseBuild(PeerConnection& connection, const std::string& theirs, double now);
+    bool personRaces() const;
     void start(HostedPlayer& p, double now);
     void leftLevel(HostedPlayer& p, double now);
     void leave(int number, double now);
@@ -113,7 +130,7 @@ private:
     uint64_t key[2];
     double lastTick = -1.0, lastRoster = -1.0;
     int localNumber = 0;
-    uint32_t latestRound = 0;          // the newest round begun: a state of a later one is a lie
+    uint32_t latestRound = 0;          // the newest round begun: inputs of a later one are a lie
     bool rosterChanged = false;
     std::optional<RoundInfo> roundSent;  // as last sent, its host time aside
     std::map<Address, double> saidAbout;    // joined and left lines, per player

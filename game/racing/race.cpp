@@ -6,6 +6,7 @@
 #include <iostream>
 #include <random>
 
+#include "core/buildid.h"
 #include "core/game.h"
 #include "game/play/game.h"
 #include "game/play/hud.h"
@@ -16,6 +17,7 @@
 #include "game/screens/title.h"
 #include "net/peerlink.h"
 #include "race/board.h"
+#include "race/simrun.h"
 
 Race* gRace = nullptr;
 
@@ -27,18 +29,6 @@ uint64_t randomSession()
 {
     std::random_device random;
     return (static_cast<uint64_t>(random()) << 32) | random();
-}
-
-race::PlayerState stateOf(const GamePlaying& level, uint32_t round)
-{
-    race::PlayerState s;
-    s.round = round;
-    s.time = static_cast<float>(level.steps) / 60.0f;
-    s.position = level.eye;
-    const glm::vec3 forward = glm::vec3(0.0f, 0.0f, -1.0f) * level.heading;
-    s.yaw = std::atan2(-forward.x, -forward.z);
-    s.pitch = level.pitch;
-    return s;
 }
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -142,9 +132,12 @@ void Race::seat(const std::string& hostPeer)
             const std::optional<unsigned> chosen = chosenSeed();
             return chosen ? *chosen : static_cast<uint32_t>(std::random_device()());
         };
+        hosting->host.build = buildId();  // a joiner of another build would step other levels
         session = std::move(hosting);
     } else {
-        session = std::make_unique<JoinSession>(link, randomSession(), gSettings.name, tell, peer);
+        auto joining = std::make_unique<JoinSession>(link, randomSession(), gSettings.name, tell, peer);
+        joining->client.build = buildId();
+        session = std::move(joining);
     }
 }
 
@@ -242,8 +235,14 @@ void Race::buildLevel(const race::RoundInfo& round)
     building.reset();
     level->sayWin = false;  // the host's judged time is said instead
     level->mayRestart = false;
-    holding = std::make_shared<bool>(true);
-    level->held = [held = holding] { return *held; };
+    // GO as the level's own step: its core holds the player until then, as
+    // the host's run of it does from the same number.
+    level->sim.goStep = std::lround(rounds.secondsToGo(session->hostTime(now())) * race::kStepsPerSecond);
+    level->held = [level] { return level->sim.held(); };
+    level->stepped = [level] {
+        if (gRace)
+            gRace->stepped(*level);
+    };
     goAt = std::make_shared<std::chrono::steady_clock::time_point>();
     level->roundClock = [go = goAt] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - *go).count();
@@ -252,13 +251,20 @@ void Race::buildLevel(const race::RoundInfo& round)
     builtAt = now();
     rounds.built(round);
     const double hostNow = session->hostTime(builtAt);
-    *holding = rounds.held(hostNow);
     placeGo(builtAt, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));  // from the level's first frame
     gGame->setState(level);
     if (before)
         gGame->retired.push_back(before);
     wasPlaying = true;
+}
+
+void Race::stepped(const GamePlaying& level)
+{
+    if (!session || !rounds.inLevel() || level.constructionStart != builtStart)
+        return;
+    session->sendStep(rounds.levelRound(), static_cast<int32_t>(level.sim.goStep),
+                      static_cast<uint32_t>(level.steps - 1), race::toWire(level.lastInputs), level.eye);
 }
 
 void Race::placeGo(double t, double hostNow)
@@ -284,12 +290,8 @@ void Race::playLevel(double t)
     }
     wasPlaying = true;
     const double hostNow = session->hostTime(t);
-    *holding = rounds.held(hostNow);
     placeGo(t, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));
-    // A level not yet stepped has no player in it to tell of.
-    if (level->steps > 0)
-        session->sendState(stateOf(*level, rounds.levelRound()), t);
     // Pictures from before this level are of another round.
     if (session->othersAt() != othersSeenAt && session->othersAt() >= builtAt) {
         othersSeenAt = session->othersAt();
