@@ -176,8 +176,7 @@ std::vector<RelayedPlayer> Host::nearest(int number) const
     std::vector<RelayedPlayer> players;
     for (const auto& [distance, q] : near) {
         const SimLevel& level = q->run->level;
-        players.push_back({q->number, static_cast<int32_t>(q->run->roundStep()), level.eye, yawOf(level),
-                           level.pitch});
+        players.push_back({q->number, level.eye, yawOf(level), level.pitch, static_cast<int32_t>(q->run->roundStep())});
     }
     return players;
 }

@@ -159,10 +159,10 @@ struct RoundInfo {
 
 struct RelayedPlayer {
     int number = 0;
-    int32_t step = 0;  // the round's step (from GO) of the host's run of it
     glm::vec3 position{0.0f};
     float yaw = 0.0f;
     float pitch = 0.0f;
+    int32_t step = 0;  // the round's step (from GO) of the host's run of it
     bool operator==(const RelayedPlayer& o) const
     {
         return number == o.number && step == o.step && position == o.position && yaw == o.yaw && pitch == o.pitch;

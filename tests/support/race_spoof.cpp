@@ -182,14 +182,15 @@ struct Honest {
         if (now < nextState)
             return;
         nextState = now + race::Client::kStateEvery;
-        race::PlayerState s;
-        s.round = client->round() ? client->round()->round : 0;
-        s.time = static_cast<float>(now);
-        s.position = onCircle(k, now);
-        client->sendState(s, now);
+        // Its steps: held ones, as a level's first would be (nobody moves
+        // by what it says of itself).
+        const uint32_t round = client->round() ? client->round()->round : 0;
+        if (round != 0)
+            client->sendStep(round, 0, steps++, race::WireStep(), onCircle(k, now));
     }
 
     int k;
+    uint32_t steps = 0;
     std::string name;
     PeerLink link;  // before the client, which uses it to the end
     std::unique_ptr<race::Client> client;
