@@ -85,7 +85,8 @@ int main(int argc, char** argv)
         }
         if (arg == "--version") {
             std::cout << "quorrel_server " << programVersion() << ", race protocol " << static_cast<int>(race::kVersion)
-                      << ", build " << buildId() << "\n"
+                      << "\n"
+                      << "build " << buildId() << "\n"
                       << licenceText() << std::flush;
             return 0;
         }

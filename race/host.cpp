@@ -246,7 +246,7 @@ void Host::hello(PeerConnection& connection, const Message& m, double now)
         ++dropped;  // our own HELLO, come back: a game never races itself
         return;
     }
-    if (m.build != build) {
+    if (m.build != build.substr(0, std::min(build.size(), kMaxBuild))) {
         refuseBuild(connection, m.build, now);
         return;
     }

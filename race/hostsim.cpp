@@ -111,7 +111,8 @@ void Host::simulate(double now)
             const double began = std::max(p->startedAt, info.go - kCountdown);
             reached = static_cast<long>(std::floor((began - info.go) * kStepsPerSecond));
         }
-        if (clock - reached > kLagSteps)
+        // Counted from GO: the held steps before it decide nothing.
+        if (clock - std::max(reached, 0L) > kLagSteps)
             rounds.laggedOut(e.number, now);
     }
 }

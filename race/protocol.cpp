@@ -26,7 +26,7 @@ constexpr size_t kRosterFixed = kTokenOnly + kU8 + kU32 + kU8;
 constexpr size_t kRoundFixed = kTokenOnly + kU32 + kU32 + kU8 + 2 * kF64 + kU8;
 constexpr size_t kRoundEach = kU8 + kF32;
 constexpr size_t kPlayersFixed = kTokenOnly + kF64 + kU8;
-constexpr size_t kPlayersEach = kU8 + kU32 + 3 * kF32 + 2 * kF32;
+constexpr size_t kPlayersEach = kU8 + 3 * kF32 + 2 * kF32 + kU32;
 constexpr size_t kInputsFixed = kTokenOnly + kU32 + kU32 + kU32 + kU8;
 constexpr size_t kInputsEach = kU8 + kU8 + 2 * kF32 + 2 * kF32;
 constexpr size_t kRunBytes = kTokenOnly + kU32 + kU32 + 3 * kF32;
@@ -377,10 +377,10 @@ Message decodePlayers(Reader& r, size_t size)
     for (int i = 0; i < count; ++i) {
         RelayedPlayer p;
         p.number = r.u8();
-        p.step = static_cast<int32_t>(r.u32());
         p.position = r.vec3();
         p.yaw = r.f32();
         p.pitch = r.f32();
+        p.step = static_cast<int32_t>(r.u32());
         if (!validNumber(p.number))
             return bad(kPlayers, "bad race number");
         if (seen[p.number])
@@ -630,7 +630,8 @@ sf::Packet encodePlayers(uint64_t token, double hostTime, const std::vector<Rela
     p << hostTime << static_cast<sf::Uint8>(count);
     for (size_t i = 0; i < count; ++i) {
         const RelayedPlayer& r = players[i];
-        p << static_cast<sf::Uint8>(r.number) << static_cast<sf::Uint32>(r.step) << r.position.x << r.position.y << r.position.z << r.yaw << r.pitch;
+        p << static_cast<sf::Uint8>(r.number) << r.position.x << r.position.y << r.position.z << r.yaw << r.pitch
+          << static_cast<sf::Uint32>(r.step);
     }
     return p;
 }

@@ -13,9 +13,9 @@
 //
 // Joiner to host (every packet after HELLO carries the token the host gave):
 //   HELLO  (10): session u64, name (length u8, 0-12 bytes), build (length
-//                u8, 0-64 bytes: the game's build id; only the same build
+//                u8, 0-120 bytes: the game's build id; only the same build
 //                races, since another one may step the level otherwise).
-//                Repeated every 2 s until welcomed.           12-88 bytes
+//                Repeated every 2 s until welcomed.          12-144 bytes
 //   JOIN   (16): token u64, session u64, name (as in HELLO). Sent on WELCOME
 //                and every 1 s until the ROSTER lists us. The token is a
 //                keyed hash of the sender's address, port, session and name,
@@ -56,17 +56,17 @@
 //                then per player: number u8, time f32 (seconds from GO to its
 //                win; -1 not won yet; -2 left).       36 bytes + 5 a player
 //   PLAYERS(25): token u64, host time f64, count u8 (0-7), then per player:
-//                number u8, step i32 (the round's step of the host's run of
-//                that player: steps from GO), position 3 x f32, yaw f32,
-//                pitch f32, all from the host's own run.
+//                number u8, position 3 x f32, yaw f32, pitch f32, step i32
+//                (the round's step of the host's run of that player: steps
+//                from GO), all from the host's own run.
 //                                                     19 bytes + 25 a player
 //   PONG   (26): token u64, sent at f64 (echoed), host time f64.   26 bytes
 //   RUN    (27): token u64, round u32, steps u32 (of the player's level the
 //                host has played: the inputs acknowledged), position 3 x f32
 //                (the player's centre after them in the host's run, which
 //                is the one that counts).                          30 bytes
-//   BUILD  (28): build (length u8, 0-64 bytes): the host's, in answer to a
-//                HELLO of another build.                        3-67 bytes
+//   BUILD  (28): build (length u8, 0-120 bytes): the host's, in answer to
+//                a HELLO of another build.                     3-123 bytes
 //
 // Integers and floats in sf::Packet's encoding: integers big-endian, floats
 // IEEE 754 in the sender's byte order (little-endian on the machines the game
@@ -106,7 +106,7 @@ enum Type : uint8_t {
 constexpr int kMaxNumber = 32;      // race numbers 1 to 32
 constexpr size_t kMaxName = 12;     // characters of a name
 constexpr int kMaxRelayed = 7;      // players in one PLAYERS packet
-constexpr size_t kMaxBuild = 64;    // bytes of a build id
+constexpr size_t kMaxBuild = 120;   // bytes of a build id (longer ones are cut)
 constexpr int kMaxSteps = 64;       // steps in one INPUTS packet
 constexpr int kMaxJumps = 60;       // Space presses in one step
 
