@@ -4,6 +4,7 @@
 // comes and goes meanwhile.
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "net/peerlink.h"
 #include "race/host.h"
 #include "race/protocol.h"
+#include "sim/scenery.h"
 
 namespace {
 
@@ -134,8 +136,17 @@ int main(int argc, char** argv)
 
     // The level's models, where the game reads them: the server plays the
     // same levels, so it needs the same files.
-    if (!enterDataDirectory(defaultDataPlaces()))
+    const DataPlaces places = defaultDataPlaces();
+    if (!enterDataDirectory(places))
         return 1;
+    const SceneryFiles models;
+    for (const std::string& file : {models.pyramid, models.tower})
+        if (!std::ifstream(file)) {
+            // Without them its levels would not be the games' levels.
+            std::cerr << "quorrel_server: cannot read " << file << " in " << chooseDataDirectory(places)
+                      << ": the server plays the levels and needs their models (package quorrel-data)" << std::endl;
+            return 1;
+        }
 
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);

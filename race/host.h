@@ -110,6 +110,8 @@ private:
     void judgeRun(HostedPlayer& p, double now);
     void refuseBuild(PeerConnection& connection, const std::string& theirs, double now);
     bool personRaces() const;
+    void prepareLevels(const RoundInfo& info);
+    std::unique_ptr<SimLevel> levelFor(const RoundInfo& info);
     void start(HostedPlayer& p, double now);
     void leftLevel(HostedPlayer& p, double now);
     void leave(int number, double now);
@@ -137,6 +139,11 @@ private:
     std::map<uint32_t, std::pair<double, int>> toldOf;  // and per address: since when, how many
     std::map<uint32_t, double> versionSaid;  // "speaks protocol N" lines, per address
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
+    // Levels of the round under way, built during its countdown one an
+    // update (a level takes some 30 ms to build), so that GO's first inputs
+    // find their levels ready instead of building them all in one update.
+    std::vector<std::unique_ptr<SimLevel>> spareLevels;
+    uint32_t spareRound = 0;
 };
 
 // A keyed 64-bit hash (SipHash-2-4) of the bytes, for tokens.

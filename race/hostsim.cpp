@@ -70,7 +70,7 @@ void Host::takeInputs(HostedPlayer& p, const InputRun& inputs, double now)
             ++dropped;
             return;
         }
-        p.run = std::make_shared<SimRun>(inputs.round, info.seed, inputs.go, scenery);
+        p.run = std::make_shared<SimRun>(inputs.round, levelFor(info), inputs.go);
     }
     if (inputs.go != p.run->level.goStep) {
         ++dropped;  // one level has one GO
@@ -94,6 +94,7 @@ void Host::simulate(double now)
     if (info.round == 0 || info.phase == Phase::Results)
         return;
     const long clock = clockStep(info, now);
+    prepareLevels(info);
     runBots(info, clock, now);
     for (const RoundEntry& e : info.players) {
         HostedPlayer* p = byNumber.count(e.number) != 0 ? &byNumber[e.number] : nullptr;
@@ -117,6 +118,35 @@ void Host::simulate(double now)
     }
 }
 
+void Host::prepareLevels(const RoundInfo& info)
+{
+    if (spareRound != info.round) {
+        spareLevels.clear();
+        spareRound = info.round;
+    }
+    if (info.phase != Phase::Countdown)
+        return;
+    size_t needed = 0;
+    for (const RoundEntry& e : info.players) {
+        const auto it = byNumber.find(e.number);
+        if (it != byNumber.end() && !(it->second.run && it->second.run->round == info.round))
+            ++needed;
+    }
+    // One an update: the C library generator is seeded by each build, on this one thread.
+    if (spareLevels.size() < needed)
+        spareLevels.push_back(std::make_unique<SimLevel>(info.seed, scenery));
+}
+
+std::unique_ptr<SimLevel> Host::levelFor(const RoundInfo& info)
+{
+    if (spareRound == info.round && !spareLevels.empty()) {
+        std::unique_ptr<SimLevel> level = std::move(spareLevels.back());
+        spareLevels.pop_back();
+        return level;
+    }
+    return std::make_unique<SimLevel>(info.seed, scenery);
+}
+
 void Host::runBots(const RoundInfo& info, long clock, double now)
 {
     const bool anyone = personRaces();
@@ -136,7 +166,7 @@ void Host::runBots(const RoundInfo& info, long clock, double now)
             continue;  // nobody to race: nothing is simulated
         }
         if (!p.run || p.run->round != info.round)
-            p.run = std::make_shared<SimRun>(info.round, info.seed, -clock, scenery);
+            p.run = std::make_shared<SimRun>(info.round, levelFor(info), -clock);
         p.run->pilotTo(clock);
     }
 }

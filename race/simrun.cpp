@@ -36,7 +36,12 @@ WireStep toWire(const StepInputs& inputs)
 }
 
 SimRun::SimRun(uint32_t round, unsigned seed, long goStep, const SceneryFiles& files)
-    : round(round), level(seed, files)
+    : SimRun(round, std::make_unique<SimLevel>(seed, files), goStep)
+{
+}
+
+SimRun::SimRun(uint32_t round, std::unique_ptr<SimLevel> built, long goStep)
+    : round(round), owned(std::move(built)), level(*owned)
 {
     level.goStep = goStep;
 }

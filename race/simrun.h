@@ -24,6 +24,8 @@ public:
     // The level of `seed`, its GO at its own step `goStep` (the steps before
     // are held, as in the player's game).
     SimRun(uint32_t round, unsigned seed, long goStep, const SceneryFiles& files);
+    // The same of a level built already (and never stepped).
+    SimRun(uint32_t round, std::unique_ptr<SimLevel> built, long goStep);
 
     // The round's step the run has reached (steps from GO; negative before).
     long roundStep() const { return level.steps - level.goStep; }
@@ -35,7 +37,12 @@ public:
     void pilotTo(long upTo);
 
     const uint32_t round;
-    SimLevel level;
+
+private:
+    std::unique_ptr<SimLevel> owned;
+
+public:
+    SimLevel& level;
     long wonAt = -1;      // the round's step of the win, -1 before
     bool wonSaid = false;  // told to the rounds
 

@@ -24,6 +24,7 @@ Race* gRace = nullptr;
 namespace {
 
 std::unique_ptr<Race> theRace;
+constexpr int kCatchUpSteps = 10;  // steps a frame may add to catch up with the round's clock
 
 uint64_t randomSession()
 {
@@ -235,9 +236,6 @@ void Race::buildLevel(const race::RoundInfo& round)
     building.reset();
     level->sayWin = false;  // the host's judged time is said instead
     level->mayRestart = false;
-    // GO as the level's own step: its core holds the player until then, as
-    // the host's run of it does from the same number.
-    level->sim.goStep = std::lround(rounds.secondsToGo(session->hostTime(now())) * race::kStepsPerSecond);
     level->held = [level] { return level->sim.held(); };
     level->stepped = [level] {
         if (gRace)
@@ -248,9 +246,13 @@ void Race::buildLevel(const race::RoundInfo& round)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - *go).count();
     };
     builtStart = level->constructionStart;
+    ownWinSaid = false;
     builtAt = now();
     rounds.built(round);
     const double hostNow = session->hostTime(builtAt);
+    // GO as the level's own step: its core holds the player until then, as
+    // the host's run of it does from the same number.
+    level->sim.goStep = std::lround(rounds.secondsToGo(hostNow) * race::kStepsPerSecond);
     placeGo(builtAt, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));  // from the level's first frame
     gGame->setState(level);
@@ -263,6 +265,15 @@ void Race::stepped(const GamePlaying& level)
 {
     if (!session || !rounds.inLevel() || level.constructionStart != builtStart)
         return;
+    if (level.won && !ownWinSaid) {
+        // Our own run's time, by its steps from GO: the host's run of the
+        // same inputs gives the same, which is the one that counts.
+        ownWinSaid = true;
+        char line[48];
+        std::snprintf(line, sizeof line, "own run: won after %.1f s",
+                      static_cast<double>(level.steps - level.sim.goStep) / race::kStepsPerSecond);
+        std::cout << line << std::endl;
+    }
     session->sendStep(rounds.levelRound(), static_cast<int32_t>(level.sim.goStep),
                       static_cast<uint32_t>(level.steps - 1), race::toWire(level.lastInputs), level.eye);
 }
@@ -292,6 +303,13 @@ void Race::playLevel(double t)
     const double hostNow = session->hostTime(t);
     placeGo(t, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));
+    // A frame steps the level once: slow frames would leave it behind the
+    // round's clock, and its inputs behind the host's run until it lagged
+    // out. Steps it has fallen behind by are taken now (a few a frame).
+    const long due =
+        static_cast<long>(std::floor(-rounds.secondsToGo(hostNow) * race::kStepsPerSecond)) + level->sim.goStep;
+    for (int k = 0; k < kCatchUpSteps && level->steps + 1 < due && gGame; ++k)
+        level->update(*gGame);
     // Pictures from before this level are of another round.
     if (session->othersAt() != othersSeenAt && session->othersAt() >= builtAt) {
         othersSeenAt = session->othersAt();

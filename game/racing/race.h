@@ -71,6 +71,7 @@ private:
     void placeGo(double t, double hostNow);
     double builtAt = 0.0, othersSeenAt = -1.0;
     bool wasPlaying = false, wasIn = false;
+    bool ownWinSaid = false;  // our level's own win, by its steps
 };
 
 // The race under way, or null when the game plays alone.

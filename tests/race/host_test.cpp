@@ -14,25 +14,6 @@
 using namespace racetest;
 using race::PlayerState;
 
-namespace {
-
-std::vector<int> numbersOf(const std::vector<race::RelayedPlayer>& players)
-{
-    std::vector<int> numbers;
-    for (const auto& p : players)
-        numbers.push_back(p.number);
-    return numbers;
-}
-
-std::vector<int> numbersIn(const race::RoundInfo& round)
-{
-    std::vector<int> numbers;
-    for (const auto& e : round.players)
-        numbers.push_back(e.number);
-    return numbers;
-}
-
-}  // namespace
 
 TEST(RaceHost, KeyedHashIsSipHash24)
 {

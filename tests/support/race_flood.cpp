@@ -17,6 +17,7 @@
 #include <SFML/Network.hpp>
 #include <SFML/System.hpp>
 
+#include "core/buildid.h"
 #include "race/protocol.h"
 
 namespace {
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         if (lastAsked < 0.0f || t - lastAsked > 0.5f) {
             lastAsked = t;
             liar.send(greeting, kGame, port);
-            sf::Packet ask = token == 0 ? race::encodeHello(0xf100d, "FLOOD") : race::encodeJoin(token, 0xf100d, "FLOOD");
+            sf::Packet ask = token == 0 ? race::encodeHello(0xf100d, "FLOOD", buildId()) : race::encodeJoin(token, 0xf100d, "FLOOD");
             liar.send(ask, kGame, port);
             if (token != 0) {
                 sf::Packet start = race::encodeStart(token, 1);

@@ -132,6 +132,7 @@ TEST_F(RaceLevel, StartBuildsTheRoundsLevelHeldUnderTheCountdown)
     PeerLink joinerLink;
     joinerLink.bind(0);
     race::Client joiner(joinerLink, 0x70e, "JOE");
+    joiner.build = buildId();  // the hosting game's: another build is refused
     joiner.join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race->now());
     for (int f = 0; f < 100 && !joiner.joined(); ++f) {
         joiner.update(race->now());

@@ -362,7 +362,9 @@ TEST_F(LevelSound, RaceRoundsLeaveNothingBehind)
         playing->keyHeld = [](int) { return false; };
         const glm::vec4 joinerColour = raceColour(2);
         int shown = 0;
-        for (int f = 0; f < 600 && shown == 0; ++f) {
+        // The joiner walks from GO on, away from where we stand: bounded by
+        // frames, as many as a slow machine's countdown takes.
+        for (int f = 0; f < 6000 && shown == 0; ++f) {
             raceFrame();
             shown = 0;
             for (GElement* e : playing->elements[2])
