@@ -247,7 +247,7 @@ void Host::hello(PeerConnection& connection, const Message& m, double now)
         return;
     }
     if (m.build != build.substr(0, std::min(build.size(), kMaxBuild))) {
-        refuseBuild(connection, m.build, now);
+        refuseBuild(connection, m, now);
         return;
     }
     // Nothing is kept: the token alone lets the JOIN be checked. A HELLO

@@ -108,7 +108,7 @@ private:
     void simulate(double now);
     void runBots(const RoundInfo& info, long clockStep, double now);
     void judgeRun(HostedPlayer& p, double now);
-    void refuseBuild(PeerConnection& connection, const std::string& theirs, double now);
+    void refuseBuild(PeerConnection& connection, const Message& hello, double now);
     bool personRaces() const;
     void prepareLevels(const RoundInfo& info);
     std::unique_ptr<SimLevel> levelFor(const RoundInfo& info);

@@ -171,9 +171,13 @@ void Host::runBots(const RoundInfo& info, long clock, double now)
     }
 }
 
-void Host::refuseBuild(PeerConnection& connection, const std::string& theirs, double now)
+void Host::refuseBuild(PeerConnection& connection, const Message& hello, double now)
 {
-    sf::Packet answer = encodeBuild(build);
+    // Never a larger answer than the HELLO was: cut to its size, the id of a
+    // real game's HELLO (as long as ours) goes whole.
+    const std::string& theirs = hello.build;
+    const size_t room = 12 + hello.name.size() + hello.build.size() - 3;
+    sf::Packet answer = encodeBuild(build.substr(0, std::min(room, build.size())));
     connection.send(answer);
     const uint32_t address = connection.remoteAddress.toInteger();
     auto it = versionSaid.find(address);

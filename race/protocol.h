@@ -66,7 +66,8 @@
 //                (the player's centre after them in the host's run, which
 //                is the one that counts).                          30 bytes
 //   BUILD  (28): build (length u8, 0-120 bytes): the host's, in answer to
-//                a HELLO of another build.                     3-123 bytes
+//                a HELLO of another build, cut so that the answer is no
+//                larger than the HELLO was.                    3-123 bytes
 //
 // Integers and floats in sf::Packet's encoding: integers big-endian, floats
 // IEEE 754 in the sender's byte order (little-endian on the machines the game
