@@ -4,6 +4,7 @@
 // comes and goes meanwhile.
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -13,10 +14,13 @@
 
 #include <SFML/System/Sleep.hpp>
 
+#include "core/buildid.h"
+#include "core/datadir.h"
 #include "core/version.h"
 #include "net/peerlink.h"
 #include "race/host.h"
 #include "race/protocol.h"
+#include "sim/scenery.h"
 
 namespace {
 
@@ -28,12 +32,17 @@ void requestStop(int)
 }
 
 const char* const kUsage =
-    "Usage: quorrel_server [--port N]\n"
-    "Hosts Quorrel races: players join it by HOST:PORT.\n"
+    "Usage: quorrel_server [--port N] [--bots N]\n"
+    "Hosts Quorrel races: players join it by HOST:PORT. It plays every player's\n"
+    "run itself from their inputs, and judges the wins by its own runs.\n"
     "  --port N    the UDP port to race on (else QUORREL_PORT, else 25565)\n"
+    "  --bots N    N players of its own (0 to 31), played by the autopilot, in\n"
+    "              every round a person races\n"
     "  --help      this text\n"
     "  --version   the program and the race protocol it speaks\n"
     "With QUORREL_SEED=N in the environment every round is of seed N (0 to 4294967295).\n"
+    "It reads the level's models (pyramid.obj, tower.obj) from the game's data\n"
+    "folder (QUORREL_DATA, else the installed one, else the build tree's).\n"
     "Stop it with Ctrl+C (SIGINT) or SIGTERM.\n";
 
 bool parsePort(const std::string& text, unsigned short& port)
@@ -69,6 +78,7 @@ int main(int argc, char** argv)
 {
     unsigned short port = PeerLink::kDefaultPort;
     bool portGiven = false;
+    int bots = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -78,6 +88,7 @@ int main(int argc, char** argv)
         if (arg == "--version") {
             std::cout << "quorrel_server " << programVersion() << ", race protocol " << static_cast<int>(race::kVersion)
                       << "\n"
+                      << "build " << buildId() << "\n"
                       << licenceText() << std::flush;
             return 0;
         }
@@ -88,6 +99,17 @@ int main(int argc, char** argv)
                 return 2;
             }
             portGiven = true;
+            ++i;
+            continue;
+        }
+        if (arg == "--bots") {
+            const std::string value = i + 1 < argc ? argv[i + 1] : "";
+            if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(value) > race::kMaxNumber - 1) {
+                std::cerr << "--bots needs a number from 0 to " << race::kMaxNumber - 1 << std::endl;
+                return 2;
+            }
+            bots = std::stoi(value);
             ++i;
             continue;
         }
@@ -112,6 +134,20 @@ int main(int argc, char** argv)
         seed = value;
     }
 
+    // The level's models, where the game reads them: the server plays the
+    // same levels, so it needs the same files.
+    const DataPlaces places = defaultDataPlaces();
+    if (!enterDataDirectory(places))
+        return 1;
+    const SceneryFiles models;
+    for (const std::string& file : {models.pyramid, models.tower})
+        if (!std::ifstream(file)) {
+            // Without them its levels would not be the games' levels.
+            std::cerr << "quorrel_server: cannot read " << file << " in " << chooseDataDirectory(places)
+                      << ": the server plays the levels and needs their models (package quorrel-data)" << std::endl;
+            return 1;
+        }
+
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
 
@@ -125,6 +161,8 @@ int main(int argc, char** argv)
     std::random_device random;
     const uint64_t session = (static_cast<uint64_t>(random()) << 32) | random();
     race::Host host(link, session);
+    host.build = buildId();
+    host.addBots(bots, 0.0);
     host.say = [](const std::string& line) { std::cout << line << std::endl; };
     if (seed)  // one level for every round: replays, and tests that need a level they know
         host.rounds.nextSeed = [level = *seed] { return level; };

@@ -24,6 +24,7 @@
 
 #include "bench/gamewindow.h"
 #include "bench/timing.h"
+#include "core/buildid.h"
 #include "core/game.h"
 #include "game/play/game.h"
 #include "game/racing/race.h"
@@ -57,10 +58,14 @@ struct Walker {
     {
         link.bind(0);
         client = std::make_unique<race::Client>(link, 0x5000u + static_cast<uint64_t>(k), "WALKER");
+        client->build = buildId();  // the game's, as the host's
     }
     int k;
     PeerLink link;
     std::unique_ptr<race::Client> client;
+    double began = -1.0;  // the host's clock when its level began
+    int32_t goStep = 0;
+    uint32_t next = 0;    // its next step's number
 };
 
 }  // namespace
@@ -79,6 +84,7 @@ int main(int argc, char** argv)
     hostLink.bind(0);
     race::Host host(hostLink, 0x5eed5eedu);
     host.rounds.nextSeed = [] { return 21u; };
+    host.build = buildId();  // the game joining it is of this build
     const unsigned short hostPort = hostLink.socket->getLocalPort();
 
     PeerLink link;
@@ -92,20 +98,26 @@ int main(int argc, char** argv)
         walkers.back()->client->join(sf::IpAddress::LocalHost, hostPort, race.now());
         walkers.back()->client->start(race.now());
     }
-    const double walkersStart = race.now();
     float walkY = 40.0f;
     auto walk = [&] {
         const double t = race.now();
         host.update(t);
         for (auto& w : walkers) {
             w->client->update(t);
-            if (!w->client->round())
+            const auto& round = w->client->round();
+            if (!round)
                 continue;
-            race::PlayerState s;
-            s.round = w->client->round()->round;
-            s.time = static_cast<float>(t - walkersStart);
-            s.position = walker(w->k, t, walkY);
-            w->client->sendState(s, t);
+            // Its steps at the round's pace: W held and a turn of its own, a
+            // circle the host's run of it walks (nothing else moves it).
+            if (w->began < 0.0) {
+                w->began = w->client->hostTime(t);
+                w->goStep = static_cast<int32_t>(std::lround((round->go - w->began) * 60.0));
+            }
+            const auto due = static_cast<uint32_t>(std::floor((w->client->hostTime(t) - w->began) * 60.0)) + 1;
+            for (; w->next < due; ++w->next)
+                w->client->sendStep(round->round, w->goStep, w->next,
+                                    race::WireStep{1, 0, glm::vec2(2.0f + 0.1f * static_cast<float>(w->k), 0.0f), {}},
+                                    glm::vec3(0.0f));
         }
     };
 
@@ -173,7 +185,7 @@ int main(int argc, char** argv)
             for (int i = 0; i < 64; ++i) {
                 race::PlayerState s;
                 s.round = 1;
-                s.time = static_cast<float>(t - walkersStart);
+                s.time = static_cast<float>(t);
                 s.position = walker(i % kWalkers, t, walkY) + glm::vec3(100.0f, 0.0f, 0.0f);
                 c->inbound.push(race::encodeState(i % 2 ? 0x1badu : static_cast<uint64_t>(i), s));
             }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The dedicated server under players: one quorrel_server process, and
-// simulated players in this one, each on a socket of its own, greeting,
-// joining, pressing START and sending 20 states a second while walking a
-// circle near the start. For 7, 15 and 31 players it prints the server's
-// processor time a second (from /proc) and the bytes and datagrams a second
-// into and out of the server.
+// The dedicated server under players, every one of whose runs it plays: one
+// quorrel_server process with bots of its own (--bots, half the players), and
+// joiners in this one for the rest, each on a socket of its own, greeting,
+// joining, pressing START and sending their steps' inputs 20 times a second
+// (W held and a turn: a circle), every step the server has not acknowledged.
+// For 7, 15 and 31 players it prints the server's processor time a second
+// (from /proc, measured from 1 s after GO) and the bytes and datagrams a
+// second into and out of the server.
 //   bench/race_server [SECONDS]    (SECONDS a measure, 10 by default)
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/buildid.h"
 #include "net/peerlink.h"
 #include "race/protocol.h"
 
@@ -58,7 +61,7 @@ public:
             reader >> type;
             if (type == kPeerConfirmation && !confirmed) {
                 confirmed = true;
-                send(race::encodeHello(session, "BOT" + std::to_string(k)));
+                send(race::encodeHello(session, "BOT" + std::to_string(k), buildId()));  // the server's: one tree
             } else if (type >= kPeerApplication) {
                 const race::Message m = race::decode(packet);
                 if (m.kind != race::Message::Good)
@@ -67,8 +70,13 @@ public:
                     token = m.token;
                     send(race::encodeJoin(token, session, "BOT" + std::to_string(k)));  // admits us
                     send(race::encodeStart(token, 1));                                  // and asks for a round
-                } else if (m.type == race::kRound) {
+                } else if (m.type == race::kRound && round == 0 && m.round.round != 0) {
+                    // Our level begins now, its GO where the host's clock puts it.
                     round = m.round.round;
+                    goStep = static_cast<int32_t>(std::lround((m.round.go - m.round.hostTime) * 60.0));
+                    began = now;
+                } else if (m.type == race::kRun && m.run.round == round) {
+                    acked = std::max(acked, m.run.steps);
                 }
             }
         }
@@ -81,18 +89,22 @@ public:
         send(greeting);
     }
 
-    // One state: walking a circle of 5 units around a spot near the start.
-    void sendState(double t)
+    // The steps due by `t` not yet acknowledged, as a game sends them.
+    void sendInputs(double t)
     {
-        if (!token)
+        now = t;
+        if (!token || round == 0)
             return;
-        const double a = t * 0.8 + k;
-        race::PlayerState s;
-        s.round = round;
-        s.time = static_cast<float>(t);
-        s.position = glm::vec3(20.0f + static_cast<float>(k % 8) * 2.0f + 5.0f * static_cast<float>(std::cos(a)), 40.0f,
-                               -30.0f + static_cast<float>(k / 8) * 2.0f + 5.0f * static_cast<float>(std::sin(a)));
-        send(race::encodeState(token, s));
+        const auto due = static_cast<uint32_t>(std::floor((t - began) * 60.0)) + 1;
+        if (due <= acked)
+            return;
+        race::InputRun run;
+        run.round = round;
+        run.go = goStep;
+        run.first = acked;
+        const uint32_t count = std::min<uint32_t>(due - acked, race::kMaxSteps);
+        run.steps.assign(count, race::WireStep{1, 0, glm::vec2(3.0f + 0.1f * static_cast<float>(k), 0.0f), {}});
+        send(race::encodeInputs(token, run));
     }
 
     bool joined() const { return token != 0; }
@@ -114,6 +126,9 @@ private:
     bool confirmed = false;
     uint64_t token = 0;
     uint32_t round = 0;
+    int32_t goStep = 0;
+    double began = 0.0, now = 0.0;
+    uint32_t acked = 0;  // steps the server has played
 };
 
 // The process's processor time so far (user and system), in seconds.
@@ -136,33 +151,36 @@ double cpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-pid_t startServer(unsigned short port)
+pid_t startServer(unsigned short port, int bots)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen("/dev/null", "w", stdout))
             _exit(127);
-        const std::string portText = std::to_string(port);
-        execl(QUORREL_SERVER, QUORREL_SERVER, "--port", portText.c_str(), static_cast<char*>(nullptr));
+        const std::string portText = std::to_string(port), botsText = std::to_string(bots);
+        setenv("QUORREL_SEED", "13", 1);  // one level, whose towers the bots climb
+        execl(QUORREL_SERVER, QUORREL_SERVER, "--port", portText.c_str(), "--bots", botsText.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
 }
 
-// One measure: `players` bots join a fresh server, settle for 2 s, then are
-// measured for `seconds`.
+// One measure: `players` race on a fresh server (half of them its bots, the
+// rest joiners here), from 1 s after GO for `seconds`.
 void measure(int players, double seconds)
 {
+    const int serverBots = players / 2, joiners = players - serverBots;
     sf::UdpSocket probe;  // a free port for the server
     probe.bind(sf::Socket::AnyPort);
     const unsigned short port = probe.getLocalPort();
     probe.unbind();
-    const pid_t server = startServer(port);
+    const pid_t server = startServer(port, serverBots);
     sf::sleep(sf::milliseconds(300));  // the server's start-up; greetings are repeated anyway
 
     Traffic traffic;
     std::vector<std::unique_ptr<Bot>> bots;
-    for (int k = 0; k < players; ++k)
+    for (int k = 0; k < joiners; ++k)
         bots.push_back(std::make_unique<Bot>(k, port, traffic));
     sf::Clock clock;
     double nextState = 0.0, nextGreeting = 0.0, measureFrom = -1.0, cpuFrom = 0.0;
@@ -180,9 +198,9 @@ void measure(int players, double seconds)
         if (t >= nextState) {
             nextState += 0.05;
             for (auto& b : bots)
-                b->sendState(t);
+                b->sendInputs(t);
         }
-        if (measureFrom < 0.0 && t >= 2.0) {
+        if (measureFrom < 0.0 && t >= 5.0) {  // the joins, the countdown, and a second of racing
             measureFrom = t;
             cpuFrom = cpuSeconds(server);
             from = traffic;
@@ -201,10 +219,10 @@ void measure(int players, double seconds)
     const double inDatagrams = static_cast<double>(traffic.datagramsIn - from.datagramsIn) / span;
     const double outBytes = static_cast<double>(traffic.bytesOut - from.bytesOut) / span;
     const double outDatagrams = static_cast<double>(traffic.datagramsOut - from.datagramsOut) / span;
-    std::printf("%2d players (%d joined): server %.1f ms of processor a second (%.2f %% of a core); "
+    std::printf("%2d players (%d bots, %d of %d joiners joined): server %.1f ms of processor a second (%.2f %% of a core); "
                 "in %.1f kB/s in %.0f datagrams/s, out %.1f kB/s in %.0f datagrams/s "
                 "(with IP and UDP headers: in %.1f kB/s, out %.1f kB/s)\n",
-                players, joined, 1000.0 * cpu / span, 100.0 * cpu / span, inBytes / 1000.0, inDatagrams,
+                players, serverBots, joined, joiners, 1000.0 * cpu / span, 100.0 * cpu / span, inBytes / 1000.0, inDatagrams,
                 outBytes / 1000.0, outDatagrams, (inBytes + kUdpIpBytes * inDatagrams) / 1000.0,
                 (outBytes + kUdpIpBytes * outDatagrams) / 1000.0);
     std::fflush(stdout);

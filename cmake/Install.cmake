@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts where, laid out as Debian lays out games: the
 # programs in games/, their data in share/games/quorrel, under the prefix.
-# Each file belongs to one of two components, which the packages follow:
-# `game` (quorrel: the game, the playtest, their data and the desktop's files)
-# and `server` (quorrel-server: the race server and its systemd unit).
+# Each file belongs to one of three components, which the packages follow:
+# `game` (quorrel: the game, the playtest, their data and the desktop's files),
+# `server` (quorrel-server: the race server and its systemd unit) and `data`
+# (quorrel-data: the level's models, which the game and the server both read,
+# since the server plays every player's run of the level itself).
 include(GNUInstallDirs)
 set(QUORREL_GAMES_DIR games CACHE STRING "Where the programs go, under the prefix")
 set(QUORREL_GAMES_DATA_DIR share/games/quorrel CACHE STRING "Where the game's data goes, under the prefix")
@@ -24,7 +26,9 @@ install(TARGETS quorrel_server RUNTIME DESTINATION ${QUORREL_GAMES_DIR} COMPONEN
 
 # The icons go to the desktop's theme; the data folder keeps only the one the
 # window shows (core/windowicon.h).
-install(DIRECTORY data/ DESTINATION ${QUORREL_GAMES_DATA_DIR} COMPONENT game PATTERN icons EXCLUDE)
+install(DIRECTORY data/ DESTINATION ${QUORREL_GAMES_DATA_DIR} COMPONENT game PATTERN icons EXCLUDE
+        PATTERN pyramid.obj EXCLUDE PATTERN tower.obj EXCLUDE)
+install(FILES data/pyramid.obj data/tower.obj DESTINATION ${QUORREL_GAMES_DATA_DIR} COMPONENT data)
 install(FILES data/icons/hicolor/64x64/apps/quorrel.png
         DESTINATION ${QUORREL_GAMES_DATA_DIR}/icons/hicolor/64x64/apps COMPONENT game)
 install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT game)
@@ -78,6 +82,8 @@ install(FILES app/package/copyright ${package_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorrel COMPONENT game)
 install(FILES app/package/copyright ${package_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorrel-server COMPONENT server)
+install(FILES app/package/copyright ${package_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quorrel-data COMPONENT data)
 
 # The server's systemd unit names the installed program, so it is written at
 # install time, when the prefix is known. Installed to /usr, as the package

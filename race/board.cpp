@@ -32,7 +32,7 @@ std::vector<BoardLine> boardOf(const std::vector<RoundEntry>& players, const std
         lines[i].place = i > 0 && lines[i].time == lines[i - 1].time ? lines[i - 1].place : static_cast<int>(i) + 1;
     for (const RoundEntry& e : byNumber)
         if (e.time < 0.0f)
-            lines.push_back({0, e.number, name(e.number), kNotWon});
+            lines.push_back({0, e.number, name(e.number), e.time == kLaggedOut ? kLaggedOut : kNotWon});
     return lines;
 }
 
@@ -44,7 +44,7 @@ std::string resultsLine(uint32_t round, const std::vector<BoardLine>& board)
         // DNF lines have no place of their own; the printed list counts on.
         const int place = l.place > 0 ? l.place : static_cast<int>(i) + 1;
         line += (i > 0 ? "; " : "") + std::to_string(place) + ". " + l.name + " " +
-                (l.place > 0 ? tenths(l.time) + " s" : std::string("DNF"));
+                (l.place > 0 ? tenths(l.time) + " s" : std::string(l.time == kLaggedOut ? "LAGGED OUT" : "DNF"));
     }
     return line;
 }

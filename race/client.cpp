@@ -124,7 +124,7 @@ void Client::connect(double now)
     c->ownedByLink = true;  // the link deletes it when lost; we know it by id
     connection = c->id;
     greetedAt = now;
-    send(encodeHello(session, name));
+    send(encodeHello(session, name, build));
 }
 
 void Client::resume(double now)
@@ -152,7 +152,7 @@ void Client::greet()
 {
     if (PeerConnection* c = link.findConnection(connection); c && resuming)
         link.greet(*c);
-    send(encodeHello(session, name));
+    send(encodeHello(session, name, build));
 }
 
 void Client::forgetHost(double now)
@@ -222,6 +222,11 @@ void Client::update(double now)
         pingedAt = now;
         send(encodePing(token, now));
     }
+    if (joined() && now - stateSentAt >= kStateEvery - 1e-3)
+        if (const auto run = inputs.pending()) {
+            stateSentAt = now;
+            send(encodeInputs(token, *run));
+        }
     // The newest START or LEFT, until the host's roster says it has it.
     if (joined() && acked < serial && now - actionSentAt >= kPingEvery)
         sendAction(now);
@@ -262,10 +267,18 @@ void Client::receive(const sf::Packet& packet, double now)
         else
             ++dropped;
         return;
+    case kBuildIs:
+        if (token == 0)
+            tellOnce(buildSaid, hostText() + " runs build \"" + m.build + "\"; this game is build \"" + build +
+                                    "\": not joined");
+        else
+            ++dropped;
+        return;
     case kRoster:
     case kRound:
     case kPlayers:
     case kPong:
+    case kRun:
         break;
     default:
         ++dropped;
@@ -302,6 +315,12 @@ void Client::receive(const sf::Packet& packet, double now)
     case kPong:
         takePong(m, now);
         break;
+    case kRun: {
+        const std::string line = inputs.acknowledge(m.run);
+        if (!line.empty())
+            tell(line);
+        break;
+    }
     default:
         break;
     }
@@ -376,6 +395,11 @@ void Client::takeRound(const RoundInfo& r)
     if (!before)
         tell("round " + std::to_string(r.round) + ": seed " + std::to_string(r.seed));
     for (const RoundEntry& e : r.players) {
+        if (e.time == kLaggedOut && !(before && std::any_of(before->players.begin(), before->players.end(),
+                                                             [&](const RoundEntry& b) {
+                                                                 return b.number == e.number && b.time == kLaggedOut;
+                                                             })))
+            tell("player " + std::to_string(e.number) + " (" + nameOf(e.number) + ") lagged out");
         if (e.time < 0.0f)
             continue;
         const bool wonBefore = before && std::any_of(before->players.begin(), before->players.end(), [&](const RoundEntry& b) {
@@ -417,14 +441,11 @@ void Client::left(double now)
     sendAction(now);
 }
 
-void Client::sendState(const PlayerState& state, double now)
+void Client::sendStep(uint32_t round, int32_t go, uint32_t number, const WireStep& step, const glm::vec3& after)
 {
-    // A little slack, so that frames of a steady 20 a second are not skipped
-    // by the clock's rounding.
-    if (token == 0 || now - stateSentAt < kStateEvery - 1e-3)
-        return;
-    stateSentAt = now;
-    send(encodeState(token, state));
+    // Sent in update, a little slack allowed, so that frames of a steady 20
+    // a second are not skipped by the clock's rounding.
+    inputs.add(round, go, number, step, after);
 }
 
 }  // namespace race

@@ -18,6 +18,7 @@
 
 #include <SFML/Network/IpAddress.hpp>
 
+#include "race/inputqueue.h"
 #include "race/protocol.h"
 
 class PeerLink;
@@ -56,7 +57,11 @@ public:
     // What the player does.
     void start(double now);
     void left(double now);
-    void sendState(const PlayerState& state, double now);
+    // One step of our level, as it took it (sent with the others not yet
+    // acknowledged, 20 times a second).
+    void sendStep(uint32_t round, int32_t go, uint32_t number, const WireStep& step, const glm::vec3& after);
+    // This build's id, said in HELLO: a host of another refuses us.
+    std::string build;
 
     bool joined() const { return token != 0 && you != 0; }
     int number() const { return you; }
@@ -116,6 +121,8 @@ private:
     // carrying our token (the old one, or one it gave at a new address).
     bool resuming = false;
     double heardAt = 0.0;  // our clock at the host's last packet with our token
+    InputQueue inputs;
+    bool buildSaid = false;
     bool lossSaid = false, selfSaid = false, fullSaid = false, versionSaid = false;
     std::map<int, double> saidAbout;         // joined and left lines, per number
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them

@@ -16,15 +16,6 @@ constexpr int kLinesPerAddress = 8;        // joined/left lines of one address's
 constexpr size_t kVersionLinesKept = 64;   // addresses told of lately; beyond, a flood goes unsaid
 constexpr int kReadsPerUpdate = 64;        // per connection; the rest of a flood is dropped unread
 
-// How a level may go on, as in the first race's rules: a player never moves
-// faster than this (falls included), its level's time runs no faster than
-// ours, and every level begins where every player starts, above the first
-// tower (the game's kStartX, kStartZ).
-constexpr float kMaxSpeed = 150.0f;
-constexpr float kTimeSlack = 0.5f;
-constexpr float kRestartSlack = 1.0f;  // time back by more than this: the level was started again
-constexpr float kStartX = 20.0f, kStartZ = -30.0f, kNearStart = 10.0f;
-
 uint64_t randomWord(std::random_device& random)
 {
     return (static_cast<uint64_t>(random()) << 32) | random();
@@ -177,10 +168,11 @@ void Host::localLeft(double now)
         leftLevel(it->second, now);
 }
 
-void Host::localState(const PlayerState& state, double now)
+void Host::localInputs(const InputRun& inputs, double now)
 {
+    // The hosting game's player is played like any joiner: by its inputs.
     if (auto it = byNumber.find(localNumber); it != byNumber.end())
-        takeState(it->second, state, now);
+        takeInputs(it->second, inputs, now);
 }
 
 void Host::update(double now)
@@ -198,6 +190,7 @@ void Host::update(double now)
     checkPresence(now);
     rounds.update(now);
     latestRound = std::max(latestRound, rounds.info(now).round);
+    simulate(now);
     sendToPlayers(now);
     forget(now);
 }
@@ -215,12 +208,13 @@ void Host::receive(PeerConnection& connection, const sf::Packet& packet, double 
     }
     switch (m.type) {
     case kHello:
-        hello(connection, m);
+        hello(connection, m, now);
         return;
     case kJoin:
         join(connection, m, now);
         return;
     case kState:
+    case kInputs:
     case kStart:
     case kLeft:
     case kPing:
@@ -247,10 +241,14 @@ void Host::receive(PeerConnection& connection, const sf::Packet& packet, double 
     act(*p, &connection, m, now);
 }
 
-void Host::hello(PeerConnection& connection, const Message& m)
+void Host::hello(PeerConnection& connection, const Message& m, double now)
 {
     if (m.session == session) {
         ++dropped;  // our own HELLO, come back: a game never races itself
+        return;
+    }
+    if (m.build != build.substr(0, std::min(build.size(), kMaxBuild))) {
+        refuseBuild(connection, m, now);
         return;
     }
     // Nothing is kept: the token alone lets the JOIN be checked. A HELLO
@@ -348,7 +346,9 @@ void Host::act(HostedPlayer& p, PeerConnection* connection, const Message& m, do
 {
     switch (m.type) {
     case kState:
-        takeState(p, m.state, now);
+        break;  // where a game says it is moves nobody: its inputs do
+    case kInputs:
+        takeInputs(p, m.inputs, now);
         break;
     case kStart:
     case kLeft:
@@ -381,7 +381,7 @@ void Host::start(HostedPlayer& p, double now)
     // A START repeated while in the level (a joiner resends it until the
     // round lists it) begins nothing new.
     if (!p.inLevel)
-        p.newLevel = true;
+        p.startedAt = now;
     p.inLevel = true;
     rounds.start(p.number, now);
     latestRound = std::max(latestRound, rounds.info(now).round);  // its states may follow at once
@@ -391,59 +391,6 @@ void Host::leftLevel(HostedPlayer& p, double now)
 {
     p.inLevel = false;
     rounds.leave(p.number, now);
-}
-
-void Host::takeState(HostedPlayer& p, const PlayerState& s, double now)
-{
-    bool stale = false;
-    const std::string why = judge(p, s, now, stale);
-    if (stale) {
-        ++late;
-        return;
-    }
-    if (!why.empty()) {
-        ++dropped;
-        return;
-    }
-    p.state = s;
-    p.stateAt = now;
-    p.newLevel = false;
-    if (s.round != 0 && s.round == rounds.info(now).round)
-        rounds.moved(p.number, s.position, now);
-}
-
-std::string Host::judge(const HostedPlayer& p, const PlayerState& s, double now, bool& stale) const
-{
-    stale = false;
-    if (!p.inLevel) {
-        stale = true;  // sent before its LEFT, arriving after it
-        return "not in a level";
-    }
-    if (s.round > latestRound)
-        return "a round that has not begun";
-    const bool hadState = p.stateAt >= 0.0 && !p.newLevel;
-    if (hadState && s.round == p.state.round && s.time >= p.state.time - kRestartSlack) {
-        const float dTime = s.time - p.state.time;
-        const float since = static_cast<float>(now - p.stateAt);
-        if (dTime <= 0.0f) {
-            stale = true;  // a duplicate or late datagram
-            return "late";
-        }
-        if (dTime > since + kTimeSlack)
-            return "its time runs faster than ours";
-        // Never faster than a player moves, in its time or ours: one glitch
-        // does not freeze a player for good, and a liar still cannot teleport.
-        if (glm::distance(s.position, p.state.position) > kMaxSpeed * std::max(dTime, since) + 1.0f)
-            return "a jump no player can make";
-        return "";
-    }
-    if (hadState && s.round != 0 && s.round < p.state.round) {
-        stale = true;  // from the level of a round before
-        return "late";
-    }
-    if (glm::distance(glm::vec2(s.position.x, s.position.z), glm::vec2(kStartX, kStartZ)) > kNearStart)
-        return "a new level away from the start";
-    return "";
 }
 
 void Host::leave(int number, double now)
@@ -488,27 +435,6 @@ void Host::otherVersion(PeerConnection& connection, int version, double now)
     versionSaid[address] = now;
     std::cout << addressText(connection.remoteAddress, connection.remotePort) << " speaks protocol " << version
               << ", ignored" << std::endl;
-}
-
-std::vector<RelayedPlayer> Host::nearest(int number) const
-{
-    const auto me = byNumber.find(number);
-    if (me == byNumber.end() || !me->second.inLevel || me->second.stateAt < 0.0 || me->second.state.round == 0)
-        return {};
-    const HostedPlayer& p = me->second;
-    std::vector<std::pair<float, const HostedPlayer*>> near;
-    for (const auto& [n, q] : byNumber)
-        if (n != number && q.inLevel && q.stateAt >= 0.0 && q.state.round == p.state.round)
-            near.push_back({glm::distance(q.state.position, p.state.position), &q});
-    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) {
-        return a.first < b.first || (a.first == b.first && a.second->number < b.second->number);
-    });
-    if (near.size() > static_cast<size_t>(kMaxRelayed))
-        near.resize(kMaxRelayed);
-    std::vector<RelayedPlayer> players;
-    for (const auto& [distance, q] : near)
-        players.push_back({q->number, q->state.position, q->state.yaw, q->state.pitch});
-    return players;
 }
 
 void Host::sendToPlayers(double now)
@@ -559,6 +485,12 @@ void Host::sendToPlayers(double now)
         if (tick && p.inLevel) {
             sf::Packet packet = encodePlayers(p.token, now, nearest(number));
             c->send(packet);
+            if (p.run && p.run->round == info.round) {
+                // Our run of it: the inputs taken, and where they have it.
+                sf::Packet ack =
+                    encodeRun(p.token, {p.run->round, static_cast<uint32_t>(p.run->level.steps), p.run->level.eye});
+                c->send(ack);
+            }
         }
     }
 }

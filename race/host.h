@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 
 #include "race/protocol.h"
 #include "race/rounds.h"
+#include "race/simrun.h"
 
 class PeerLink;
 class PeerConnection;
@@ -42,10 +44,10 @@ struct HostedPlayer {
     unsigned short port = 0;
     uint64_t token = 0;
     uint64_t session = 0;       // the joiner's, from its JOIN: what a JOIN from a new address must bring
-    PlayerState state;          // the last state accepted
-    double stateAt = -1.0;      // the host's clock when it arrived; -1: none yet
     bool inLevel = false;       // sent START and no LEFT since
-    bool newLevel = false;      // START since the last state: the next one begins a level
+    double startedAt = -1.0;    // the host's clock at its START taken
+    bool bot = false;           // played here by the autopilot
+    std::shared_ptr<SimRun> run;  // its run of the round, from its inputs (or the autopilot's)
     uint32_t serial = 0;        // of its newest START or LEFT taken: older ones and repeats are ignored
     bool ackDue = false;        // a START or LEFT taken since its last ROSTER
     double heardAt = 0.0;       // the host's clock at its last packet with its token
@@ -63,6 +65,8 @@ public:
     // this long: a late or replayed JOIN from an address it left does not
     // pull a player that is talking back to where it cannot hear.
     static constexpr double kMoveAfter = 1.0;
+    static constexpr long kLagSteps = 2 * kStepsPerSecond;  // inputs this far behind the round: lagged out
+    static constexpr long kLeadSteps = kStepsPerSecond / 2;  // and none taken this far ahead of it
 
     // `link` must be bound; the host answers on it.
     Host(PeerLink& link, uint64_t session);
@@ -76,7 +80,16 @@ public:
     int addLocalPlayer(const std::string& name, double now);
     void localStart(double now);
     void localLeft(double now);
-    void localState(const PlayerState& state, double now);
+    void localInputs(const InputRun& inputs, double now);
+
+    // This build's id: a HELLO of another is refused (BUILD), in one line
+    // naming both. Empty in tests that race one build.
+    std::string build;
+    // Where the level's models are read from (the data folder, entered).
+    SceneryFiles scenery;
+    // Players the host plays itself by the autopilot (BOT1 ...), in every
+    // round a person races; none while nobody does.
+    void addBots(int count, double now);
 
     // Once a frame (or tick): reads the link, answers, relays, runs rounds.
     void update(double now);
@@ -97,14 +110,20 @@ private:
     using Address = std::pair<uint32_t, unsigned short>;
 
     void receive(PeerConnection& connection, const sf::Packet& packet, double now);
-    void hello(PeerConnection& connection, const Message& m);
+    void hello(PeerConnection& connection, const Message& m, double now);
     void join(PeerConnection& connection, const Message& m, double now);
     bool move(PeerConnection& connection, const Message& m, double now);
     void adopt(HostedPlayer& p, PeerConnection& connection);
     std::string uniqueName(const std::string& name, int number) const;
     void act(HostedPlayer& p, PeerConnection* connection, const Message& m, double now);
-    void takeState(HostedPlayer& p, const PlayerState& s, double now);
-    std::string judge(const HostedPlayer& p, const PlayerState& s, double now, bool& stale) const;
+    void takeInputs(HostedPlayer& p, const InputRun& inputs, double now);
+    void simulate(double now);
+    void runBots(const RoundInfo& info, long clockStep, double now);
+    void judgeRun(HostedPlayer& p, double now);
+    void refuseBuild(PeerConnection& connection, const Message& hello, double now);
+    bool personRaces() const;
+    void prepareLevels(const RoundInfo& info);
+    std::unique_ptr<SimLevel> levelFor(const RoundInfo& info);
     void start(HostedPlayer& p, double now);
     void leftLevel(HostedPlayer& p, double now);
     void leave(int number, double now);
@@ -125,13 +144,18 @@ private:
     uint64_t key[2];
     double lastTick = -1.0, lastRoster = -1.0;
     int localNumber = 0;
-    uint32_t latestRound = 0;          // the newest round begun: a state of a later one is a lie
+    uint32_t latestRound = 0;          // the newest round begun: inputs of a later one are a lie
     bool rosterChanged = false;
     std::optional<RoundInfo> roundSent;  // as last sent, its host time aside
     std::map<Address, double> saidAbout;    // joined and left lines, per player
     std::map<uint32_t, std::pair<double, int>> toldOf;  // and per address: since when, how many
     std::map<uint32_t, double> versionSaid;  // "speaks protocol N" lines, per address
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
+    // Levels of the round under way, built during its countdown one an
+    // update (a level takes some 30 ms to build), so that GO's first inputs
+    // find their levels ready instead of building them all in one update.
+    std::vector<std::unique_ptr<SimLevel>> spareLevels;
+    uint32_t spareRound = 0;
 };
 
 // A keyed 64-bit hash (SipHash-2-4) of the bytes, for tokens.

@@ -26,7 +26,12 @@ constexpr size_t kRosterFixed = kTokenOnly + kU8 + kU32 + kU8;
 constexpr size_t kRoundFixed = kTokenOnly + kU32 + kU32 + kU8 + 2 * kF64 + kU8;
 constexpr size_t kRoundEach = kU8 + kF32;
 constexpr size_t kPlayersFixed = kTokenOnly + kF64 + kU8;
-constexpr size_t kPlayersEach = kU8 + 3 * kF32 + 2 * kF32;
+constexpr size_t kPlayersEach = kU8 + 3 * kF32 + 2 * kF32 + kU32;
+constexpr size_t kInputsFixed = kTokenOnly + kU32 + kU32 + kU32 + kU8;
+constexpr size_t kInputsEach = kU8 + kU8 + 2 * kF32 + 2 * kF32;
+constexpr size_t kRunBytes = kTokenOnly + kU32 + kU32 + 3 * kF32;
+constexpr float kLongestMotion = 1.0e4f;  // pixels of mouse motion in one step
+constexpr float kStickSlack = 1e-3f;
 
 bool within(double v, double low, double high)
 {
@@ -58,7 +63,7 @@ bool validClock(double t)
 
 bool validRoundTime(float t)
 {
-    return t == kNotWon || t == kLeftRound || within(t, 0.0f, kLongestTime);
+    return t == kNotWon || t == kLeftRound || t == kLaggedOut || within(t, 0.0f, kLongestTime);
 }
 
 // Names go as their bytes after a one-byte length, not as sf::Packet's
@@ -170,9 +175,86 @@ Message decodeHello(Reader& r, size_t size, Type type)
     const int length = r.u8();
     if (static_cast<size_t>(length) > kMaxName)
         return bad(type, "name too long");
-    if (size != fixed + length)
+    if (type == kJoin) {
+        if (size != fixed + length)
+            return bad(type, "wrong size");
+        m.name = r.bytes(length);
+        return m;
+    }
+    if (size < fixed + length + kU8)
         return bad(type, "wrong size");
     m.name = r.bytes(length);
+    const int buildLength = r.u8();
+    if (static_cast<size_t>(buildLength) > kMaxBuild)
+        return bad(type, "build too long");
+    if (size != fixed + length + kU8 + buildLength)
+        return bad(type, "wrong size");
+    m.build = r.bytes(buildLength);
+    return m;
+}
+
+Message decodeInputs(Reader& r, size_t size)
+{
+    if (size < kInputsFixed)
+        return bad(kInputs, "wrong size");
+    Message m = good(kInputs);
+    m.token = r.u64();
+    m.inputs.round = r.u32();
+    m.inputs.go = static_cast<int32_t>(r.u32());
+    m.inputs.first = r.u32();
+    const int count = r.u8();
+    if (m.inputs.round == 0)
+        return bad(kInputs, "no round");
+    if (count < 1 || count > kMaxSteps)
+        return bad(kInputs, "bad count");
+    if (size != kInputsFixed + count * kInputsEach)
+        return bad(kInputs, "wrong size");
+    for (int i = 0; i < count; ++i) {
+        WireStep s;
+        s.keys = r.u8();
+        s.jumps = r.u8();
+        s.motion.x = r.f32();
+        s.motion.y = r.f32();
+        s.walk.x = r.f32();
+        s.walk.y = r.f32();
+        if (s.keys > 15)
+            return bad(kInputs, "unknown keys");
+        if (s.jumps > kMaxJumps)
+            return bad(kInputs, "too many jumps");
+        if (!within(s.motion.x, -kLongestMotion, kLongestMotion) || !within(s.motion.y, -kLongestMotion, kLongestMotion))
+            return bad(kInputs, "motion out of range");
+        if (!std::isfinite(s.walk.x) || !std::isfinite(s.walk.y) || glm::length(s.walk) > 1.0f + kStickSlack)
+            return bad(kInputs, "walk out of range");
+        m.inputs.steps.push_back(s);
+    }
+    return m;
+}
+
+Message decodeRun(Reader& r, size_t size)
+{
+    if (size != kRunBytes)
+        return bad(kRun, "wrong size");
+    Message m = good(kRun);
+    m.token = r.u64();
+    m.run.round = r.u32();
+    m.run.steps = r.u32();
+    m.run.position = r.vec3();
+    if (m.run.round == 0)
+        return bad(kRun, "no round");
+    if (!inBox(m.run.position))
+        return bad(kRun, "position outside the level");
+    return m;
+}
+
+Message decodeBuild(Reader& r, size_t size)
+{
+    if (size < kHead + kU8)
+        return bad(kBuildIs, "wrong size");
+    Message m = good(kBuildIs);
+    const int length = r.u8();
+    if (static_cast<size_t>(length) > kMaxBuild || size != kHead + kU8 + length)
+        return bad(kBuildIs, "wrong size");
+    m.build = r.bytes(length);
     return m;
 }
 
@@ -298,6 +380,7 @@ Message decodePlayers(Reader& r, size_t size)
         p.position = r.vec3();
         p.yaw = r.f32();
         p.pitch = r.f32();
+        p.step = static_cast<int32_t>(r.u32());
         if (!validNumber(p.number))
             return bad(kPlayers, "bad race number");
         if (seen[p.number])
@@ -384,6 +467,15 @@ Message decode(const sf::Packet& packet)
     case kPlayers:
         m = decodePlayers(r, size);
         break;
+    case kInputs:
+        m = decodeInputs(r, size);
+        break;
+    case kRun:
+        m = decodeRun(r, size);
+        break;
+    case kBuildIs:
+        m = decodeBuild(r, size);
+        break;
     case kPong:
         if (size != kPongBytes)
             return bad(type, "wrong size");
@@ -404,11 +496,45 @@ Message decode(const sf::Packet& packet)
     return m;
 }
 
-sf::Packet encodeHello(uint64_t session, const std::string& name)
+sf::Packet encodeHello(uint64_t session, const std::string& name, const std::string& build)
 {
     sf::Packet p = head(kHello);
     putU64(p, session);
     putName(p, name);
+    const size_t length = std::min(build.size(), kMaxBuild);
+    p << static_cast<sf::Uint8>(length);
+    p.append(build.data(), length);
+    return p;
+}
+
+sf::Packet encodeInputs(uint64_t token, const InputRun& inputs)
+{
+    sf::Packet p = withToken(kInputs, token);
+    const size_t count = std::min(inputs.steps.size(), static_cast<size_t>(kMaxSteps));
+    p << static_cast<sf::Uint32>(inputs.round) << static_cast<sf::Uint32>(inputs.go)
+      << static_cast<sf::Uint32>(inputs.first) << static_cast<sf::Uint8>(count);
+    for (size_t i = 0; i < count; ++i) {
+        const WireStep& s = inputs.steps[i];
+        p << static_cast<sf::Uint8>(s.keys) << static_cast<sf::Uint8>(s.jumps) << s.motion.x << s.motion.y << s.walk.x
+          << s.walk.y;
+    }
+    return p;
+}
+
+sf::Packet encodeRun(uint64_t token, const RunAck& run)
+{
+    sf::Packet p = withToken(kRun, token);
+    p << static_cast<sf::Uint32>(run.round) << static_cast<sf::Uint32>(run.steps) << run.position.x << run.position.y
+      << run.position.z;
+    return p;
+}
+
+sf::Packet encodeBuild(const std::string& build)
+{
+    sf::Packet p = head(kBuildIs);
+    const size_t length = std::min(build.size(), kMaxBuild);
+    p << static_cast<sf::Uint8>(length);
+    p.append(build.data(), length);
     return p;
 }
 
@@ -504,7 +630,8 @@ sf::Packet encodePlayers(uint64_t token, double hostTime, const std::vector<Rela
     p << hostTime << static_cast<sf::Uint8>(count);
     for (size_t i = 0; i < count; ++i) {
         const RelayedPlayer& r = players[i];
-        p << static_cast<sf::Uint8>(r.number) << r.position.x << r.position.y << r.position.z << r.yaw << r.pitch;
+        p << static_cast<sf::Uint8>(r.number) << r.position.x << r.position.y << r.position.z << r.yaw << r.pitch
+          << static_cast<sf::Uint32>(r.step);
     }
     return p;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a racing game and its host say to each other (protocol version 3), as
+// What a racing game and its host say to each other (protocol version 4), as
 // application packets over the peer link. Every packet starts with its type
 // and the version; each type has one exact size, or a size its counts decide.
 // Decoding checks everything before a value is used: a packet that is short,
@@ -12,15 +12,26 @@
 // host's stream acknowledges it, or is implied by what follows.
 //
 // Joiner to host (every packet after HELLO carries the token the host gave):
-//   HELLO  (10): session u64, name (length u8, 0-12 bytes). Repeated every 2 s
-//                until welcomed.                              11-23 bytes
+//   HELLO  (10): session u64, name (length u8, 0-12 bytes), build (length
+//                u8, 0-120 bytes: the game's build id; only the same build
+//                races, since another one may step the level otherwise).
+//                Repeated every 2 s until welcomed.          12-144 bytes
 //   JOIN   (16): token u64, session u64, name (as in HELLO). Sent on WELCOME
 //                and every 1 s until the ROSTER lists us. The token is a
 //                keyed hash of the sender's address, port, session and name,
 //                so the host admits from this packet alone.  19-31 bytes
 //   STATE  (11): token u64, round u32 (0: not in a round), time f32 (game
 //                seconds since the sender's level started), position 3 x f32,
-//                yaw f32, pitch f32.                              38 bytes
+//                yaw f32, pitch f32. Read and ignored: the host knows where
+//                a player is from its inputs alone.               38 bytes
+//   INPUTS (17): token u64, round u32, go i32 (the level's own step number
+//                at the round's GO: negative for a level begun after it),
+//                first u32 (the level's number of the first step here: the
+//                steps taken before it), count u8 (1-64), then per step:
+//                keys u8 (W 1, A 2, S 4, D 8), jumps u8 (0-60), motion
+//                2 x f32, stick walk 2 x f32. Every step the host has not
+//                acknowledged (RUN) goes again, 20 times a second, so a lost
+//                packet costs nothing.               23 bytes + 18 a step
 //   START  (12): token u64, serial u32. The player pressed START. 14 bytes
 //   LEFT   (13): token u64, serial u32. The player left its level. 14 bytes
 //                START and LEFT are numbered in one series (1, 2, ...); the
@@ -45,9 +56,18 @@
 //                then per player: number u8, time f32 (seconds from GO to its
 //                win; -1 not won yet; -2 left).       36 bytes + 5 a player
 //   PLAYERS(25): token u64, host time f64, count u8 (0-7), then per player:
-//                number u8, position 3 x f32, yaw f32, pitch f32.
-//                                                     19 bytes + 21 a player
+//                number u8, position 3 x f32, yaw f32, pitch f32, step i32
+//                (the round's step of the host's run of that player: steps
+//                from GO), all from the host's own run.
+//                                                     19 bytes + 25 a player
 //   PONG   (26): token u64, sent at f64 (echoed), host time f64.   26 bytes
+//   RUN    (27): token u64, round u32, steps u32 (of the player's level the
+//                host has played: the inputs acknowledged), position 3 x f32
+//                (the player's centre after them in the host's run, which
+//                is the one that counts).                          30 bytes
+//   BUILD  (28): build (length u8, 0-120 bytes): the host's, in answer to
+//                a HELLO of another build, cut so that the answer is no
+//                larger than the HELLO was.                    3-123 bytes
 //
 // Integers and floats in sf::Packet's encoding: integers big-endian, floats
 // IEEE 754 in the sender's byte order (little-endian on the machines the game
@@ -62,7 +82,7 @@
 
 namespace race {
 
-constexpr uint8_t kVersion = 3;
+constexpr uint8_t kVersion = 4;
 
 enum Type : uint8_t {
     kHello = 10,
@@ -72,6 +92,7 @@ enum Type : uint8_t {
     kPing = 14,
     kBye = 15,
     kJoin = 16,
+    kInputs = 17,
     kWelcome = 20,
     kVersionIs = 21,
     kFull = 22,
@@ -79,18 +100,23 @@ enum Type : uint8_t {
     kRound = 24,
     kPlayers = 25,
     kPong = 26,
+    kRun = 27,
+    kBuildIs = 28,
 };
 
 constexpr int kMaxNumber = 32;      // race numbers 1 to 32
 constexpr size_t kMaxName = 12;     // characters of a name
 constexpr int kMaxRelayed = 7;      // players in one PLAYERS packet
+constexpr size_t kMaxBuild = 120;   // bytes of a build id (longer ones are cut)
+constexpr int kMaxSteps = 64;       // steps in one INPUTS packet
+constexpr int kMaxJumps = 60;       // Space presses in one step
 
 // The box every position must lie in: the level's walls stand at +-255, and
 // nothing climbs or falls far beyond its heights.
 constexpr float kHalfExtent = 256.0f;
 constexpr float kLowest = -100.0f, kHighest = 500.0f;
 constexpr float kLongestTime = 1.0e6f;
-constexpr float kNotWon = -1.0f, kLeftRound = -2.0f;
+constexpr float kNotWon = -1.0f, kLeftRound = -2.0f, kLaggedOut = -3.0f;
 
 enum class Phase : uint8_t { Countdown = 0, Racing = 1, Results = 2, Over = 3 };
 
@@ -137,10 +163,44 @@ struct RelayedPlayer {
     glm::vec3 position{0.0f};
     float yaw = 0.0f;
     float pitch = 0.0f;
+    int32_t step = 0;  // the round's step (from GO) of the host's run of it
     bool operator==(const RelayedPlayer& o) const
     {
-        return number == o.number && position == o.position && yaw == o.yaw && pitch == o.pitch;
+        return number == o.number && step == o.step && position == o.position && yaw == o.yaw && pitch == o.pitch;
     }
+};
+
+// One step's inputs, as they cross the network (sim/stepinputs.h's, with the
+// walking keys as bits 1 W, 2 A, 4 S, 8 D).
+struct WireStep {
+    int keys = 0;
+    int jumps = 0;
+    glm::vec2 motion{0.0f};
+    glm::vec2 walk{0.0f};
+    bool operator==(const WireStep& o) const
+    {
+        return keys == o.keys && jumps == o.jumps && motion == o.motion && walk == o.walk;
+    }
+};
+
+// A stretch of a player's steps: INPUTS.
+struct InputRun {
+    uint32_t round = 0;
+    int32_t go = 0;
+    uint32_t first = 0;
+    std::vector<WireStep> steps;
+    bool operator==(const InputRun& o) const
+    {
+        return round == o.round && go == o.go && first == o.first && steps == o.steps;
+    }
+};
+
+// Where the host's run of a player stands: RUN.
+struct RunAck {
+    uint32_t round = 0;
+    uint32_t steps = 0;
+    glm::vec3 position{0.0f};
+    bool operator==(const RunAck& o) const { return round == o.round && steps == o.steps && position == o.position; }
 };
 
 // One decoded packet: its type says which fields hold something.
@@ -152,6 +212,9 @@ struct Message {
     uint64_t token = 0;       // every type that carries one
     uint64_t session = 0;     // HELLO, JOIN, WELCOME
     std::string name;         // HELLO, JOIN
+    std::string build;        // HELLO, BUILD
+    InputRun inputs;          // INPUTS
+    RunAck run;               // RUN
     uint32_t serial = 0;      // START, LEFT; ROSTER: the newest taken
     PlayerState state;        // STATE
     double sentAt = 0.0;      // PING, PONG
@@ -164,7 +227,10 @@ struct Message {
 
 Message decode(const sf::Packet& packet);
 
-sf::Packet encodeHello(uint64_t session, const std::string& name);
+sf::Packet encodeHello(uint64_t session, const std::string& name, const std::string& build = "");
+sf::Packet encodeInputs(uint64_t token, const InputRun& inputs);
+sf::Packet encodeRun(uint64_t token, const RunAck& run);
+sf::Packet encodeBuild(const std::string& build);
 sf::Packet encodeState(uint64_t token, const PlayerState& state);
 sf::Packet encodeJoin(uint64_t token, uint64_t session, const std::string& name);
 sf::Packet encodeStart(uint64_t token, uint32_t serial);

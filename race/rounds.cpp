@@ -78,11 +78,34 @@ void Rounds::moved(int number, const glm::vec3& position, double now)
         return;
     if (!(position.y > kWinningHeight && std::fabs(position.x) <= kLevelHalf && std::fabs(position.z) <= kLevelHalf))
         return;
-    const double after = now - go;
-    it->second = static_cast<float>(after);
+    won(number, static_cast<float>(now - go), now);
+}
+
+void Rounds::won(int number, float seconds, double now)
+{
+    update(now);
+    if (!active || phase != Phase::Racing)
+        return;
+    auto it = players.find(number);
+    if (it == players.end() || it->second != kNotWon || seconds < 0.0f)
+        return;
+    it->second = seconds;
     if (firstWin < 0.0)
-        firstWin = after;
+        firstWin = seconds;
     tell(say, wonLine(number, nameFrom(nameOf, number), it->second));
+    update(now);
+}
+
+void Rounds::laggedOut(int number, double now)
+{
+    update(now);
+    if (!active || phase == Phase::Results)
+        return;
+    auto it = players.find(number);
+    if (it == players.end() || it->second != kNotWon)
+        return;
+    it->second = kLaggedOut;
+    tell(say, "player " + std::to_string(number) + " (" + nameFrom(nameOf, number) + ") lagged out");
     update(now);
 }
 

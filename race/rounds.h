@@ -50,6 +50,16 @@ public:
     // Where the player is, on the host's clock: above the winning height
     // inside the level, after GO, in the round: a win, timed by the host.
     void moved(int number, const glm::vec3& position, double now);
+    // The host's run of the player won, `seconds` after GO by its steps
+    // (the same for every player whatever its latency): a win, if the
+    // player is racing this round and had none.
+    void won(int number, float seconds, double now);
+    // The player's inputs fell too far behind the round's clock: out of the
+    // round ("lagged out" on the board), for the rest of it.
+    void laggedOut(int number, double now);
+    // Seconds of the round's clock: from its GO (negative in the countdown).
+    double clock(double now) const { return now - go; }
+    Phase phaseNow() const { return phase; }
     // Moves the round on: GO, the end, the board, the next round.
     void update(double now);
 

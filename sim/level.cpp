@@ -147,6 +147,8 @@ glm::vec3 SimLevel::playerCentre() const
 
 bool SimLevel::pressJump()
 {
+    if (held())
+        return false;
     ++inputs.spacePresses;
     if (!grounded)
         return false;
@@ -170,7 +172,10 @@ void SimLevel::step(unsigned keys, const glm::vec2& turn, const glm::vec2& stick
 
     // Looking, then walking or steering in the air; then where that left the player.
     mouseLook(turn);
-    walk(keys, stickWalk);
+    if (held())
+        walk(0u, glm::vec2(0.0f));  // still the ground's and the air's rules, without a walk
+    else
+        walk(keys, stickWalk);
     eye = playerCentre();
     if (eye.y > kWinHeight && !won)
         won = true;

@@ -64,6 +64,13 @@ public:
     // How the mouse turns the view: degrees per pixel, and whether up looks down.
     float sensitivity = kDefaultSensitivity;
     bool invertY = false;
+    // A race's GO, as the level's own step number: the steps before it are
+    // held (walking, the stick and jumps reach nothing and are not recorded;
+    // the look is free), so that a server replaying the same inputs with the
+    // same number holds them alike. Negative for a level begun after GO; 0
+    // (never held) alone.
+    long goStep = 0;
+    bool held() const { return steps < goStep; }
 
     // What the level was built from and of. The models' triangles are empty
     // when their file could not be used (the level plays on without them).

@@ -3,9 +3,10 @@
 # Installs what is missing, builds, and makes the Debian packages:
 #   build/packages/quorrel_VERSION_ARCH.deb         the game, the playtest, their data
 #   build/packages/quorrel-server_VERSION_ARCH.deb  the race server and its systemd unit
+#   build/packages/quorrel-data_VERSION_all.deb     the level's models, which both read
 # Standard output is the packages' paths, one a line, and nothing else;
 # what it is doing goes to standard error. Install with
-#   sudo apt-get install ./build/packages/quorrel_*.deb
+#   sudo apt-get install ./build/packages/quorrel_*.deb ./build/packages/quorrel-data_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh package >&2

@@ -148,6 +148,8 @@ public:
     // where it stands: the mouse still looks, but W A S D and Space reach
     // nothing, and the level's steps and clock run on. Empty: never held.
     std::function<bool()> held;
+    // After every step, its inputs in lastInputs (a race sends them on).
+    std::function<void()> stepped;
     // The map (M shows and hides it), and the seed's caption while it fades out.
     GLevelMap* map = nullptr;
     SeedCaption* seedCaption = nullptr;

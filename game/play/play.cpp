@@ -159,6 +159,8 @@ void GamePlaying::update(Game& game)
         ghostRecorder.record(GhostInputs{lastInputs.keys, lastInputs.spacePresses, lastInputs.motion,
                                          lastInputs.walk},
                              eye, heading);
+    if (stepped)
+        stepped();
     if (won && !wonBefore) {
         winText->visible = true;
         winTimer = 0.0f;

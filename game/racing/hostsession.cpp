@@ -12,6 +12,7 @@ HostSession::HostSession(PeerLink& link, uint64_t session, const std::string& na
 
 void HostSession::update(double now)
 {
+    lastUpdate = now;
     host.update(now);
     // As often as the host tells its joiners where the others are, so that
     // the others glide alike on every screen.
@@ -21,13 +22,16 @@ void HostSession::update(double now)
     }
 }
 
-void HostSession::sendState(const race::PlayerState& state, double now)
+void HostSession::sendStep(uint32_t round, int32_t go, uint32_t number, const race::WireStep& step, const glm::vec3&)
 {
-    // As often as a joiner sends its own: more would only be judged late.
-    if (now - stateSentAt < race::Client::kStateEvery - 1e-3)
-        return;
-    stateSentAt = now;
-    host.localState(state, now);
+    // Straight to the host, on the clock of the last update: its run of our
+    // level is the one that counts, as for a joiner.
+    race::InputRun run;
+    run.round = round;
+    run.go = go;
+    run.first = number;
+    run.steps.push_back(step);
+    host.localInputs(run, lastUpdate);
 }
 
 std::optional<race::RoundInfo> HostSession::round(double now) const

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <random>
 
+#include "core/buildid.h"
 #include "core/game.h"
 #include "game/play/game.h"
 #include "game/play/hud.h"
@@ -16,29 +17,19 @@
 #include "game/screens/title.h"
 #include "net/peerlink.h"
 #include "race/board.h"
+#include "race/simrun.h"
 
 Race* gRace = nullptr;
 
 namespace {
 
 std::unique_ptr<Race> theRace;
+constexpr int kCatchUpSteps = 10;  // steps a frame may add to catch up with the round's clock
 
 uint64_t randomSession()
 {
     std::random_device random;
     return (static_cast<uint64_t>(random()) << 32) | random();
-}
-
-race::PlayerState stateOf(const GamePlaying& level, uint32_t round)
-{
-    race::PlayerState s;
-    s.round = round;
-    s.time = static_cast<float>(level.steps) / 60.0f;
-    s.position = level.eye;
-    const glm::vec3 forward = glm::vec3(0.0f, 0.0f, -1.0f) * level.heading;
-    s.yaw = std::atan2(-forward.x, -forward.z);
-    s.pitch = level.pitch;
-    return s;
 }
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -143,9 +134,12 @@ void Race::seat(const std::string& hostPeer)
             const std::optional<unsigned> chosen = chosenSeed();
             return chosen ? *chosen : static_cast<uint32_t>(std::random_device()());
         };
+        hosting->host.build = buildId();  // a joiner of another build would step other levels
         session = std::move(hosting);
     } else {
-        session = std::make_unique<JoinSession>(link, randomSession(), gSettings.name, tell, peer);
+        auto joining = std::make_unique<JoinSession>(link, randomSession(), gSettings.name, tell, peer);
+        joining->client.build = buildId();
+        session = std::move(joining);
     }
 }
 
@@ -246,23 +240,46 @@ void Race::buildLevel(const race::RoundInfo& round)
     building.reset();
     level->sayWin = false;  // the host's judged time is said instead
     level->mayRestart = false;
-    holding = std::make_shared<bool>(true);
-    level->held = [held = holding] { return *held; };
+    level->held = [level] { return level->sim.held(); };
+    level->stepped = [level] {
+        if (gRace)
+            gRace->stepped(*level);
+    };
     goAt = std::make_shared<std::chrono::steady_clock::time_point>();
     level->roundClock = [go = goAt] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - *go).count();
     };
     builtStart = level->constructionStart;
+    ownWinSaid = false;
     builtAt = now();
     rounds.built(round);
     const double hostNow = session->hostTime(builtAt);
-    *holding = rounds.held(hostNow);
+    // GO as the level's own step: its core holds the player until then, as
+    // the host's run of it does from the same number.
+    level->sim.goStep = std::lround(rounds.secondsToGo(hostNow) * race::kStepsPerSecond);
     placeGo(builtAt, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));  // from the level's first frame
     gGame->setState(level);
     if (before)
         gGame->retired.push_back(before);
     wasPlaying = true;
+}
+
+void Race::stepped(const GamePlaying& level)
+{
+    if (!session || !rounds.inLevel() || level.constructionStart != builtStart)
+        return;
+    if (level.won && !ownWinSaid) {
+        // Our own run's time, by its steps from GO: the host's run of the
+        // same inputs gives the same, which is the one that counts.
+        ownWinSaid = true;
+        char line[48];
+        std::snprintf(line, sizeof line, "own run: won after %.1f s",
+                      static_cast<double>(level.steps - level.sim.goStep) / race::kStepsPerSecond);
+        std::cout << line << std::endl;
+    }
+    session->sendStep(rounds.levelRound(), static_cast<int32_t>(level.sim.goStep),
+                      static_cast<uint32_t>(level.steps - 1), race::toWire(level.lastInputs), level.eye);
 }
 
 void Race::placeGo(double t, double hostNow)
@@ -288,12 +305,15 @@ void Race::playLevel(double t)
     }
     wasPlaying = true;
     const double hostNow = session->hostTime(t);
-    *holding = rounds.held(hostNow);
     placeGo(t, hostNow);
     captions->countdown(rounds.secondsToGo(hostNow));
-    // A level not yet stepped has no player in it to tell of.
-    if (level->steps > 0)
-        session->sendState(stateOf(*level, rounds.levelRound()), t);
+    // A frame steps the level once: slow frames would leave it behind the
+    // round's clock, and its inputs behind the host's run until it lagged
+    // out. Steps it has fallen behind by are taken now (a few a frame).
+    const long due =
+        static_cast<long>(std::floor(-rounds.secondsToGo(hostNow) * race::kStepsPerSecond)) + level->sim.goStep;
+    for (int k = 0; k < kCatchUpSteps && level->steps + 1 < due && gGame; ++k)
+        level->update(*gGame);
     // Pictures from before this level are of another round.
     if (session->othersAt() != othersSeenAt && session->othersAt() >= builtAt) {
         othersSeenAt = session->othersAt();

@@ -17,6 +17,7 @@
 #include "game/racing/roundfollower.h"
 
 class PeerLink;
+class GamePlaying;
 class RaceCaptions;
 class RaceSession;
 
@@ -44,6 +45,8 @@ public:
     // a player joining, leaving or winning.
     void say(const std::string& line);
     double now() const;
+    // A step of a level was taken: ours hands its inputs to the host.
+    void stepped(const GamePlaying& level);
 
     std::unique_ptr<RaceSession> session;
     RoundFollower rounds;
@@ -59,9 +62,8 @@ private:
     PeerLink& link;
     const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     std::optional<unsigned> building;
-    // The level built for our round, and whether it holds the player now.
+    // The level built for our round (held by its core before its GO step).
     std::chrono::steady_clock::time_point builtStart{};
-    std::shared_ptr<bool> holding;
     // The round's GO on this machine's steady clock, kept in step with the
     // host's; the level's timer counts from it, and goes on counting should
     // the race let go of the level first.
@@ -70,6 +72,7 @@ private:
     double builtAt = 0.0, othersSeenAt = -1.0;
     bool wasPlaying = false, wasIn = false;
     int wasNumber = 0;  // our number when last admitted
+    bool ownWinSaid = false;  // our level's own win, by its steps
 };
 
 // The race under way, or null when the game plays alone.

@@ -86,7 +86,8 @@ std::vector<RaceResult> boardResults(const std::vector<race::BoardLine>& lines)
     for (size_t i = 0; i < lines.size(); ++i) {
         const race::BoardLine& l = lines[i];
         const int place = l.place > 0 ? l.place : static_cast<int>(i) + 1;
-        results.push_back({place, raceColour(l.number), upperCase(l.name), l.place > 0 ? l.time : -1.0});
+        results.push_back({place, raceColour(l.number), upperCase(l.name),
+                           l.place > 0 ? l.time : (l.time == race::kLaggedOut ? race::kLaggedOut : -1.0)});
     }
     return results;
 }

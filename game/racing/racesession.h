@@ -26,10 +26,12 @@ public:
 
     // Once a frame, on the race's clock (seconds).
     virtual void update(double now) = 0;
-    // START, Escape, and where the player is in its level.
+    // START, Escape, and each step of the player's level: its number, its
+    // inputs, and where it left the player.
     virtual void start(double now) = 0;
     virtual void left(double now) = 0;
-    virtual void sendState(const race::PlayerState& state, double now) = 0;
+    virtual void sendStep(uint32_t round, int32_t go, uint32_t number, const race::WireStep& step,
+                          const glm::vec3& after) = 0;
 
     // Our race number once the host has given one; 0 before.
     virtual int number() const = 0;
@@ -59,7 +61,8 @@ public:
     void update(double now) override;
     void start(double now) override { host.localStart(now); }
     void left(double now) override { host.localLeft(now); }
-    void sendState(const race::PlayerState& state, double now) override;
+    void sendStep(uint32_t round, int32_t go, uint32_t number, const race::WireStep& step,
+                  const glm::vec3& after) override;
     int number() const override { return me; }
     std::optional<race::RoundInfo> round(double now) const override;
     double hostTime(double now) const override { return now; }
@@ -75,7 +78,7 @@ public:
 private:
     int me = 0;
     std::vector<race::RelayedPlayer> near;
-    double nearAt = -1.0, stateSentAt = -1e9;
+    double nearAt = -1.0, lastUpdate = 0.0;
 };
 
 // A race joined: the host's name looked up first, without holding frames,
@@ -92,7 +95,11 @@ public:
     void update(double now) override;
     void start(double now) override { client.start(now); }
     void left(double now) override { client.left(now); }
-    void sendState(const race::PlayerState& state, double now) override { client.sendState(state, now); }
+    void sendStep(uint32_t round, int32_t go, uint32_t number, const race::WireStep& step,
+                  const glm::vec3& after) override
+    {
+        client.sendStep(round, go, number, step, after);
+    }
     int number() const override { return client.number(); }
     std::optional<race::RoundInfo> round(double) const override { return client.round(); }
     double hostTime(double now) const override { return client.hostTime(now); }

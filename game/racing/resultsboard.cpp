@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "gui/handler.h"
+#include "race/protocol.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ float panelHeight(size_t lines, float scale)
 std::string resultText(const RaceResult& result)
 {
     char time[32] = "DNF";
+    if (result.seconds == static_cast<double>(race::kLaggedOut))
+        std::snprintf(time, sizeof time, "LAGGED OUT");
     if (std::isfinite(result.seconds) && result.seconds >= 0.0)
         std::snprintf(time, sizeof time, "%.1f s", result.seconds);
     return std::to_string(result.place) + ". " + result.name + " " + time;

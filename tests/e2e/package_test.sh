@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# `cpack -G DEB` makes the two Debian packages of the build, laid out as
+# `cpack -G DEB` makes the three Debian packages of the build, laid out as
 # Debian lays out games: quorrel (the game, the playtest, their data, the
-# desktop's files) and quorrel-server (the server alone, with a systemd unit
-# that verifies). Each Depends covers every library its programs load and the
-# server's names no graphics or audio library; one version everywhere;
+# desktop's files), quorrel-server (the server alone, with a systemd unit
+# that verifies) and quorrel-data (the level's models, which both read: the
+# server plays the levels too). Each Depends covers every library its
+# programs load, and the data package of the same version; the server's
+# names no graphics or audio library; one version everywhere;
 # lintian --pedantic reports no error or warning; and the unpacked game shows
 # a level whatever files its working directory holds.
 source "$(dirname "$0")/lib.sh"
@@ -19,11 +21,12 @@ if ! cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$WORK/out" >"$WORK
 fi
 game_deb="$WORK/out/quorrel_${version}_${arch}.deb"
 server_deb="$WORK/out/quorrel-server_${version}_${arch}.deb"
-for deb in "$game_deb" "$server_deb"; do
+data_deb="$WORK/out/quorrel-data_${version}_all.deb"
+for deb in "$game_deb" "$server_deb" "$data_deb"; do
   check "a package named $(basename "$deb")" test -f "$deb"
   [ -f "$deb" ] || finish
 done
-check "no other package" test "$(ls "$WORK/out"/*.deb | wc -l)" = 2
+check "no other package" test "$(ls "$WORK/out"/*.deb | wc -l)" = 3
 
 # One version: what CMakeLists.txt says is what every file that carries it
 # says; a line that fails names the file to edit.
@@ -45,12 +48,14 @@ for pkg in quorrel:quorrel quorrel:quorrel_playtest quorrel-server:quorrel_serve
 done
 
 field() { dpkg-deb -f "$1" "$2"; }
-for deb in "$game_deb" "$server_deb"; do
-  name=$(basename "$deb" "_${version}_${arch}.deb")
+for deb in "$game_deb" "$server_deb" "$data_deb"; do
+  name=$(basename "$deb" | sed 's/_.*//')
+  want_arch=$arch
+  [ "$deb" = "$data_deb" ] && want_arch=all
   check "$name: Package: $name" test "$(field "$deb" Package)" = "$name"
   check "$name: Version: $version" test "$(field "$deb" Version)" = "$version"
   check "$name: Section: games" test "$(field "$deb" Section)" = games
-  check "$name: Architecture: $arch" test "$(field "$deb" Architecture)" = "$arch"
+  check "$name: Architecture: $want_arch" test "$(field "$deb" Architecture)" = "$want_arch"
   check "$name: a maintainer with an address" grep -qE '<[^@>]+@[^>]+>' <<<"$(field "$deb" Maintainer)"
   check "$name: a one-line synopsis and a longer description" test "$(field "$deb" Description | wc -l)" -gt 2
 done
@@ -58,8 +63,15 @@ done
 # Each library a program loads comes from a package that its own package's
 # Depends names; the server's Depends name nothing of graphics or sound.
 multiarch=$(gcc -print-multiarch)
+# Each unpacked with the data package beside it, as each is installed.
 dpkg-deb -x "$game_deb" "$WORK/root"
+dpkg-deb -x "$data_deb" "$WORK/root"
 dpkg-deb -x "$server_deb" "$WORK/server"
+dpkg-deb -x "$data_deb" "$WORK/server"
+for deb in "$game_deb" "$server_deb"; do
+  check "$(field "$deb" Package) depends on quorrel-data of its version" \
+    grep -qF "quorrel-data (= $version)" <<<"$(field "$deb" Depends)"
+done
 for entry in "$game_deb:$WORK/root:quorrel" "$game_deb:$WORK/root:quorrel_playtest" \
              "$server_deb:$WORK/server:quorrel_server"; do
   IFS=: read -r deb tree program <<<"$entry"
@@ -79,6 +91,7 @@ echo "quorrel-server Depends: $server_depends"
 # Bullet is the server's: it plays the levels itself.
 check "quorrel-server depends on no graphics or audio library" \
   bash -c "! grep -qiE 'gl|x11|xcb|openal|audio|graphics|window|mesa|sndfile|vorbis|flac|freetype' <<<'$server_depends'"
+check "quorrel-server depends on Bullet, whose levels it plays" grep -qi 'bullet' <<<"$server_depends"
 
 # The files, where Debian puts a game's: programs in /usr/games, data in
 # /usr/share/games/quorrel, the unit in /lib/systemd/system.
@@ -89,9 +102,11 @@ expected_game=(./usr/games/quorrel ./usr/games/quorrel_playtest
                ./usr/share/man/man6/quorrel.6.gz ./usr/share/man/man6/quorrel_playtest.6.gz
                ./usr/share/games/quorrel/icons/hicolor/64x64/apps/quorrel.png)
 for size in 16 32 48 64 128 256; do expected_game+=("./usr/share/icons/hicolor/${size}x${size}/apps/quorrel.png"); done
-for file in $(cd "$SRC/data" && find . -path ./icons -prune -o -type f -print); do
+for file in $(cd "$SRC/data" && find . -path ./icons -prune -o -type f ! -name '*.obj' -print); do
   expected_game+=("./usr/share/games/quorrel/${file#./}")
 done
+expected_data=(./usr/share/games/quorrel/pyramid.obj ./usr/share/games/quorrel/tower.obj
+               ./usr/share/doc/quorrel-data/copyright ./usr/share/doc/quorrel-data/changelog.gz)
 expected_server=(./usr/games/quorrel_server ./lib/systemd/system/quorrel-server.service
                  ./usr/share/doc/quorrel-server/copyright ./usr/share/doc/quorrel-server/changelog.gz
                  ./usr/share/man/man6/quorrel_server.6.gz)
@@ -101,8 +116,11 @@ check "quorrel holds exactly its files" \
   test "$(list "$game_deb")" = "$(printf '%s\n' "${expected_game[@]}" | sort)"
 check "quorrel-server holds exactly its files" \
   test "$(list "$server_deb")" = "$(printf '%s\n' "${expected_server[@]}" | sort)"
+echo "quorrel-data holds:"; list "$data_deb" | sed 's/^/  /'
+check "quorrel-data holds exactly its files" \
+  test "$(list "$data_deb")" = "$(printf '%s\n' "${expected_data[@]}" | sort)"
 
-for deb in "$game_deb" "$server_deb"; do
+for deb in "$game_deb" "$server_deb" "$data_deb"; do
   contents=$(dpkg-deb -c "$deb")
   name=$(field "$deb" Package)
   # Owned by root, and modes as dpkg installs them without complaint.
@@ -163,10 +181,22 @@ check "and shows the level of seed 7" \
   bash -c "grep -qx 'level seed 7' '$WORK/run.out' && grep -qE '^frames 40 .* level [0-9.]+ ms$' '$WORK/run.out'"
 [ "$status" = 0 ] || tail -n 5 "$WORK/run.err"
 
+# The unpacked server, started from elsewhere, finds the level's models that
+# quorrel-data put beside it, and races.
+port=$((20000 + RANDOM % 20000))
+(cd "$WORK/elsewhere" && exec "$WORK/server/usr/games/quorrel_server" --port "$port") >"$WORK/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do grep -q '^Racing on port' "$WORK/server.out" && break; sleep 0.1; done
+kill "$server_pid" 2>/dev/null
+wait "$server_pid" 2>/dev/null
+check "the packaged server reads its models and races ($(head -n 1 "$WORK/server.out"))" \
+  grep -qx "Racing on port $port" "$WORK/server.out"
+
 # lintian, where installed (tools/deps.sh test installs it), every tag shown:
 # no error and no warning, pedantic ones included.
 if command -v lintian >/dev/null; then
-  lintian --pedantic --display-info --display-experimental --allow-root "$game_deb" "$server_deb" >"$WORK/lintian.out" 2>&1
+  lintian --pedantic --display-info --display-experimental --allow-root "$game_deb" "$server_deb" "$data_deb" \
+    >"$WORK/lintian.out" 2>&1
   echo "lintian says:"; cat "$WORK/lintian.out"
   check "lintian reports no error or warning" bash -c "! grep -qE '^[EW]:' '$WORK/lintian.out'"
 else

@@ -16,6 +16,7 @@
 #include "net/peerlink.h"
 #include "race/client.h"
 #include "race/host.h"
+#include "tests/support/step_feeder.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ struct Fixture {
     std::unique_ptr<race::Host> host;
     std::unique_ptr<race::Client> joiner;
     double now = 0.0;
-    float levelTime = 0.0f;
+    racetest::StepFeeder hostSteps, joinerSteps;
     std::unique_ptr<sf::UdpSocket> senders[3];
 };
 
@@ -84,23 +85,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.now += step;
         // The joiner and the host's own player stand at the start of the
         // round, as games in their levels would.
-        f.levelTime += static_cast<float>(step);
-        race::PlayerState s;
-        s.round = f.host->roundInfo(f.now).round;
-        s.time = f.levelTime;
-        s.position = glm::vec3(20.0f, 40.0f, -30.0f);
-        f.host->localState(s, f.now);
+        const race::RoundInfo hosted = f.host->roundInfo(f.now);
+        f.hostSteps.feed(hosted.round, hosted.go, f.now,
+                         [&](uint32_t round, int32_t go, uint32_t number, const race::WireStep& s) {
+                             f.host->localInputs({round, go, number, {s}}, f.now);
+                         });
         f.joiner->update(f.now);
-        if (f.joiner->round()) {
-            s.round = f.joiner->round()->round;
-            s.position.x += 1.0f;
-            f.joiner->sendState(s, f.now);
-        }
+        if (const auto& round = f.joiner->round())
+            f.joinerSteps.feed(round->round, round->go, f.joiner->hostTime(f.now),
+                               [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& s) {
+                                   f.joiner->sendStep(r, go, number, s, glm::vec3(0.0f));
+                               });
         f.host->update(f.now);
         if (f.host->players().size() > static_cast<size_t>(race::kMaxNumber))
             std::abort();
         for (const auto& [number, p] : f.host->players()) {
-            if (p.stateAt >= 0.0 && !inside(p.state.position))
+            if (p.run && !inside(p.run->level.eye))
                 std::abort();
             const std::vector<race::RelayedPlayer> near = f.host->nearest(number);
             if (near.size() > static_cast<size_t>(race::kMaxRelayed))

@@ -14,9 +14,10 @@ flags=(-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -I. -DGLM_FORCE_CTO
 declare -A sources=(
   [obj]="assets/objloader.cpp assets/filebuffer.cpp"
   [font]="gui/widgets/glyphs.cpp"
-  [peer]="net/peerlink.cpp race/protocol.cpp race/rounds.cpp race/board.cpp race/host.cpp race/client.cpp"
+  [peer]="net/peerlink.cpp race/protocol.cpp race/rounds.cpp race/board.cpp race/host.cpp race/client.cpp
+          race/hostsim.cpp race/inputqueue.cpp race/simrun.cpp sim/*.cpp assets/objloader.cpp assets/filebuffer.cpp assets/mesh.cpp"
 )
-declare -A libs=([obj]="" [font]="" [peer]="-lsfml-network -lsfml-system")
+declare -A libs=([obj]="" [font]="" [peer]="-I/usr/include/bullet -lsfml-network -lsfml-system -lBulletDynamics -lBulletCollision -lLinearMath")
 status=0
 for target in obj font peer; do
   # shellcheck disable=SC2086

@@ -491,14 +491,20 @@ TEST(RaceClient, StartAndLeftAreSentUntilTheHostsRosterHasThem)
     s.tell(race::encodeRoster(kToken, 2, 1, {{2, "ME"}}));
     EXPECT_EQ(countOf(sentFor(25, 0.1), race::kStart), 0);
 
-    // States at most every kStateEvery, whatever the frame rate.
+    // Inputs at most every kStateEvery, whatever the frame rate, each with
+    // every step not yet acknowledged.
     sent.clear();
     for (int i = 0; i < 100; ++i) {
-        s.me.client->sendState(stateAt(1, 1.0f + 0.005f * static_cast<float>(i), kStartX, 40.0f, kStartZ), s.now);
+        s.me.client->sendStep(1, 0, static_cast<uint32_t>(i), race::WireStep{i % 16, 0, {}, {}}, glm::vec3(0.0f));
         for (const Message& m : s.update(0.005))
             sent.push_back(m);
     }
-    EXPECT_EQ(countOf(sent, race::kState), 10);
+    EXPECT_EQ(countOf(sent, race::kInputs), 10);
+    for (const Message& m : sent)
+        if (m.type == race::kInputs) {
+            EXPECT_EQ(m.inputs.first, 0u);
+            EXPECT_EQ(m.inputs.steps.back().keys, static_cast<int>(m.inputs.steps.size() - 1) % 16);
+        }
 
     // Only the newest is repeated, and an older acknowledgement does not stop it.
     s.me.client->start(s.now);

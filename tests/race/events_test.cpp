@@ -3,6 +3,7 @@
 // the host has it, a lost BYE is implied by silence, a round everyone left is
 // told over, START and LEFT pressed over and over begin a round at most once
 // a countdown, and round numbers past 16 bits keep everyone racing.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "loopback.h"
@@ -144,10 +145,9 @@ TEST(RaceEvents, RoundNumbersPastSixteenBitsKeepCarriedPlayersRacing)
     host.localStart(now);
     host.update(now);
     ASSERT_EQ(host.roundInfo(now).round, 65535u);
-    host.localState(stateAt(65535, 1.0f, kStartX, 40.0f, kStartZ), now);
     now += race::kCountdown + 0.5;
     host.update(now);
-    host.localState(stateAt(65535, 1.0f + static_cast<float>(race::kCountdown) + 0.5f, kStartX, 61.0f, kStartZ), now);
+    host.rounds.won(1, 0.5f, now);
     ASSERT_EQ(host.roundInfo(now).phase, race::Phase::Results);
     now += race::kResultsShown + 0.01;
     host.update(now);
@@ -155,14 +155,22 @@ TEST(RaceEvents, RoundNumbersPastSixteenBitsKeepCarriedPlayersRacing)
     EXPECT_EQ(next.round, 65536u);
     ASSERT_NE(entryOf(next, 1), nullptr);
 
-    // Its states of the new round are taken, not judged late; one of a round
-    // not begun is still a lie.
+    // Its inputs of the new round are taken, not judged late; those of a
+    // round not begun are a lie.
     const long late = host.late, dropped = host.dropped;
-    host.localState(stateAt(next.round, 0.5f, kStartX, 40.0f, kStartZ), now);
-    EXPECT_EQ(host.players().at(1).stateAt, now);
+    race::InputRun inputs;
+    inputs.round = next.round;
+    inputs.go = static_cast<int32_t>(std::lround((next.go - now) * 60.0));
+    inputs.steps.push_back(race::WireStep());
+    host.localInputs(inputs, now);
+    ASSERT_NE(host.players().at(1).run, nullptr);
+    EXPECT_EQ(host.players().at(1).run->round, next.round);
+    EXPECT_EQ(host.players().at(1).run->level.steps, 1);
     EXPECT_EQ(host.late, late);
     now += 0.1;
-    host.localState(stateAt(next.round + 5, 0.6f, kStartX, 40.0f, kStartZ), now);
+    inputs.round = next.round + 5;
+    inputs.first = 1;
+    host.localInputs(inputs, now);
     EXPECT_EQ(host.dropped, dropped + 1);
-    EXPECT_EQ(host.players().at(1).state.round, next.round);
+    EXPECT_EQ(host.players().at(1).run->level.steps, 1);
 }

@@ -14,25 +14,6 @@
 using namespace racetest;
 using race::PlayerState;
 
-namespace {
-
-std::vector<int> numbersOf(const std::vector<race::RelayedPlayer>& players)
-{
-    std::vector<int> numbers;
-    for (const auto& p : players)
-        numbers.push_back(p.number);
-    return numbers;
-}
-
-std::vector<int> numbersIn(const race::RoundInfo& round)
-{
-    std::vector<int> numbers;
-    for (const auto& e : round.players)
-        numbers.push_back(e.number);
-    return numbers;
-}
-
-}  // namespace
 
 TEST(RaceHost, KeyedHashIsSipHash24)
 {
@@ -46,230 +27,13 @@ TEST(RaceHost, KeyedHashIsSipHash24)
     EXPECT_EQ(race::keyedHash(key, message, 8), 0x93f5f5799a932462ull);  // exactly one word
 }
 
-TEST(RaceHost, ThreeJoinersRaceARoundAndEveryoneTellsItAlike)
-{
-    Race r;
-    Joiner& ann = r.join("ANN");
-    Joiner& bob = r.join("BOB");
-    Joiner& cat = r.join("CAT");
-    std::vector<Joiner*> all{&ann, &bob, &cat};
-    EXPECT_EQ(ann.client->number(), 1);
-    EXPECT_EQ(bob.client->number(), 2);
-    EXPECT_EQ(cat.client->number(), 3);
-
-    // Everyone knows everyone, and each says the others joined, once.
-    const std::map<int, std::string> everyone{{1, "ANN"}, {2, "BOB"}, {3, "CAT"}};
-    ASSERT_TRUE(r.pumpUntil([&] {
-        return std::all_of(all.begin(), all.end(), [&](Joiner* j) { return j->client->roster() == everyone; });
-    }));
-    r.pumpFor(2.5);  // rosters repeated: no line again
-    for (Joiner* j : all)
-        for (const auto& [number, name] : everyone) {
-            const std::string line = "player " + std::to_string(number) + " (" + name + ") joined";
-            EXPECT_EQ(count(j->lines, line), number == j->client->number() ? 0 : 1) << line;
-            EXPECT_EQ(count(r.hosting->lines, line), 1) << line;
-        }
-
-    // Two press START: one round, for those two, with one seed.
-    ann.client->start(r.now);
-    bob.client->start(r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return ann.client->round() && bob.client->round(); }));
-    const race::RoundInfo hostRound = r.host().roundInfo(r.now);
-    EXPECT_EQ(numbersIn(hostRound), (std::vector<int>{1, 2}));
-    EXPECT_EQ(count(r.hosting->lines, "round 1: seed 100"), 1);
-    for (Joiner* j : {&ann, &bob}) {
-        EXPECT_EQ(j->client->round()->round, 1);
-        EXPECT_EQ(j->client->round()->seed, 100u);
-        EXPECT_EQ(count(j->lines, "round 1: seed 100"), 1);
-        // GO on the joiner's own clock (the same clock here, so it must agree).
-        const double offset = j->client->hostTime(r.now) - r.now;
-        EXPECT_NEAR(j->client->round()->go - offset, hostRound.go, 0.005);
-    }
-    EXPECT_FALSE(cat.client->round());
-
-    // The third presses START during the countdown: in the same round at once.
-    cat.client->start(r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return cat.client->round().has_value(); }));
-    EXPECT_EQ(cat.client->round()->round, 1);
-    EXPECT_EQ(cat.client->round()->seed, 100u);
-    EXPECT_EQ(numbersIn(r.host().roundInfo(r.now)), (std::vector<int>{1, 2, 3}));
-
-    ASSERT_TRUE(r.pumpUntil([&] { return r.host().roundInfo(r.now).phase == race::Phase::Racing; }));
-    for (size_t i = 0; i < all.size(); ++i)
-        r.startingState(*all[i], kStartX + static_cast<float>(i));
-    ASSERT_TRUE(r.pumpUntil([&] { return ann.client->others().size() == 2; }));
-    EXPECT_EQ(numbersOf(ann.client->others()), (std::vector<int>{2, 3}));
-
-    // ANN climbs above the winning height: the host times it, everyone prints its line.
-    r.pumpFor(0.5);
-    ann.client->sendState(stateAt(1, 1.5f, kStartX, 61.0f, kStartZ), r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return !starting(r.hosting->lines, "player 1 (ANN) won after ").empty(); }));
-    const std::string annWon = starting(r.hosting->lines, "player 1 (ANN) won after ")[0];
-    ASSERT_TRUE(r.pumpUntil([&] {
-        return std::all_of(all.begin(), all.end(), [&](Joiner* j) { return count(j->lines, annWon) == 1; });
-    }));
-
-    r.pumpFor(1.0);
-    bob.client->sendState(stateAt(1, 2.0f, kStartX + 1.0f, 61.0f, kStartZ), r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return !starting(r.hosting->lines, "player 2 (BOB) won after ").empty(); }));
-
-    // CAT leaves its level; a state it sent after its LEFT (as one in flight
-    // would arrive) puts it back neither in the level nor in the round.
-    const long lateBefore = r.host().late;
-    cat.client->left(r.now);
-    cat.client->sendState(stateAt(1, 3.0f, kStartX + 2.0f, 41.0f, kStartZ), r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return !starting(r.hosting->lines, "round 1 results: ").empty(); }));
-    EXPECT_FALSE(r.host().players().at(3).inLevel);
-    EXPECT_EQ(r.host().players().at(3).state.time, 1.0f);
-    EXPECT_EQ(r.host().late, lateBefore + 1);
-
-    const std::string results = starting(r.hosting->lines, "round 1 results: ")[0];
-    EXPECT_EQ(results.rfind("round 1 results: 1. ANN ", 0), 0u) << results;
-    EXPECT_NE(results.find("; 2. BOB "), std::string::npos) << results;
-    EXPECT_EQ(results.substr(results.size() - 12), "; 3. CAT DNF") << results;
-    ASSERT_TRUE(r.pumpUntil([&] {
-        return std::all_of(all.begin(), all.end(), [&](Joiner* j) { return !starting(j->lines, "round 1 results: ").empty(); });
-    }));
-    r.pumpFor(2.5);
-    for (Joiner* j : all) {
-        EXPECT_EQ(starting(j->lines, "round 1 results: "), std::vector<std::string>{results});
-        EXPECT_EQ(starting(j->lines, "player 2 (BOB) won after "), starting(r.hosting->lines, "player 2 (BOB) won after "));
-        EXPECT_EQ(count(j->lines, annWon), 1);
-    }
-
-    // CAT closes its game: said once everywhere, and a state of its in flight
-    // (with its token, from its address) does not bring it back.
-    const uint64_t catToken = r.host().players().at(3).token;
-    cat.client.reset();
-    const std::string catLeft = "player 3 (CAT) left";
-    ASSERT_TRUE(r.pumpUntil([&] { return count(ann.lines, catLeft) == 1 && count(bob.lines, catLeft) == 1; }));
-    sf::Packet inFlight = race::encodeState(catToken, stateAt(1, 3.1f, kStartX, 40.0f, kStartZ));
-    r.hosting->link.receive(inFlight, sf::IpAddress::LocalHost, cat.port());
-    r.pumpFor(2.5);
-    EXPECT_EQ(r.host().players().count(3), 0u);
-    EXPECT_EQ(count(r.hosting->lines, catLeft), 1);
-    EXPECT_EQ(count(ann.lines, catLeft), 1);
-    EXPECT_EQ(count(bob.lines, catLeft), 1);
-    EXPECT_EQ(count(r.hosting->lines, "player 3 (CAT) joined"), 1);
-    EXPECT_EQ(ann.client->roster(), (std::map<int, std::string>{{1, "ANN"}, {2, "BOB"}}));
-}
-
-TEST(RaceHost, EachRacerHearsOfItsSevenNearestInItsRoundOnly)
-{
-    Race r;
-    std::vector<Joiner*> racers;
-    for (int i = 0; i < 9; ++i)
-        racers.push_back(&r.join("R" + std::to_string(i)));
-    Joiner& idle = r.join("IDLE");  // never presses START
-    for (Joiner* j : racers)
-        j->client->start(r.now);
-    ASSERT_TRUE(r.pumpUntil([&] {
-        return std::all_of(racers.begin(), racers.end(), [](Joiner* j) { return j->client->round().has_value(); });
-    }));
-    // In a row eastward from the start, a unit apart.
-    for (size_t i = 0; i < racers.size(); ++i)
-        racers[i]->client->sendState(stateAt(1, 1.0f, kStartX + static_cast<float>(i), 40.0f, kStartZ), r.now);
-    Joiner& first = *racers.front();
-    Joiner& last = *racers.back();
-    ASSERT_TRUE(r.pumpUntil([&] {
-        return first.client->others().size() == 7 && last.client->others().size() == 7 &&
-               numbersOf(first.client->others()).front() == 2;
-    }));
-    EXPECT_EQ(numbersOf(first.client->others()), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(numbersOf(last.client->others()), (std::vector<int>{8, 7, 6, 5, 4, 3, 2}));
-    EXPECT_EQ(first.client->others()[0].position, glm::vec3(kStartX + 1.0f, 40.0f, kStartZ));
-    EXPECT_TRUE(idle.client->others().empty());
-    EXPECT_LT(idle.client->othersAt, 0.0);  // not in a level: never sent any
-
-    // One who left its level is nobody's neighbour any more.
-    racers[1]->client->left(r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return numbersOf(first.client->others()).front() == 3; }));
-    EXPECT_EQ(numbersOf(first.client->others()), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
-}
-
-TEST(RaceHost, StatesGoOnOnlyAsAPlayerCanMove)
-{
-    // The host's own player goes through the rules a joiner's state does.
-    Race r;
-    race::Host& host = r.host();
-    ASSERT_EQ(host.addLocalPlayer("HOSTY", r.now), 1);
-    host.localState(stateAt(0, 1.0f, kStartX, 40.0f, kStartZ), r.now);
-    EXPECT_LT(host.players().at(1).stateAt, 0.0);  // not in a level: taken as one in flight
-    EXPECT_EQ(host.late, 1);
-    host.localStart(r.now);
-    r.step();
-
-    struct Case {
-        const char* what;
-        float after;  // seconds of the host's clock since the last state taken
-        PlayerState state;
-        enum { Taken, Late, Dropped } outcome;
-    };
-    const Case cases[] = {
-        {"a level's first state, at the start", 0.0f, stateAt(1, 1.0f, kStartX, 40.0f, kStartZ), Case::Taken},
-        {"a walk", 0.1f, stateAt(1, 1.1f, kStartX + 0.5f, 40.0f, kStartZ), Case::Taken},
-        {"the same again", 0.1f, stateAt(1, 1.1f, kStartX + 0.5f, 40.0f, kStartZ), Case::Late},
-        {"an older one", 0.1f, stateAt(1, 1.05f, kStartX + 0.2f, 40.0f, kStartZ), Case::Late},
-        {"a jump across the level", 0.1f, stateAt(1, 1.2f, -200.0f, 40.0f, 200.0f), Case::Dropped},
-        {"time running faster than the host's", 0.1f, stateAt(1, 20.0f, kStartX + 0.5f, 40.0f, kStartZ),
-         Case::Dropped},
-        {"a round not begun", 0.1f, stateAt(7, 1.3f, kStartX + 0.5f, 40.0f, kStartZ), Case::Dropped},
-        {"a fall, at most as fast as players fall", 0.2f, stateAt(1, 1.4f, kStartX + 0.5f, 10.0f, kStartZ),
-         Case::Taken},
-        {"a new level away from the start", 0.1f, stateAt(1, 0.1f, 100.0f, 40.0f, 100.0f), Case::Dropped},
-        {"the level started again, at the start", 0.1f, stateAt(1, 0.1f, kStartX, 40.0f, kStartZ), Case::Taken},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        r.pumpFor(c.after);
-        const long dropped = host.dropped, late = host.late;
-        host.localState(c.state, r.now);
-        EXPECT_EQ(host.players().at(1).stateAt == r.now, c.outcome == Case::Taken);
-        EXPECT_EQ(host.late - late, c.outcome == Case::Late ? 1 : 0);
-        EXPECT_EQ(host.dropped - dropped, c.outcome == Case::Dropped ? 1 : 0);
-    }
-}
-
-TEST(RaceHost, TheHostsOwnPlayerRacesWithJoinersWithoutTheNetwork)
-{
-    Race r;
-    race::Host& host = r.host();
-    ASSERT_EQ(host.addLocalPlayer("HOSTY", r.now), 1);
-    Joiner& ann = r.join("ANN");
-    EXPECT_EQ(ann.client->number(), 2);
-    ASSERT_TRUE(r.pumpUntil([&] { return ann.client->roster().size() == 2; }));
-    EXPECT_EQ(ann.client->roster().at(1), "HOSTY");
-    EXPECT_EQ(count(ann.lines, "player 1 (HOSTY) joined"), 1);
-
-    host.localStart(r.now);
-    ann.client->start(r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return ann.client->round().has_value(); }));
-    EXPECT_EQ(numbersIn(host.roundInfo(r.now)), (std::vector<int>{1, 2}));
-    host.localState(stateAt(1, 1.0f, kStartX + 3.0f, 40.0f, kStartZ), r.now);
-    ann.client->sendState(stateAt(1, 1.0f, kStartX, 40.0f, kStartZ), r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return ann.client->others().size() == 1; }));
-    EXPECT_EQ(ann.client->others()[0].number, 1);
-    EXPECT_EQ(ann.client->others()[0].position, glm::vec3(kStartX + 3.0f, 40.0f, kStartZ));
-    ASSERT_EQ(host.nearest(1).size(), 1u);
-    EXPECT_EQ(host.nearest(1)[0].number, 2);
-
-    ASSERT_TRUE(r.pumpUntil([&] { return host.roundInfo(r.now).phase == race::Phase::Racing; }));
-    r.pumpFor(0.5);
-    host.localState(stateAt(1, 1.5f, kStartX + 3.0f, 62.0f, kStartZ), r.now);
-    ASSERT_EQ(starting(r.hosting->lines, "player 1 (HOSTY) won after ").size(), 1u);
-    const std::string won = starting(r.hosting->lines, "player 1 (HOSTY) won after ")[0];
-    ASSERT_TRUE(r.pumpUntil([&] { return count(ann.lines, won) == 1; }));
-}
-
-TEST(RaceHost, ForgedPacketsLeaveAPlayerJoinedAndItsStatesApplied)
+TEST(RaceHost, ForgedPacketsLeaveAPlayerJoined)
 {
     Race r;
     Joiner& ann = r.join("ANN");
     ann.client->start(r.now);
     ASSERT_TRUE(r.pumpUntil([&] { return ann.client->round().has_value(); }));
-    float time = 1.0f;
-    ann.client->sendState(stateAt(1, time, kStartX, 40.0f, kStartZ), r.now);
-    ASSERT_TRUE(r.pumpUntil([&] { return r.host().players().at(1).stateAt >= 0.0; }));
+    const float time = 1.0f;
     const uint64_t token = r.host().players().at(1).token;
     const uint64_t wrong = token ^ 0x100;
     const PlayerState far = stateAt(1, time + 0.1f, kStartX, 70.0f, kStartZ);
@@ -308,11 +72,6 @@ TEST(RaceHost, ForgedPacketsLeaveAPlayerJoinedAndItsStatesApplied)
             EXPECT_TRUE(p.inLevel);
             EXPECT_TRUE(ann.client->joined());
             EXPECT_EQ(r.host().players().size(), 1u);
-            // And ANN's next state is still taken.
-            time += 0.1f;
-            const PlayerState next = stateAt(1, time, kStartX, 40.0f + time, kStartZ);
-            ann.client->sendState(next, r.now);
-            ASSERT_TRUE(r.pumpUntil([&] { return r.host().players().at(1).state == next; }, 100));
         }
     }
     EXPECT_TRUE(starting(r.hosting->lines, "player 1 (ANN) left").empty());
@@ -331,7 +90,6 @@ TEST(RaceHost, AStrangerGetsAtMostOneAnswerPerPacketAndNeverAState)
     Joiner& ann = r.join("ANN");
     ann.client->start(r.now);
     ASSERT_TRUE(r.pumpUntil([&] { return ann.client->round().has_value(); }));
-    ann.client->sendState(stateAt(1, 1.0f, kStartX, 40.0f, kStartZ), r.now);
 
     // Greets, says HELLO and is welcomed, but never echoes its token; then
     // sends everything else a stranger might.

@@ -4,6 +4,7 @@
 // clock the test drives. A datagram sent on the loopback is waiting at its
 // socket when the send returns, so pumping needs no waits of its own.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "race/client.h"
 #include "race/host.h"
 #include "race/protocol.h"
+#include "sim/level.h"
 #include "support/capture_out.h"
 
 namespace racetest {
@@ -128,9 +130,6 @@ inline race::PlayerState stateAt(uint32_t round, float time, float x, float y, f
     return s;
 }
 
-// Where every level starts, and a little apart from it, so that players
-// stand at distances the tests choose.
-constexpr float kStartX = 20.0f, kStartZ = -30.0f;
 
 // A host and its joiners on one clock, stepped together.
 struct Race {
@@ -180,11 +179,13 @@ struct Race {
         EXPECT_TRUE(pumpUntil([&] { return j.client->joined(); })) << name << " is admitted";
         return j;
     }
-    // Sends at the start of the level, after the joiner's last state was sent.
-    void startingState(Joiner& j, float x, float time = 1.0f)
+    // The first step of the joiner's level, taken now (held: nothing moves).
+    void startingStep(Joiner& j)
     {
+        const auto& round = j.client->round();
+        const int32_t go = round ? static_cast<int32_t>(std::lround((round->go - j.client->hostTime(now)) * 60.0)) : 0;
+        j.client->sendStep(round ? round->round : 0, go, 0, race::WireStep(), glm::vec3(kStartX, 40.0f, kStartZ));
         pumpFor(race::Client::kStateEvery);
-        j.client->sendState(stateAt(j.client->round() ? j.client->round()->round : 0, time, x, 40.0f, kStartZ), now);
     }
 };
 

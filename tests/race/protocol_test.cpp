@@ -90,7 +90,7 @@ std::vector<RelayedPlayer> samplePlayers(int count)
 {
     std::vector<RelayedPlayer> players;
     for (int i = 0; i < count; ++i)
-        players.push_back({32 - i, glm::vec3(10.0f * i, -100.0f + i, 256.0f), 0.5f * i - 1.5f, -kPiF / 2});
+        players.push_back({32 - i, glm::vec3(10.0f * i, -100.0f + i, 256.0f), 0.5f * i - 1.5f, -kPiF / 2, 100 * i - 180});
     return players;
 }
 
@@ -118,6 +118,20 @@ void expectSame(const Message& got, const Message& want, const char* name)
     EXPECT_EQ(got.roster, want.roster) << name;
     EXPECT_EQ(got.round, want.round) << name;
     EXPECT_EQ(got.players, want.players) << name;
+    EXPECT_EQ(got.build, want.build) << name;
+    EXPECT_EQ(got.inputs, want.inputs) << name;
+    EXPECT_EQ(got.run, want.run) << name;
+}
+
+InputRun sampleInputs(int count)
+{
+    InputRun in;
+    in.round = 4294967295u;
+    in.go = -7;
+    in.first = 123456;
+    for (int i = 0; i < count; ++i)
+        in.steps.push_back({i % 16, i % 3, glm::vec2(-1.5f * i, 2.25f), glm::vec2(0.6f, -0.8f)});
+    return in;
 }
 
 Message expected(Type type)
@@ -144,17 +158,40 @@ TEST(RaceProtocol, EveryTypeRoundTripsAtItsDocumentedSize)
         fill(m);
         cases.push_back({name, packet, size, m});
     };
-    add("hello", encodeHello(0x0123456789abcdefull, "ANNA"), 15, kHello, [](Message& m) {
+    add("hello, a build", encodeHello(9, "ANNA", "1.2 abc gcc"), 16 + 11, kHello, [](Message& m) {
+        m.session = 9;
+        m.name = "ANNA";
+        m.build = "1.2 abc gcc";
+    });
+    add("hello, the longest build", encodeHello(9, "", std::string(120, 'b')), 12 + 120, kHello, [](Message& m) {
+        m.session = 9;
+        m.build = std::string(120, 'b');
+    });
+    add("inputs", encodeInputs(kToken, sampleInputs(3)), 23 + 3 * 18, kInputs, [](Message& m) {
+        m.token = kToken;
+        m.inputs = sampleInputs(3);
+    });
+    add("inputs, the most", encodeInputs(kToken, sampleInputs(64)), 23 + 64 * 18, kInputs, [](Message& m) {
+        m.token = kToken;
+        m.inputs = sampleInputs(64);
+    });
+    add("run", encodeRun(kToken, {12, 345, glm::vec3(20.5f, 61.0f, -30.25f)}), 30, kRun, [](Message& m) {
+        m.token = kToken;
+        m.run = {12, 345, glm::vec3(20.5f, 61.0f, -30.25f)};
+    });
+    add("build", encodeBuild("0.9 other"), 3 + 9, kBuildIs, [](Message& m) { m.build = "0.9 other"; });
+    add("build, none", encodeBuild(""), 3, kBuildIs, [](Message&) {});
+    add("hello", encodeHello(0x0123456789abcdefull, "ANNA"), 16, kHello, [](Message& m) {
         m.session = 0x0123456789abcdefull;
         m.name = "ANNA";
     });
-    add("hello, nameless", encodeHello(1, ""), 11, kHello, [](Message& m) { m.session = 1; });
+    add("hello, nameless", encodeHello(1, ""), 12, kHello, [](Message& m) { m.session = 1; });
     // A name from the network is only shown when usable; the packet still carries it.
-    add("hello, unprintable name", encodeHello(2, std::string("\x01\x7f\xff", 3)), 14, kHello, [](Message& m) {
+    add("hello, unprintable name", encodeHello(2, std::string("\x01\x7f\xff", 3)), 15, kHello, [](Message& m) {
         m.session = 2;
         m.name = std::string("\x01\x7f\xff", 3);
     });
-    add("hello, longest name", encodeHello(3, "TWELVE CHARS"), 23, kHello, [](Message& m) {
+    add("hello, longest name", encodeHello(3, "TWELVE CHARS"), 24, kHello, [](Message& m) {
         m.session = 3;
         m.name = "TWELVE CHARS";
     });
@@ -234,7 +271,7 @@ TEST(RaceProtocol, EveryTypeRoundTripsAtItsDocumentedSize)
         m.token = kToken;
         m.round = over;
     });
-    add("players", encodePlayers(kToken, 99.5, samplePlayers(7)), 19 + 7 * 21, kPlayers, [](Message& m) {
+    add("players", encodePlayers(kToken, 99.5, samplePlayers(7)), 19 + 7 * 25, kPlayers, [](Message& m) {
         m.token = kToken;
         m.hostTime = 99.5;
         m.players = samplePlayers(7);
@@ -256,9 +293,13 @@ TEST(RaceProtocol, IntegersAreBigEndianAndNamesAreTheirBytes)
 {
     // A u64 as two u32, the high one first; a name as a length byte and its bytes.
     EXPECT_EQ(bytesOf(encodeStart(0x0102030405060708ull, 0x090a0b0c)),
-              (std::vector<uint8_t>{12, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+              (std::vector<uint8_t>{12, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(bytesOf(encodeHello(0xa0b0c0d0e0f00010ull, "BO")),
-              (std::vector<uint8_t>{10, 3, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x00, 0x10, 2, 'B', 'O'}));
+              (std::vector<uint8_t>{10, 4, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x00, 0x10, 2, 'B', 'O', 0}));
+    // A step: keys, jumps, then the floats; the level's GO as a signed 32 bits.
+    const std::vector<uint8_t> inputs = bytesOf(encodeInputs(0, {1, -2, 3, {{0xf, 2, {}, {}}}}));
+    EXPECT_EQ(std::vector<uint8_t>(inputs.begin() + 10, inputs.begin() + 25),
+              (std::vector<uint8_t>{0, 0, 0, 1, 0xff, 0xff, 0xff, 0xfe, 0, 0, 0, 3, 1, 0xf, 2}));
     RoundInfo r;
     r.round = 0x01020304;
     r.seed = 0x05060708;
@@ -311,6 +352,12 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
     for (int n = 1; n <= 33; ++n)
         for (uint8_t b : {uint8_t(n <= 32 ? n : 1), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
             roundOf33.push_back(b);
+    const sf::Packet inputs = encodeInputs(kToken, sampleInputs(2));
+    const sf::Packet run = encodeRun(kToken, {1, 2, glm::vec3(0.0f)});
+    std::vector<uint8_t> sixtyFiveSteps = bytesOf(encodeInputs(kToken, sampleInputs(64)));
+    sixtyFiveSteps[22] = 65;
+    const std::vector<uint8_t> oneStep = bytesOf(encodeInputs(kToken, sampleInputs(1)));
+    sixtyFiveSteps.insert(sixtyFiveSteps.end(), oneStep.begin() + 23, oneStep.end());
     std::vector<uint8_t> eightPlayers = bytesOf(encodePlayers(kToken, 1.0, samplePlayers(7)));
     eightPlayers[18] = 8;
     const std::vector<uint8_t> oneMore = bytesOf(encodePlayers(kToken, 1.0, {{1, glm::vec3(0.0f), 0.0f, 0.0f}}));
@@ -394,7 +441,7 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
         {"round, number 33", withByte(round, 36, 33)},
         {"round, a number twice", withByte(round, 41, 1)},
         {"round, a time between the marks", with(round, 37, -0.5f)},
-        {"round, a time below the marks", with(round, 42, -3.0f)},
+        {"round, a time below the marks", with(round, 42, -4.0f)},
         {"round, NaN time", with(round, 47, nanF)},
         {"round, infinite time", with(round, 52, infF)},
         {"players, 8 of them", packetOf(eightPlayers)},
@@ -403,12 +450,32 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
         {"players, NaN host time", with(players, 10, nanD)},
         {"players, negative host time", with(players, 10, -2.0)},
         {"players, number 0", withByte(players, 19, 0)},
-        {"players, number 33", withByte(players, 40, 33)},
-        {"players, a number twice", withByte(players, 40, 32)},
+        {"players, number 33", withByte(players, 44, 33)},
+        {"players, a number twice", withByte(players, 44, 32)},
         {"players, beyond the walls", with(players, 20, 300.0f)},
-        {"players, NaN height", with(players, 45, nanF)},
+        {"players, NaN height", with(players, 49, nanF)},
         {"players, yaw beyond pi", with(players, 32, -3.2f)},
-        {"players, pitch beyond the vertical", with(players, 57, 1.6f)},
+        {"players, pitch beyond the vertical", with(players, 61, 1.6f)},
+        // INPUTS: round 10, go 14, first 18, count 22, then per step keys,
+        // jumps, motion x y, walk x y (23, 24, 25, 29, 33, 37).
+        {"inputs, round 0", with(inputs, 10, 0u)},
+        {"inputs, no step", withByte(lessBytes(inputs, 2 * 18), 22, 0)},
+        {"inputs, 65 steps", packetOf(sixtyFiveSteps)},
+        {"inputs, count above the size", withByte(inputs, 22, 3)},
+        {"inputs, count below the size", withByte(inputs, 22, 1)},
+        {"inputs, a key of no walk", withByte(inputs, 23, 16)},
+        {"inputs, 61 jumps", withByte(inputs, 24, 61)},
+        {"inputs, NaN motion", with(inputs, 25, nanF)},
+        {"inputs, huge motion", with(inputs, 29, 2.0e4f)},
+        {"inputs, a stick walk past 1", with(inputs, 33, 0.9f)},
+        {"inputs, infinite walk", with(inputs, 37, infF)},
+        {"run, short", lessBytes(run, 1)},
+        {"run, round 0", with(run, 10, 0u)},
+        {"run, beyond the walls", with(run, 18, 300.0f)},
+        {"hello, build longer than its length", plusBytes(encodeHello(1, "A", "B"), {'X'})},
+        {"hello, build shorter than its length", lessBytes(encodeHello(1, "A", "BC"), 1)},
+        {"hello, a build of 121", withByte(plusBytes(encodeHello(1, "", std::string(120, 'b')), {'b'}), 11, 121)},
+        {"build, longer than its length", plusBytes(encodeBuild("B"), {'X'})},
     };
     for (const Case& c : cases) {
         const Message m = decode(c.packet);
@@ -419,7 +486,7 @@ TEST(RaceProtocol, MalformedPacketsAreRefusedWhole)
 
 TEST(RaceProtocol, AnotherVersionIsToldApartWhateverFollows)
 {
-    // Version 1's STATE, a version 3 type under another version, and
+    // Version 1's STATE, a version 4 type under another version, and
     // something that is no type at all.
     const std::vector<uint8_t> version1State = {3, 1, 0, 0, 0, 1, 0, 0, 0, 0};
     struct Case {
@@ -430,7 +497,7 @@ TEST(RaceProtocol, AnotherVersionIsToldApartWhateverFollows)
     const Case cases[] = {
         {"version 1", packetOf(version1State), 1},
         {"version 2 of START", lessBytes(withByte(encodeStart(kToken, 1), 1, 2), 4), 2},
-        {"version 4 of JOIN", withByte(encodeJoin(kToken, 1, "ANN"), 1, 4), 4},
+        {"version 3 of JOIN", withByte(encodeJoin(kToken, 1, "ANN"), 1, 3), 3},
         {"version 0 of ROUND", withByte(encodeRound(kToken, sampleRound()), 1, 0), 0},
         {"version 255, unknown type", packetOf({200, 255}), 255},
         {"version 7, header only", packetOf({kHello, 7}), 7},

@@ -7,6 +7,7 @@
 
 #include "loopback.h"
 #include "nat.h"
+#include "support/step_feeder.h"
 
 #include <set>
 
@@ -29,8 +30,9 @@ std::vector<std::string> comings(const std::vector<std::string>& lines, size_t f
 }
 
 // ANN behind a router, BOB straight to the host; ANN races a round and
-// sends where it is every step, its level's clock running on ours.
+// sends its steps' inputs at the round's pace, its level's clock running on ours.
 struct Behind {
+    StepFeeder steps;
     Race r;
     Nat nat{r.hosting->port()};
     Joiner* ann = nullptr;
@@ -51,10 +53,12 @@ struct Behind {
             numbers.push_back(ann->client->number());
             if (const auto& round = ann->client->round())
                 keys.push_back({round->round, round->go});
-            if (sending) {
-                const float t = static_cast<float>(r.now - levelFrom);
-                ann->client->sendState(stateAt(ann->client->round()->round, t, kStartX + 0.01f * t, 40.0f, kStartZ),
-                                       r.now);
+            if (sending && ann->client->round()) {
+                const auto& round = ann->client->round();
+                steps.feed(round->round, round->go, ann->client->hostTime(r.now),
+                           [&](uint32_t n, int32_t go, uint32_t number, const race::WireStep& s) {
+                               ann->client->sendStep(n, go, number, s, glm::vec3(0.0f));
+                           });
             }
         };
         Joiner& a = r.add("ANN");
@@ -66,7 +70,7 @@ struct Behind {
         EXPECT_TRUE(r.pumpUntil([&] { return ann->client->round() && r.host().players().at(1).inLevel; }));
         levelFrom = r.now;
         sending = true;
-        EXPECT_TRUE(r.pumpUntil([&] { return r.host().players().at(1).stateAt >= 0.0; }));
+        EXPECT_TRUE(r.pumpUntil([&] { return played() > 0; }));
         numbers.clear();
         keys.clear();
     }
@@ -78,8 +82,15 @@ struct Behind {
                 return e;
         return std::nullopt;
     }
-    // ANN's run goes on at the host: a state of its level newer than `since`.
-    bool runsOn(double since) { return r.host().players().count(1) && hostsAnn().stateAt > since; }
+    // The steps of ANN's run the host has played (-1: no run).
+    long played()
+    {
+        if (!r.host().players().count(1) || !hostsAnn().run)
+            return -1;
+        return hostsAnn().run->level.steps;
+    }
+    // ANN's run goes on at the host: more steps played than `before`.
+    bool runsOn(long before) { return played() > before; }
     bool annAt(unsigned short port) { return r.host().players().count(1) && hostsAnn().port == port; }
 };
 
@@ -88,8 +99,10 @@ struct Behind {
 // Twenty seconds without a datagram either way: ridden out by the peer
 // links (their 5 s on the wall clock have not passed), or noticed by the
 // host's link, which then forgets ANN's connection while the host keeps
-// its place.
-TEST(RaceReconnect, ATwentySecondGapKeepsNumberNameRoundEntryAndLevel)
+// its place. Its run in the round is out (inputs 2 s behind the round's
+// clock lag out, as for every player), but its number, name and seat, and
+// so its level, stay.
+TEST(RaceReconnect, ATwentySecondGapKeepsNumberNameAndLevel)
 {
     for (const bool linkNotices : {false, true}) {
         SCOPED_TRACE(linkNotices ? "the host's link notices" : "the links ride it out");
@@ -122,16 +135,17 @@ TEST(RaceReconnect, ATwentySecondGapKeepsNumberNameRoundEntryAndLevel)
         ASSERT_EQ(b.r.host().players().count(1), 1u) << "its place waits";
         b.nat.open = true;
         const double gapTo = b.r.now;
-        ASSERT_TRUE(b.r.pumpUntil([&] { return b.runsOn(gapTo); }));
+        ASSERT_TRUE(b.r.pumpUntil([&] { return b.hostsAnn().heardAt > gapTo; }));
         b.r.pumpFor(2.0);
 
         EXPECT_EQ(b.ann->client->number(), 1);
         EXPECT_EQ(b.hostsAnn().name, name);
         EXPECT_EQ(b.hostsAnn().port, port);
-        ASSERT_TRUE(b.entry());
-        EXPECT_EQ(*b.entry(), before);
-        EXPECT_TRUE(b.hostsAnn().inLevel);
-        EXPECT_GT(b.hostsAnn().state.time, static_cast<float>(gapTo - b.levelFrom) - 1.0f) << "its level's clock ran on";
+        // Its run in the round is the lag rule's (the simulated race's tests
+        // hold it): out, or the round over with it, never a win.
+        if (const auto e = b.entry()) {
+            EXPECT_TRUE(e->time == race::kLaggedOut || e->time == before.time) << e->time;
+        }
         // The seat never lost its number nor its round: its level stands.
         EXPECT_TRUE(std::all_of(b.numbers.begin(), b.numbers.end(), [](int n) { return n == 1; }));
         ASSERT_FALSE(b.keys.empty());
@@ -160,14 +174,19 @@ TEST(RaceReconnect, ANewSourcePortMovesThePlaceWithItsNumber)
         b.r.pumpFor(gap);
         b.nat.open = true;
         ASSERT_TRUE(b.r.pumpUntil([&] { return b.annAt(b.nat.outsidePort()); }));
-        const double movedAt = b.r.now;
-        ASSERT_TRUE(b.r.pumpUntil([&] { return b.runsOn(movedAt); }));
+        if (gap == 0.0) {
+            const long movedAt = b.played();
+            ASSERT_TRUE(b.r.pumpUntil([&] { return b.runsOn(movedAt); })) << "its run goes on from the new port";
+        }
         b.r.pumpFor(2.0);
 
         EXPECT_EQ(b.ann->client->number(), 1);
         EXPECT_EQ(b.hostsAnn().name, "ANN");
         EXPECT_NE(b.hostsAnn().token, oldToken) << "the token is the new address's";
-        EXPECT_EQ(*b.entry(), before);
+        if (gap == 0.0) {
+            ASSERT_TRUE(b.entry());
+            EXPECT_EQ(*b.entry(), before);
+        }
         EXPECT_TRUE(std::all_of(b.numbers.begin(), b.numbers.end(), [](int n) { return n == 1; }));
         EXPECT_TRUE(std::all_of(b.keys.begin(), b.keys.end(), [&](const auto& k) { return k == b.keys.front(); }));
         EXPECT_EQ(b.r.host().players().size(), 2u);
@@ -239,6 +258,7 @@ TEST(RaceReconnect, AForgedSourceDoesNotStealAPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const long dropped = b.r.host().dropped;
+        const long playedBefore = b.played();
         forger.take();
         c.send();
         b.r.pumpFor(1.5);
@@ -246,7 +266,7 @@ TEST(RaceReconnect, AForgedSourceDoesNotStealAPlace)
         EXPECT_EQ(b.hostsAnn().token, token);
         EXPECT_EQ(b.r.host().players().size(), 2u);
         EXPECT_GT(b.r.host().dropped, dropped);
-        EXPECT_TRUE(b.runsOn(b.r.now - 0.5)) << "ANN goes on";
+        EXPECT_TRUE(b.runsOn(playedBefore)) << "ANN goes on";
         for (const race::Message& m : forger.takeMessages())
             EXPECT_EQ(m.type, race::kWelcome) << "the forger heard only a WELCOME";
     }

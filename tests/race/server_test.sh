@@ -21,7 +21,8 @@ check "--help shows the usage" grep -q '^Usage: quorrel_server \[--port N\]' "$W
 "$SERVER" --version > "$WORK/version" 2>&1
 check "--version succeeds" test $? = 0
 version=$(sed -n 's/^project(Quorrel VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
-check "--version names the release and the race protocol" grep -qx "quorrel_server $version, race protocol 3" "$WORK/version"
+check "--version names the release and the race protocol" grep -qx "quorrel_server $version, race protocol 4" "$WORK/version"
+check "--version names the build that races it" grep -q "^build quorrel-$version .* bullet-" "$WORK/version"
 check "--version names the licence" grep -q 'GPL-3.0-or-later' "$WORK/version"
 
 for bad in "--port 0" "--port 65536" "--port 12ab" "--port" "--port -5" "--fast"; do

@@ -2,10 +2,12 @@
 // A hostile joiner for the end-to-end tests: greets a hosting game, says
 // HELLO, takes the token it is given (JOIN), asks for a round (START), and once the
 // round lists it floods the game for a while. A few of its packets are a
-// real player's states (walking east from the start at 4 units a second, 20
-// a second) and thousands are not: NaN, huge, outside the level, a teleport,
-// a clock that runs fast, a round not begun, in another's name, cut short,
-// of no type, a host's kind of packet. A second socket speaks another
+// real player's inputs (D held from its level's start: the game's run of it
+// walks east from the start at 4 units a second once GO is past, sent 20
+// times a second with every step not yet acknowledged) and thousands are
+// not: states (NaN, huge, outside the level, far up, which move nobody),
+// inputs of a round not begun, of another GO, of keys no game has, in
+// another's name, cut short, of no type, a host's kind of packet. A second socket speaks another
 // protocol version. Usage: race_flood PORT SECONDS
 #include <cmath>
 #include <cstdint>
@@ -13,10 +15,12 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include <SFML/Network.hpp>
 #include <SFML/System.hpp>
 
+#include "core/buildid.h"
 #include "race/protocol.h"
 
 namespace {
@@ -47,6 +51,17 @@ race::PlayerState stateAt(uint32_t round, float time, float x, float y, float z)
 }
 
 // The first `bytes` of a packet.
+// The packet with one byte replaced.
+sf::Packet withByte(const sf::Packet& whole, size_t at, uint8_t value)
+{
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(whole.getData()),
+                               static_cast<const uint8_t*>(whole.getData()) + whole.getDataSize());
+    bytes[at] = value;
+    sf::Packet p;
+    p.append(bytes.data(), bytes.size());
+    return p;
+}
+
 sf::Packet cut(const sf::Packet& whole, size_t bytes)
 {
     sf::Packet p;
@@ -77,6 +92,7 @@ int main(int argc, char** argv)
     uint64_t token = 0;
     int number = 0;
     std::optional<uint32_t> round;
+    int32_t goStep = 0;  // its level's, begun as the round is first seen
     sf::Clock waited;
     float lastAsked = -1.0f;
     while (!round && waited.getElapsedTime().asSeconds() < 120.0f) {
@@ -84,7 +100,7 @@ int main(int argc, char** argv)
         if (lastAsked < 0.0f || t - lastAsked > 0.5f) {
             lastAsked = t;
             liar.send(greeting, kGame, port);
-            sf::Packet ask = token == 0 ? race::encodeHello(0xf100d, "FLOOD") : race::encodeJoin(token, 0xf100d, "FLOOD");
+            sf::Packet ask = token == 0 ? race::encodeHello(0xf100d, "FLOOD", buildId()) : race::encodeJoin(token, 0xf100d, "FLOOD");
             liar.send(ask, kGame, port);
             if (token != 0) {
                 sf::Packet start = race::encodeStart(token, 1);
@@ -105,8 +121,10 @@ int main(int argc, char** argv)
             } else if (m.type == race::kRound && m.token == token && number != 0 &&
                        m.round.phase != race::Phase::Results) {
                 for (const race::RoundEntry& e : m.round.players)
-                    if (e.number == number)
+                    if (e.number == number) {
                         round = m.round.round;
+                        goStep = static_cast<int32_t>(std::lround((m.round.go - m.round.hostTime) * 60.0));
+                    }
             }
         }
         sf::sleep(sf::milliseconds(10));
@@ -122,27 +140,39 @@ int main(int argc, char** argv)
     sf::Clock clock;
     long sent = 0, honest = 0;
     float nextHonest = 0.0f;
+    uint32_t acked = 0;  // steps the game's run of us has taken (its RUN)
+    const auto steps = [&](uint32_t first, uint32_t count, int keys, uint32_t inRound, int32_t go) {
+        race::InputRun run;
+        run.round = inRound;
+        run.go = go;
+        run.first = first;
+        run.steps.assign(std::max<uint32_t>(1, std::min<uint32_t>(count, race::kMaxSteps)),
+                         race::WireStep{keys, 0, {}, {}});
+        return race::encodeInputs(token, run);
+    };
     while (clock.getElapsedTime().asSeconds() < seconds) {
         const float t = clock.getElapsedTime().asSeconds();
         const float time = 1.0f + t;
         const float x = kStartX + 4.0f * t;
+        const auto due = static_cast<uint32_t>(t * 60.0f) + 1;
         sf::Packet p;
         if (t >= nextHonest) {
             nextHonest += 0.05f;
-            p = race::encodeState(token, stateAt(r, time, x, 40.0f, kStartZ));
+            p = steps(acked, due - std::min(due, acked), 8, r, goStep);  // D: east
             ++honest;
         } else {
-            switch (sent % 11) {
+            switch (sent % 12) {
             case 0: p = race::encodeState(token, stateAt(r, time, nan, 40.0f, kStartZ)); break;
             case 1: p = race::encodeState(token, stateAt(r, time, 3.0e38f, 3.0e38f, -3.0e38f)); break;
             case 2: p = race::encodeState(token, stateAt(r, time, 1000.0f, 40.0f, kStartZ)); break;
-            case 3: p = race::encodeState(token, stateAt(r, time + 0.001f, -200.0f, 40.0f, 200.0f)); break;  // a teleport
-            case 4: p = race::encodeState(token, stateAt(r, time + 5000.0f, 150.0f, 40.0f, 150.0f)); break;  // its time runs fast
-            case 5: p = race::encodeState(token, stateAt(r + 5, time, -100.0f, 40.0f, -100.0f)); break;  // a round not begun
+            case 3: p = race::encodeState(token, stateAt(r, time + 0.001f, -200.0f, 70.0f, 200.0f)); break;  // far up
+            case 4: p = steps(acked, 8, 8, r, goStep + 600); break;  // another GO: the level's cannot change
+            case 5: p = steps(0, 8, 1, r + 5, goStep); break;        // a round not begun
             case 6: p = race::encodeState(token ^ 0x5a5a, stateAt(r, time, 100.0f, 40.0f, 100.0f)); break;  // another's name
             case 7: p = cut(race::encodeState(token, stateAt(r, time, x, 40.0f, kStartZ)), 20); break;
             case 8: p << sf::Uint8(77) << race::kVersion << sf::Uint32(0); break;  // no such type
             case 9: p = race::encodeWelcome(0xf100d, token); break;                // a host's packet, to the host
+            case 10: p = withByte(steps(acked, 1, 8, r, goStep), 23, 16); break;  // a key no game has
             default: p = race::encodeState(token, stateAt(r, time, x, 40.0f, kStartZ + 200.0f)); break;  // a jump aside
             }
         }
@@ -154,7 +184,11 @@ int main(int argc, char** argv)
         }
         ++sent;
         if (sent % 64 == 0) {
-            received(liar);  // the game's answers, not read, would fill the socket
+            // The game's answers, not read, would fill the socket; its RUN
+            // tells what it took of our steps.
+            for (const race::Message& m : received(liar))
+                if (m.kind == race::Message::Good && m.type == race::kRun && m.token == token && m.run.round == r)
+                    acked = std::max(acked, m.run.steps);
             received(stranger);
         }
         sf::sleep(sf::microseconds(400));

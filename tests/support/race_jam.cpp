@@ -22,6 +22,7 @@
 #include <SFML/Network.hpp>
 #include <SFML/System.hpp>
 
+#include "core/buildid.h"
 #include "net/peerlink.h"
 #include "race/client.h"
 #include "race/protocol.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     PeerLink joinerLink;
     joinerLink.bind(0);
     race::Client joiner(joinerLink, 0x10e1ull, "JOINER");
+    joiner.build = buildId();  // the server's: both of this tree
     std::vector<std::string> said;
     joiner.say = [&](const std::string& line) { said.push_back(line); };
 
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
         }
         // The flood keeps its pace, however long a turn of this loop took.
         for (; hellos < static_cast<long>(t * kHellosPerSecond); ++hellos) {
-            sf::Packet hello = race::encodeHello(++session, "FLOOD");
+            sf::Packet hello = race::encodeHello(++session, "FLOOD", buildId());
             flood.send(hello, server, port);
         }
         std::size_t got = 0;

@@ -2,7 +2,8 @@
 // A hostile network around a dedicated race server, for the end-to-end tests.
 //
 // Honest players (the game's own joiner, race::Client) join, press START and
-// walk a circle of 4 units about the start, 20 states a second; an observer,
+// from GO send their steps' inputs (W held and a turn), which the server
+// plays into circles near the start; an observer,
 // one more player, records from every PLAYERS packet it gets where each
 // honest player is shown. Meanwhile sockets of our own flood the server with
 // malformed packets and, unless --no-spoof, a raw socket sends datagrams
@@ -49,14 +50,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/buildid.h"
 #include "net/peerlink.h"
 #include "race/client.h"
 #include "race/protocol.h"
+#include "race/rounds.h"
 
 namespace {
 
 constexpr float kStartX = 20.0f, kStartZ = -30.0f;  // where every level starts
-constexpr float kWalkY = 40.0f, kRadius = 4.0f;     // the honest players' circle
+constexpr float kWalkY = 40.0f;                     // the observer's said height (ignored)
 constexpr float kForgedY = 70.0f;                   // above the winning height: a forged state taken would win
 constexpr int kHonestPlayers = 2;
 constexpr uint64_t kObserverSession = 0x0b5e7e00ull;
@@ -77,18 +80,11 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-glm::vec3 onCircle(int k, double t)
-{
-    const double a = t + 3.14159265358979 * k / kHonestPlayers;
-    return {kStartX + kRadius * static_cast<float>(std::cos(a)), kWalkY,
-            kStartZ + kRadius * static_cast<float>(std::sin(a))};
-}
-
-// Where no honest player ever is: off the circle, or off its height.
+// Where no honest player ever is: above the winning height (the forged
+// states' height); the honest ones walk circles near the start.
 bool forgedPlace(const glm::vec3& p)
 {
-    const float r = glm::distance(glm::vec2(p.x, p.z), glm::vec2(kStartX, kStartZ));
-    return std::fabs(p.y - kWalkY) > 1e-3f || std::fabs(r - kRadius) > 1e-2f;
+    return p.y > race::kWinningHeight;
 }
 
 std::vector<uint8_t> bytesOf(const sf::Packet& p)
@@ -171,6 +167,7 @@ struct Honest {
         link.bind(0);
         port = link.socket->getLocalPort();
         client = std::make_unique<race::Client>(link, 0x4f4e45535400ull + static_cast<uint64_t>(k), name);
+        client->build = buildId();  // the server's: both of this tree
         client->say = [this](const std::string& line) { std::printf("%s hears: %s\n", this->name.c_str(), line.c_str()); };
         client->join(sf::IpAddress::LocalHost, serverPort, now);
         client->start(now);
@@ -179,17 +176,20 @@ struct Honest {
     void update(double now)
     {
         client->update(now);
-        if (now < nextState)
+        // Its steps from GO (its level begins there), W held and a turn of
+        // its own: the server's run of it walks a circle; nothing it says of
+        // itself moves it.
+        const auto& round = client->round();
+        if (!round || client->hostTime(now) < round->go)
             return;
-        nextState = now + race::Client::kStateEvery;
-        race::PlayerState s;
-        s.round = client->round() ? client->round()->round : 0;
-        s.time = static_cast<float>(now);
-        s.position = onCircle(k, now);
-        client->sendState(s, now);
+        const auto due = static_cast<uint32_t>(std::floor((client->hostTime(now) - round->go) * 60.0)) + 1;
+        for (; steps < due; ++steps)
+            client->sendStep(round->round, 0, steps, race::WireStep{1, 0, glm::vec2(4.0f + 2.0f * k, 0.0f), {}},
+                             glm::vec3(0.0f));
     }
 
     int k;
+    uint32_t steps = 0;
     std::string name;
     PeerLink link;  // before the client, which uses it to the end
     std::unique_ptr<race::Client> client;
@@ -241,7 +241,7 @@ public:
             sf::Packet greeting;
             greeting << static_cast<sf::Uint8>(kPeerGreeting);
             send(greeting);
-            send(race::encodeHello(kObserverSession, "OBSERVER"));
+            send(race::encodeHello(kObserverSession, "OBSERVER", buildId()));
         }
         if (token != 0 && you == 0 && now >= nextJoin) {
             nextJoin = now + 0.5;  // until the roster lists us

@@ -4,6 +4,7 @@
 // and heard; the host's name looked up away from the frames; the setup read
 // from settings and environment; and the two seats (hosting, joining) over
 // the loopback, each seeing the same round and the other player.
+#include "support/step_feeder.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -460,23 +461,27 @@ TEST(RaceSessions, AHostAndAJoinerSeeTheSameRoundAndEachOther)
     EXPECT_EQ(joined->go, hosted->go);
     EXPECT_EQ(joined->players.size(), 2u);
 
-    // In their levels at the start: each is shown the other.
+    // In their levels at the start, their steps sent: each is shown the
+    // other where the host's run of it is.
+    racetest::StepFeeder hostSteps, joinSteps;
     for (int i = 0; i < 10; ++i) {
-        race::PlayerState a, b;
-        a.round = b.round = hosted->round;
-        a.time = b.time = 0.05f * static_cast<float>(i + 1);
-        a.position = glm::vec3(20, 40, -30);
-        b.position = glm::vec3(21, 40, -30);
-        s.host->sendState(a, s.now);
-        s.joiner->sendState(b, s.now);
+        hostSteps.feed(hosted->round, hosted->go, s.host->hostTime(s.now),
+                       [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& step) {
+                           s.host->sendStep(r, go, number, step, glm::vec3(0.0f));
+                       });
+        joinSteps.feed(joined->round, joined->go, s.joiner->hostTime(s.now),
+                       [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& step) {
+                           s.joiner->sendStep(r, go, number, step, glm::vec3(0.0f));
+                       });
         s.run(5);
     }
+    const auto nearStart = [](const glm::vec3& p) { return glm::distance(glm::vec2(p.x, p.z), glm::vec2(20, -30)) < 1.0f; };
     ASSERT_EQ(s.host->others().size(), 1u);
     EXPECT_EQ(s.host->others()[0].number, 2);
-    EXPECT_EQ(s.host->others()[0].position, glm::vec3(21, 40, -30));
+    EXPECT_TRUE(nearStart(s.host->others()[0].position));
     ASSERT_EQ(s.joiner->others().size(), 1u);
     EXPECT_EQ(s.joiner->others()[0].number, 1);
-    EXPECT_EQ(s.joiner->others()[0].position, glm::vec3(20, 40, -30));
+    EXPECT_TRUE(nearStart(s.joiner->others()[0].position));
     EXPECT_GT(s.joiner->othersAt(), 0.0);
 
     // The joiner closes (later than the host's five seconds between two lines

@@ -5,6 +5,8 @@
 // captions say; a joiner waiting on the title; a host that cannot be found
 // leaves the game to play alone. The game hosts, or joins a port nobody
 // answers; other players are race clients over the loopback.
+#include "core/buildid.h"
+#include "support/step_feeder.h"
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -130,6 +132,7 @@ TEST_F(RaceLevel, StartBuildsTheRoundsLevelHeldUnderTheCountdown)
     PeerLink joinerLink;
     joinerLink.bind(0);
     race::Client joiner(joinerLink, 0x70e, "JOE");
+    joiner.build = buildId();  // the hosting game's: another build is refused
     joiner.join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race->now());
     for (int f = 0; f < 100 && !joiner.joined(); ++f) {
         joiner.update(race->now());
@@ -206,9 +209,10 @@ TEST_F(RaceLevel, AnotherPlayerAtTheCameraIsOnTheMapNotInTheView)
     PeerLink joinerLink;
     joinerLink.bind(0);
     race::Client joiner(joinerLink, 0x70e, "JOE");
+    joiner.build = buildId();  // the hosting game's: another build is refused
     joiner.join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race->now());
     joiner.start(race->now());
-    const double joinedAt = race->now();
+    racetest::StepFeeder steps;  // none pressed: it stands where it starts, as we do
     const glm::vec4 colour = raceColour(2);
     const auto capsules = [&] {
         int shown = 0;
@@ -217,19 +221,17 @@ TEST_F(RaceLevel, AnotherPlayerAtTheCameraIsOnTheMapNotInTheView)
                 ++shown;
         return shown;
     };
-    // The joiner's frames: where our camera is, then `aside` from it.
-    glm::vec3 aside(0.0f);
+    // The joiner's frames: its steps, played by the host (it starts where
+    // we do, and stands there until it walks).
     const auto frames = [&](const std::function<bool()>& until) {
-        for (int f = 0; f < 2000; ++f) {
+        for (int f = 0; f < 20000; ++f) {
             const double t = race->now();
             joiner.update(t);
-            if (joiner.round()) {
-                race::PlayerState s;
-                s.round = joiner.round()->round;
-                s.time = static_cast<float>(t - joinedAt);
-                s.position = level->camera() + aside;
-                joiner.sendState(s, t);
-            }
+            if (const auto& round = joiner.round())
+                steps.feed(round->round, round->go, joiner.hostTime(t),
+                           [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& step) {
+                               joiner.sendStep(r, go, number, step, glm::vec3(0.0f));
+                           });
             raceFrame();
             if (until())
                 return true;
@@ -243,7 +245,7 @@ TEST_F(RaceLevel, AnotherPlayerAtTheCameraIsOnTheMapNotInTheView)
         return glm::distance(race->others.shownPosition(race->others.tracks[2]), level->camera()) < 1.0f;
     }));
     EXPECT_EQ(capsules(), 0) << "drawn around the camera";
-    aside = glm::vec3(3.0f, 0.0f, 0.0f);
+    steps.step.keys = 8;  // D: it walks aside after GO
     EXPECT_TRUE(frames([&] { return capsules() == 1; })) << "a step away it shows";
     EXPECT_TRUE(dotted());
 }

@@ -6,6 +6,8 @@
 // loading, and a busy machine, would shift the two apart.
 // Also what rounds of START and Escape while racing leave behind, with the
 // audio device open as in the game.
+#include "core/buildid.h"
+#include "support/step_feeder.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -309,24 +311,25 @@ TEST_F(LevelSound, RaceRoundsLeaveNothingBehind)
     ASSERT_TRUE(race.start(RaceSetup{true, 0, ""}));  // any free port; no peer: the game hosts
     joinerLink.bind(0);
     race::Client joiner(joinerLink, 0x70e, "JOE");
+    joiner.build = buildId();  // the hosting game's: another build is refused
     joiner.join(sf::IpAddress::LocalHost, link.socket->getLocalPort(), race.now());
     joiner.start(race.now());
-    const double joinerStart = race.now();
+    racetest::StepFeeder steps;
+    steps.step.keys = 8;  // D: it walks away from the start, where our player stands
     testing::internal::GetCapturedStdout();
     const size_t sounds = gAudio.sounds.size();
     ASSERT_GT(sounds, static_cast<size_t>(kEffectCount)) << "no positioned sources loaded";
 
-    // The joiner's side of a frame: it stands near the start, in its round.
+    // The joiner's side of a frame: in its round it walks from the start
+    // (the host plays its steps: nothing it says of itself moves it).
     auto joinerFrame = [&] {
         const double t = race.now();
         joiner.update(t);
-        if (joiner.round()) {
-            race::PlayerState s;
-            s.round = joiner.round()->round;
-            s.time = static_cast<float>(t - joinerStart);
-            s.position = glm::vec3(kStartX + 2.0f, 40.0f, kStartZ);
-            joiner.sendState(s, t);
-        }
+        if (const auto& round = joiner.round())
+            steps.feed(round->round, round->go, joiner.hostTime(t),
+                       [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& step) {
+                           joiner.sendStep(r, go, number, step, glm::vec3(0.0f));
+                       });
     };
     auto raceFrame = [&] {
         joinerFrame();
@@ -359,7 +362,9 @@ TEST_F(LevelSound, RaceRoundsLeaveNothingBehind)
         playing->keyHeld = [](int) { return false; };
         const glm::vec4 joinerColour = raceColour(2);
         int shown = 0;
-        for (int f = 0; f < 600 && shown == 0; ++f) {
+        // The joiner walks from GO on, away from where we stand: bounded by
+        // frames, as many as a slow machine's countdown takes.
+        for (int f = 0; f < 6000 && shown == 0; ++f) {
             raceFrame();
             shown = 0;
             for (GElement* e : playing->elements[2])
