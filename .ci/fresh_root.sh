@@ -7,7 +7,7 @@
 # and inside it, as a normal user with passwordless sudo and no display, runs
 # the README's play command from another folder, then the quick part of its
 # test command; then, as root, builds the Debian packages. A second fresh
-# root, a player's machine that never built anything, installs both with apt,
+# root, a player's machine that never built anything, installs them with apt,
 # verifies the server's unit as systemd reads it, and starts the installed
 # game from a folder holding bogus data files, which it must not read.
 #
@@ -274,15 +274,16 @@ if ! in_root 900 /bin/bash -c 'cd /home/player/quorrel && bash tools/package.sh'
 fi
 deb=$(grep -E '(^|/)quorrel_[^/]*\.deb$' "$logs/package.out" | tail -n 1 || true)
 server_deb=$(grep -E '(^|/)quorrel-server_[^/]*\.deb$' "$logs/package.out" | tail -n 1 || true)
-if [ -z "$deb" ] || [ -z "$server_deb" ]; then
-  fail "the packaging did not name quorrel_*.deb and quorrel-server_*.deb on its standard output" \
+data_deb=$(grep -E '(^|/)quorrel-data_[^/]*\.deb$' "$logs/package.out" | tail -n 1 || true)
+if [ -z "$deb" ] || [ -z "$server_deb" ] || [ -z "$data_deb" ]; then
+  fail "the packaging did not name quorrel_*.deb, quorrel-server_*.deb and quorrel-data_*.deb on its standard output" \
     "$logs/package.out" "$logs/package.log"
 fi
-for f in "$deb" "$server_deb"; do
+for f in "$deb" "$server_deb" "$data_deb"; do
   case $f in /*) ;; *) fail "the packaging named $f, not an absolute path" "$logs/package.out" ;; esac
   [ -f "$root$f" ] || fail "the packaging named $f, which is not there" "$logs/package.out"
 done
-phase_done install+start "$(basename "$deb") $(basename "$server_deb")"
+phase_done install+start "$(basename "$deb") $(basename "$server_deb") $(basename "$data_deb")"
 
 # ---------------------------------------------------------------- install and start
 
@@ -294,11 +295,12 @@ root=$work/player-machine
 make_root "$root" "$logs/mmdebstrap-player.log" xvfb xauth
 add_player
 mkdir -p "$root/tmp/packages"
-cp "$built$deb" "$built$server_deb" "$root/tmp/packages/"
+cp "$built$deb" "$built$server_deb" "$built$data_deb" "$root/tmp/packages/"
 deb=/tmp/packages/$(basename "$deb")
 server_deb=/tmp/packages/$(basename "$server_deb")
+data_deb=/tmp/packages/$(basename "$data_deb")
 # As a player would: the lists first (mmdebstrap leaves a root without them).
-in_root 600 /bin/bash -c 'apt-get update -q && apt-get install -y -q "$@"' install "$deb" "$server_deb" \
+in_root 600 /bin/bash -c 'apt-get update -q && apt-get install -y -q "$@"' install "$deb" "$server_deb" "$data_deb" \
   </dev/null >"$logs/install.log" 2>&1 ||
   fail "apt-get could not install the packages" "$logs/install.log"
 game=$(as_player 60 /bin/bash -c 'command -v quorrel' </dev/null) ||
@@ -308,6 +310,13 @@ game=$(as_player 60 /bin/bash -c 'command -v quorrel' </dev/null) ||
 # itself is no dependency of the package: installed here for the check).
 in_root 60 /usr/games/quorrel_server --version </dev/null >"$logs/server.out" 2>&1 ||
   fail "the installed quorrel_server does not start" "$logs/server.out"
+# And it races: it finds the level's models (quorrel-data) from the root's
+# folder, where no data lies; stopped as systemd stops it, it ends cleanly.
+in_root 60 /bin/bash -c 'cd / && timeout --preserve-status -s TERM 3 /usr/games/quorrel_server --port 47651' \
+  </dev/null >"$logs/server-run.out" 2>&1 ||
+  fail "the installed quorrel_server did not race and end cleanly" "$logs/server-run.out"
+grep -q '^Racing on port 47651' "$logs/server-run.out" ||
+  fail "the installed quorrel_server did not say it races" "$logs/server-run.out"
 in_root 600 apt-get install -y -q systemd man-db </dev/null >"$logs/systemd.log" 2>&1 ||
   fail "apt-get could not install systemd for the unit's check" "$logs/systemd.log"
 in_root 60 systemd-analyze verify /lib/systemd/system/quorrel-server.service </dev/null >"$logs/verify.log" 2>&1 ||
