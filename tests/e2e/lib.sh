@@ -161,6 +161,54 @@ show_map() {
   fail "M shows the map"
 }
 
+# Races of several named games and a server (PID and WIN are the script's
+# associative arrays, SERVER_PID its server's).
+# stop_racers: ends the named games (NAMES) and the server, for an EXIT trap.
+stop_racers() {
+  for n in "${NAMES[@]}"; do [ -n "${PID[$n]:-}" ] && kill "${PID[$n]}" 2>/dev/null; done
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null
+}
+# serve_race SERVER [args...]: the dedicated server on QUORREL_PORT, standing
+# where the game would (wait_for_line gives up when it ends, the clean-up
+# stops it); sets port to the one it races on, and ends the script if none.
+serve_race() {
+  "$@" > "$WORK/server.out" 2> "$WORK/server.err" &
+  GAME_PID=$!
+  wait_for_line "$WORK/server.out" '^Racing on port [0-9]+$' || { fail "the server races"; finish; }
+  port=$(sed -n 's/^Racing on port //p' "$WORK/server.out" | head -n 1)
+}
+# out NAME: where that game's (or "server"'s) standard output goes.
+out() { echo "$WORK/$1.out"; }
+# wait_in NAME PATTERN: a line of that game (or "server"), while it runs.
+wait_in() {
+  if [ "$1" = server ]; then GAME_PID=$SERVER_PID; else GAME_PID=${PID[$1]}; fi
+  wait_for_line "$(out "$1")" "$2"
+}
+# open_racer NAME PORT [ENV=VALUE...]: the game, with NAME in a settings file
+# of its own, racing on PORT; sets PID[NAME] and WIN[NAME] (its window: the one
+# that was not there before), and ends the script when none appears; returns
+# once it printed its context lines.
+open_racer() {
+  local n=$1 port=$2 known
+  shift 2
+  mkdir -p "$WORK/config-$n/quorrel"
+  printf 'name = %s\n' "$n" > "$WORK/config-$n/quorrel/settings.ini"
+  known=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null)
+  (cd "$SRC" && exec env XDG_CONFIG_HOME="$WORK/config-$n" QUORREL_PORT="$port" "$@" \
+     "${RUN[@]}" "$QUORREL") > "$(out "$n")" 2> "$(out "$n").err" &
+  PID[$n]=$!
+  GAME_PID=${PID[$n]}
+  WIN[$n]=
+  for _ in $(seq 1 1200); do
+    WIN[$n]=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null | grep -vxF "${known:-none}" | head -n 1)
+    [ -n "${WIN[$n]}" ] && break
+    kill -0 "${PID[$n]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "${WIN[$n]}" ] || { fail "$n's window appears"; finish; }
+  wait_in "$n" '^core:' || fail "$n starts"
+}
+
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"; exit 1

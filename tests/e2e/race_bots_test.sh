@@ -13,18 +13,9 @@ SERVER="$(dirname "$QUORREL")/quorrel_server"
 NAMES=(ALPHA BRAVO)  # ALPHA plays itself
 declare -A PID WIN
 SERVER_PID=
-stop_all() {
-  for n in "${NAMES[@]}"; do [ -n "${PID[$n]:-}" ] && kill "${PID[$n]}" 2>/dev/null; done
-  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null
-}
-trap 'stop_all; cleanup' EXIT
+trap 'stop_racers; cleanup' EXIT
 base=$((20000 + RANDOM % 20000))
 sport=$base
-out() { echo "$WORK/$1.out"; }
-wait_in() {
-  if [ "$1" = server ]; then GAME_PID=$SERVER_PID; else GAME_PID=${PID[$1]}; fi
-  wait_for_line "$(out "$1")" "$2"
-}
 
 QUORREL_SEED=13 "$SERVER" --port "$sport" --bots 2 > "$(out server)" 2>&1 &
 SERVER_PID=$!
@@ -34,24 +25,9 @@ export QUORREL_START=1 QUORREL_PEER=127.0.0.1:$sport
 i=0
 for n in "${NAMES[@]}"; do
   i=$((i + 1))
-  mkdir -p "$WORK/config-$n/quorrel"
-  printf 'name = %s\n' "$n" > "$WORK/config-$n/quorrel/settings.ini"
   pilot=()
   [ "$n" = ALPHA ] && pilot=(QUORREL_AUTOPILOT=1)
-  known=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null)
-  (cd "$SRC" && exec env XDG_CONFIG_HOME="$WORK/config-$n" QUORREL_PORT=$((base + i)) "${pilot[@]}" \
-     "${RUN[@]}" "$QUORREL") > "$(out "$n")" 2> "$(out "$n").err" &
-  PID[$n]=$!
-  GAME_PID=${PID[$n]}
-  WIN[$n]=
-  for _ in $(seq 1 1200); do  # its window: the one that was not there before
-    WIN[$n]=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null | grep -vxF "${known:-none}" | head -n 1)
-    [ -n "${WIN[$n]}" ] && break
-    kill -0 "${PID[$n]}" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "${WIN[$n]}" ] || { fail "$n's window appears"; finish; }
-  wait_in "$n" '^core:' || fail "$n starts"
+  open_racer "$n" $((base + i)) "${pilot[@]}"
   [ "$n" = BRAVO ] && xdotool windowmove "${WIN[$n]}" 10 520
 done
 xdotool windowfocus --sync "${WIN[ALPHA]}" 2>/dev/null  # the autopilot walks only in a window with the focus
@@ -91,5 +67,5 @@ for n in "${NAMES[@]}"; do
   check "$n prints the server's board" grep -qxF "$results" "$(out "$n")"
 done
 
-stop_all
+stop_racers
 finish

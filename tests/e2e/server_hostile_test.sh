@@ -17,12 +17,7 @@ source "$(dirname "$0")/lib.sh"
 SERVER="$(dirname "$QUORREL")/quorrel_server"
 SPOOF="$(dirname "$X11_CLOSE")/race_spoof"
 export QUORREL_PORT=$((20000 + RANDOM % 20000))
-# The server stands where lib.sh expects the game: wait_for_line gives up
-# when it ends, wait_exit reaps it, and the clean-up stops it.
-"$SERVER" > "$WORK/server.out" 2> "$WORK/server.err" &
-GAME_PID=$!
-wait_for_line "$WORK/server.out" '^Racing on port [0-9]+$' || { fail "the server races"; finish; }
-port=$(sed -n 's/^Racing on port //p' "$WORK/server.out" | head -n 1)
+serve_race "$SERVER"
 must_drop=0
 
 # run NAME [--no-spoof]: one run of race_spoof against the server, and its checks.

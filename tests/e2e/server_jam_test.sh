@@ -11,10 +11,7 @@ source "$(dirname "$0")/lib.sh"
 SERVER="$(dirname "$QUORREL")/quorrel_server"
 JAM="$(dirname "$X11_CLOSE")/race_jam"
 export QUORREL_PORT=$((20000 + RANDOM % 20000))
-"$SERVER" > "$WORK/server.out" 2> "$WORK/server.err" &
-GAME_PID=$!
-wait_for_line "$WORK/server.out" '^Racing on port [0-9]+$' || { fail "the server races"; finish; }
-port=$(sed -n 's/^Racing on port //p' "$WORK/server.out" | head -n 1)
+serve_race "$SERVER"
 
 "$JAM" "$port" 12 > "$WORK/jam.out" 2> "$WORK/jam.err"
 status=$?

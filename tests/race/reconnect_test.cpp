@@ -53,13 +53,8 @@ struct Behind {
             numbers.push_back(ann->client->number());
             if (const auto& round = ann->client->round())
                 keys.push_back({round->round, round->go});
-            if (sending && ann->client->round()) {
-                const auto& round = ann->client->round();
-                steps.feed(round->round, round->go, ann->client->hostTime(r.now),
-                           [&](uint32_t n, int32_t go, uint32_t number, const race::WireStep& s) {
-                               ann->client->sendStep(n, go, number, s, glm::vec3(0.0f));
-                           });
-            }
+            if (sending)
+                steps.feed(*ann->client, r.now);
         };
         Joiner& a = r.add("ANN");
         a.client->join(sf::IpAddress::LocalHost, nat.port(), r.now);

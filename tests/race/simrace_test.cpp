@@ -174,11 +174,7 @@ TEST(SimRace, NoStateWinsOrMovesAPlayer)
     ann.client->start(r.now);
     StepFeeder steps;
     r.eachStep = [&] {
-        if (const auto& round = ann.client->round())
-            steps.feed(round->round, round->go, ann.client->hostTime(r.now),
-                       [&](uint32_t round, int32_t go, uint32_t number, const race::WireStep& s) {
-                           ann.client->sendStep(round, go, number, s, glm::vec3(0.0f));
-                       });
+        steps.feed(*ann.client, r.now);
     };
     ASSERT_TRUE(r.pumpUntil([&] { return r.host().roundInfo(r.now).phase == race::Phase::Racing; }));
     const uint64_t token = r.host().players().at(1).token;
@@ -216,11 +212,7 @@ TEST(SimRace, AClimbDuringTheCountdownIsImpossible)
     StepFeeder steps;
     steps.step = race::WireStep{1 | 2, 3, glm::vec2(4.0f, 0.0f), glm::vec2(0.0f, -1.0f)};  // W A, jumps, a turn, the stick
     r.eachStep = [&] {
-        if (const auto& round = ann.client->round())
-            steps.feed(round->round, round->go, ann.client->hostTime(r.now),
-                       [&](uint32_t round, int32_t go, uint32_t number, const race::WireStep& s) {
-                           ann.client->sendStep(round, go, number, s, glm::vec3(0.0f));
-                       });
+        steps.feed(*ann.client, r.now);
     };
     ASSERT_TRUE(r.pumpUntil([&] { return r.host().players().at(1).run != nullptr; }));
     const race::RoundInfo info = r.host().roundInfo(r.now);
@@ -270,15 +262,9 @@ TEST(SimRace, InputsTwoSecondsBehindLagOut)
     StepFeeder annSteps, bobSteps;
     bool annStops = false;
     r.eachStep = [&] {
-        for (auto [j, feeder] : {std::pair{&ann, &annSteps}, std::pair{&bob, &bobSteps}}) {
-            const auto& round = j->client->round();
-            if (!round || (j == &ann && annStops))
-                continue;
-            feeder->feed(round->round, round->go, j->client->hostTime(r.now),
-                         [&](uint32_t n, int32_t go, uint32_t number, const race::WireStep& s) {
-                             j->client->sendStep(n, go, number, s, glm::vec3(0.0f));
-                         });
-        }
+        if (!annStops)
+            annSteps.feed(*ann.client, r.now);
+        bobSteps.feed(*bob.client, r.now);
     };
     ASSERT_TRUE(r.pumpUntil([&] { return r.host().roundInfo(r.now).phase == race::Phase::Racing; }));
     r.pumpFor(0.5);
@@ -347,11 +333,7 @@ TEST(SimRace, BotsRaceWithAPersonAndRestWithoutOne)
     ann.client->start(r.now);
     StepFeeder steps;
     r.eachStep = [&] {
-        if (const auto& round = ann.client->round())
-            steps.feed(round->round, round->go, ann.client->hostTime(r.now),
-                       [&](uint32_t round, int32_t go, uint32_t number, const race::WireStep& s) {
-                           ann.client->sendStep(round, go, number, s, glm::vec3(0.0f));
-                       });
+        steps.feed(*ann.client, r.now);
     };
     ASSERT_TRUE(r.pumpUntil([&] { return r.host().roundInfo(r.now).phase == race::Phase::Racing; }));
     r.pumpFor(3.0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "race/client.h"
 #include "race/protocol.h"
 
 namespace racetest {
@@ -30,6 +31,18 @@ struct StepFeeder {
         const auto due = static_cast<uint32_t>(std::floor((hostNow - began) * 60.0)) + 1;
         for (; next < due; ++next)
             send(levelRound, goStep, next, step);
+    }
+
+    // The steps due of the round the client knows, at its clock `now`, sent
+    // by it as a game sends its own (with the position its own run has
+    // reached left at the origin: the tests judge the host's run).
+    void feed(race::Client& client, double now)
+    {
+        if (const auto& round = client.round())
+            feed(round->round, round->go, client.hostTime(now),
+                 [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& s) {
+                     client.sendStep(r, go, number, s, glm::vec3(0.0f));
+                 });
     }
 
     race::WireStep step;

@@ -325,11 +325,7 @@ TEST_F(LevelSound, RaceRoundsLeaveNothingBehind)
     auto joinerFrame = [&] {
         const double t = race.now();
         joiner.update(t);
-        if (const auto& round = joiner.round())
-            steps.feed(round->round, round->go, joiner.hostTime(t),
-                       [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& step) {
-                           joiner.sendStep(r, go, number, step, glm::vec3(0.0f));
-                       });
+        steps.feed(joiner, t);
     };
     auto raceFrame = [&] {
         joinerFrame();
