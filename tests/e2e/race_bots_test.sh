@@ -9,6 +9,16 @@
 # printed alike by all three.
 source "$(dirname "$0")/lib.sh"
 
+# Not under the sanitizers: after this test's two sanitized games ended, the
+# next end-to-end test's first capture of its window (import) wedged the
+# virtual X server every time (3 of 3; never in the plain build, nor in the
+# other order). The server's judging of races by inputs runs under the
+# sanitizers in the race unit tests (SimRace.*).
+if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
+  echo "skipped under the sanitizers (see the comment at the top)"
+  finish
+fi
+
 SERVER="$(dirname "$QUORREL")/quorrel_server"
 NAMES=(ALPHA BRAVO)  # ALPHA plays itself
 declare -A PID WIN
