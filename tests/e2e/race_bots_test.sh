@@ -16,7 +16,7 @@ source "$(dirname "$0")/lib.sh"
 # sanitizers in the race unit tests (SimRace.*).
 if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
   echo "skipped under the sanitizers (see the comment at the top)"
-  finish
+  exit 0
 fi
 
 SERVER="$(dirname "$QUORREL")/quorrel_server"
