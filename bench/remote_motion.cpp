@@ -2,10 +2,10 @@
 // How smoothly another player is seen to walk (tests/support/remote_motion.h):
 // for a perfect path, 60 +- 20 ms with 2 % lost and 150 +- 50 ms with 5 %
 // lost, drawn as the game draws it and as it drew it before (on arrival).
-// First with the host relaying where the walker is at each stamp (a server
-// that steps the world itself would), then with the walker's own states
-// crossing the same kind of path to the host first: the host stamps its
-// relays, not the states in them, so that path's jitter still shows.
+// First with the host's run of the walker keeping up with its clock, then
+// with the walker's steps crossing the same kind of path to the host first
+// (the run moves on as they arrive): each place is stamped with its run's
+// step, so that path's jitter is drawn away like the other's.
 // A simulated clock: the same figures on every run.
 //   bench/remote_motion [SEEDS]    (SEEDS paths a link, 5 by default)
 #include <algorithm>
@@ -56,9 +56,9 @@ int main(int argc, char** argv)
 {
     const int seeds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::printf("The worst of %d paths of 60 s a link (the lag: their mean).\n\n", seeds);
-    std::printf("The host relays where the walker is at each stamp:\n");
+    std::printf("The host's run of the walker keeps up with its clock:\n");
     table(seeds, false);
-    std::printf("\nThe walker's states cross the same link to the host first:\n");
+    std::printf("\nThe walker's steps cross the same link to the host first:\n");
     table(seeds, true);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "game/play/levelmap.h"
 #include "game/racing/racecolours.h"
 #include "gui/handler.h"
+#include "race/simrun.h"
 
 RaceOthers::~RaceOthers()
 {
@@ -29,39 +30,51 @@ int RaceOthers::freeSlot() const
     return -1;
 }
 
+double RaceOthers::stampOf(const race::RelayedPlayer& p)
+{
+    return static_cast<double>(p.step) / race::kStepsPerSecond;
+}
+
 void RaceOthers::take(const std::vector<race::RelayedPlayer>& players, double at, double sentAt)
 {
-    if (clock.started()) {
-        if (sentAt == newestSentAt)
-            return;  // a copy of the last picture
-        if (sentAt < newestSentAt)
-            clear();  // the host's clock started again: nothing heard before holds
-    }
+    if (sentAt == newestSentAt)
+        return;  // a copy of the last picture
+    if (sentAt < newestSentAt)
+        clear();  // the host's clock started again: nothing heard before holds
     newestSentAt = sentAt;
-    clock.arrived(sentAt, at);
     std::map<int, Track> kept;
     for (const race::RelayedPlayer& p : players) {
+        if (kept.count(p.number) != 0)
+            continue;  // twice in one picture: the first holds
+        const double stamp = stampOf(p);
         auto it = tracks.find(p.number);
-        if (it != tracks.end()) {
-            kept.insert(tracks.extract(it));
-        } else if (kept.count(p.number) == 0) {
+        if (it == tracks.end() || stamp < it->second.path.newest() - PlayoutClock::kNewClock) {
+            // Someone new, or a run begun again: drawn from here.
             Track fresh;
-            fresh.path.add(sentAt, p.position);
+            fresh.path.add(stamp, p.position);
+            fresh.clock.arrived(stamp, at);
             fresh.last = p.position;
-            fresh.sentAt = sentAt;
-            fresh.slot = -1;
-            kept[p.number] = fresh;
+            fresh.stamp = stamp;
+            fresh.slot = it == tracks.end() ? -1 : it->second.slot;
+            kept[p.number] = std::move(fresh);
             continue;
         }
-        Track& t = kept[p.number];
-        t.path.add(sentAt, p.position);
-        if (auto cue = t.sounds.moved(t.last, t.sentAt, p.position, sentAt)) {
+        Track& t = kept[p.number] = std::move(it->second);
+        tracks.erase(it);
+        // A place already heard (a run that has not moved on: its inputs
+        // late, or its race over) tells nothing: the drawing goes on along
+        // the motion a little and waits there.
+        if (stamp <= t.stamp)
+            continue;
+        t.path.add(stamp, p.position);
+        t.clock.arrived(stamp, at);
+        if (auto cue = t.sounds.moved(t.last, t.stamp, p.position, stamp)) {
             if (t.heard.size() >= kHeardKept)
                 t.heard.erase(t.heard.begin());
-            t.heard.push_back({sentAt, *cue, p.position});
+            t.heard.push_back({stamp, *cue, p.position});
         }
         t.last = p.position;
-        t.sentAt = sentAt;
+        t.stamp = stamp;
     }
     // Slots stay with the players who keep them, so a capsule never jumps to
     // another player's place, nor a sound is cut off by another's.
@@ -74,15 +87,13 @@ void RaceOthers::take(const std::vector<race::RelayedPlayer>& players, double at
 void RaceOthers::clear()
 {
     tracks.clear();
-    clock.reset();
-    newestSentAt = 0.0;
+    newestSentAt = -1.0;
 }
 
 void RaceOthers::advance(double now)
 {
-    const double drawn = clock.advance(now);
     for (auto& [number, t] : tracks)
-        t.path.forgetBefore(drawn);
+        t.path.forgetBefore(t.clock.advance(now));
 }
 
 void RaceOthers::show(GamePlaying& level, double now)
@@ -111,7 +122,6 @@ void RaceOthers::show(GamePlaying& level, double now)
         m->visible = false;
     level.map->others.clear();
     advance(now);
-    const double drawn = clock.stamp();
     const glm::vec3 camera = level.camera();
     std::string traced;
     for (auto& [number, t] : tracks) {
@@ -119,7 +129,7 @@ void RaceOthers::show(GamePlaying& level, double now)
         const glm::vec4 colour = raceColour(number);
         level.map->others.push_back({at, glm::u8vec4(colour * 255.0f)});
         auto heard = t.heard.begin();
-        for (; heard != t.heard.end() && heard->stamp <= drawn; ++heard)
+        for (; heard != t.heard.end() && heard->stamp <= t.clock.stamp(); ++heard)
             if (t.slot >= 0)
                 gEffects.playAt(t.slot, heard->cue.effect, heard->where, heard->cue.gain);
         t.heard.erase(t.heard.begin(), heard);

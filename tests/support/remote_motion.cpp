@@ -19,6 +19,7 @@ constexpr double kRelayPhase = 0.0071;
 constexpr double kHostAhead = 1234.5;
 constexpr double kSettle = 1.0;  // seconds of frames not measured at the start
 constexpr int kWalker = 2;
+constexpr double kSteps = 60.0;  // the host's steps a second
 constexpr uint64_t kToken = 0x70c3e2;
 const glm::vec3 kFrom(-170.0f, 40.0f, -30.0f);
 
@@ -62,7 +63,7 @@ MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing,
 {
     LossyLink link(path, seed), up(uplink, seed ^ 0x9e3779b9u);
     const bool direct = uplink.loss == 0.0 && uplink.delay == 0.0 && uplink.jitter == 0.0 && uplink.reorder == 0.0;
-    double heldTime = -1.0;  // the host's newest state of the walker: its time and place
+    double heldTime = 0.0;  // the host's newest state of the walker: its time and place
     glm::vec3 held = walkerAt(0.0);
     double nextState = 0.0;
     RaceOthers others;
@@ -91,8 +92,12 @@ MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing,
                     held = walkerAt(t);
                 }
             }
-            const glm::vec3 relayed = direct ? walkerAt(nextRelay) : held;
-            link.send(race::encodePlayers(kToken, nextRelay + kHostAhead, {{kWalker, relayed, 0.0f, 0.0f}}), nextRelay);
+            // Stamped by the step the host's run of the walker has reached.
+            const double reached = direct ? std::floor(nextRelay * kSteps) / kSteps : heldTime;
+            const auto step = static_cast<int32_t>(std::lround(reached * kSteps));
+            const glm::vec3 relayed = direct ? walkerAt(reached) : held;
+            link.send(race::encodePlayers(kToken, nextRelay + kHostAhead, {{kWalker, relayed, 0.0f, 0.0f, step}}),
+                      nextRelay);
         }
         // The client: every datagram waiting, the newest kept, one older dropped.
         std::optional<race::Message> taken;
@@ -117,7 +122,7 @@ MotionFigures watchWalker(const LossyPath& path, uint64_t seed, Drawing drawing,
             if (track == others.tracks.end())
                 continue;
             shown = others.shownPosition(track->second);
-            guessed += now >= kSettle && track->second.path.beyond(others.clock.stamp());
+            guessed += now >= kSettle && track->second.path.beyond(track->second.clock.stamp());
         } else {
             if (!former.any)
                 continue;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How smoothly another player is seen to move: a player walks at a steady
-// speed, the host relays it 20 times a second in PLAYERS stamped with its
-// clock as it sends them, the pictures cross a lossy path, and a game takes them as a
-// racing game does (the newest a frame, none older than the newest) and
+// speed, the host relays it 20 times a second in PLAYERS, each place stamped
+// with the step the host's run of it has reached, the pictures cross a lossy
+// path, and a game takes them as a racing game does (the newest a frame,
+// none older than the newest) and
 // draws 60 frames a second, all on a simulated clock. Drawn the game's way
 // (RaceOthers), or the way it once was: from the picture before to the
 // newest over the time they arrived apart.

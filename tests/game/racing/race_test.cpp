@@ -214,23 +214,26 @@ TEST(MotionSounds, JumpsAndHardLandingsAtMostFourASecond)
     EXPECT_FALSE(first.moved(glm::vec3(0), 1.0, glm::vec3(0, 50, 0), 1.0)) << "no time between: no motion";
 }
 
-// The others are drawn a little behind the host's pictures, by their
-// stamps, gliding between them; they keep their capsule, and go when a
-// picture no longer has them; a new one takes a free capsule.
+// The others are drawn a little behind the places heard of them, by the
+// steps of their runs (not when the host sent them), gliding between them;
+// they keep their capsule, and go when a picture no longer has them; a new
+// one takes a free capsule.
 TEST(RaceOthers, GlideBehindThePicturesAndKeepTheirCapsules)
 {
     RaceOthers others;
     const glm::vec3 a(20, 40, -30), b(22, 40, -30), c(24, 40, -30);
-    // Stamped on the host's clock, 1000 s ahead of ours, arriving 40 ms after.
-    others.take({{3, a, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.04, 1001.0);
+    // Steps 60, 63, 66 of 3's run, each arriving 40 ms after: the host sent
+    // them unevenly (its clock 1000 s ahead of ours), which says nothing. 5's
+    // run does not move on: the same step each time.
+    others.take({{3, a, 0, 0, 60}, {5, a + glm::vec3(0, 0, 5), 0, 0, 30}}, 1.04, 1001.0);
     ASSERT_EQ(others.tracks.size(), 2u);
     const int slot3 = others.tracks[3].slot, slot5 = others.tracks[5].slot;
     EXPECT_NE(slot3, slot5);
     others.advance(1.04);
     EXPECT_EQ(others.shownPosition(others.tracks[3]), a) << "the first place: nothing to glide from";
-    others.take({{3, b, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.09, 1001.05);
-    others.take({{3, c, 0, 0}, {5, a + glm::vec3(0, 0, 5), 0, 0}}, 1.14, 1001.1);
-    // A perfect path: one interval behind the pictures' stamps.
+    others.take({{3, b, 0, 0, 63}, {5, a + glm::vec3(0, 0, 5), 0, 0, 30}}, 1.09, 1001.08);
+    others.take({{3, c, 0, 0, 66}, {5, a + glm::vec3(0, 0, 5), 0, 0, 30}}, 1.14, 1001.09);
+    // A perfect path: one interval behind the steps' stamps.
     const double behind = 0.04 + 0.05;
     others.advance(1.05 + behind);
     EXPECT_FLOAT_EQ(others.shownPosition(others.tracks[3]).x, 22.0f);
@@ -244,7 +247,7 @@ TEST(RaceOthers, GlideBehindThePicturesAndKeepTheirCapsules)
     EXPECT_EQ(others.shownPosition(others.tracks[5]), a + glm::vec3(0, 0, 5));
 
     // 5 gone, 7 new: 3 keeps its capsule; 7 may take 5's.
-    others.take({{7, a, 0, 0}, {3, b, 0, 0}}, 2.0, 1002.0);
+    others.take({{7, a, 0, 0, 10}, {3, b, 0, 0, 70}}, 2.0, 1002.0);
     ASSERT_EQ(others.tracks.size(), 2u);
     EXPECT_EQ(others.tracks.count(5), 0u);
     EXPECT_EQ(others.tracks[3].slot, slot3);
@@ -254,7 +257,7 @@ TEST(RaceOthers, GlideBehindThePicturesAndKeepTheirCapsules)
     // Seven at once (as many as a picture holds): seven capsules, all apart.
     std::vector<race::RelayedPlayer> seven;
     for (int n = 10; n < 17; ++n)
-        seven.push_back({n, a, 0, 0});
+        seven.push_back({n, a, 0, 0, n});
     others.take(seven, 2.1, 1002.1);
     std::vector<int> slots;
     for (const auto& [number, track] : others.tracks)
@@ -264,18 +267,18 @@ TEST(RaceOthers, GlideBehindThePicturesAndKeepTheirCapsules)
 
     // A copy of the last picture is nothing new; one stamped before it is of
     // a host started again: all heard before is forgotten.
-    others.take({{10, b, 0, 0}}, 2.2, 1002.1);
+    others.take({{10, b, 0, 0, 11}}, 2.2, 1002.1);
     EXPECT_EQ(others.tracks.size(), 7u);
-    others.take({{4, c, 0, 0}}, 2.3, 3.0);
+    others.take({{4, c, 0, 0, 180}}, 2.3, 3.0);
     ASSERT_EQ(others.tracks.size(), 1u);
     others.advance(2.3);
     EXPECT_EQ(others.shownPosition(others.tracks[4]), c);
-    EXPECT_NEAR(others.clock.stamp(), 3.0 - PlayoutClock::kFirstInterval, 1e-9) << "on the new clock";
+    EXPECT_NEAR(others.tracks[4].clock.stamp(), 3.0 - PlayoutClock::kFirstInterval, 1e-9) << "by its step";
     others.clear();
     EXPECT_TRUE(others.tracks.empty());
 }
 
-// Timed by the host's clock, not by when the pictures arrived: a take-off
+// Timed by the run's steps, not by when the pictures arrived: a take-off
 // whose picture came late is still a take-off. It waits to be heard until
 // it is drawn.
 TEST(RaceOthers, AJumpIsHeardOnceTimedByTheHost)
@@ -286,7 +289,7 @@ TEST(RaceOthers, AJumpIsHeardOnceTimedByTheHost)
     const double arrived[] = {1.0, 1.1, 1.4, 1.45, 1.5};
     int jumps = 0;
     for (int i = 0; i < 5; ++i) {
-        others.take({{4, at + glm::vec3(0, heights[i], 0), 0, 0}}, arrived[i], 7.0 + 0.1 * i);
+        others.take({{4, at + glm::vec3(0, heights[i], 0), 0, 0, 420 + 6 * i}}, arrived[i], 50.0 + 0.1 * i);
         for (const RaceOthers::Heard& h : others.tracks[4].heard) {
             jumps += h.cue.effect == Effect::Jump;
             EXPECT_DOUBLE_EQ(h.stamp, 7.2) << "when it took off";

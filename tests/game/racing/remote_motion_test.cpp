@@ -43,6 +43,24 @@ TEST(RemoteMotion, AWalkerIsSeenWalkingSteadily)
         }
 }
 
+// The walker's own steps cross a bad path to the host as well, so its run
+// there moves on unevenly: drawn by the run's steps, that does not show
+// either. Both paths' jitter is more than the delay holds, so more frames
+// are bridged along the motion than above.
+TEST(RemoteMotion, TheWalkersOwnPathToTheHostDoesNotShow)
+{
+    for (const Link& link : kLinks)
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(link.what) + ", seed " + std::to_string(seed));
+            const MotionFigures f = watchWalker(link.path, seed, Drawing::Stamped, 60.0, link.path);
+            ASSERT_GT(f.frames, 3000);
+            EXPECT_LE(f.still, 0.02);
+            EXPECT_LE(f.largestStep, 2.0);
+            EXPECT_LE(f.largestLag, 2.0 * link.largestLag);
+            EXPECT_GT(f.meanLag, 0.0);
+        }
+}
+
 // The harness sees what players saw before: drawn as the pictures arrived,
 // the walker stood in many frames and leapt in others.
 TEST(RemoteMotion, DrawnOnArrivalItStoodAndLeapt)
