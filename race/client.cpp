@@ -106,7 +106,7 @@ void Client::connect(double now)
     you = 0;
     acked = 0;  // a host that admits us anew has taken nothing of ours yet
     offset = 0.0;
-    bestRoundTrip = -1.0;
+    exchanges.clear();
     playersHostTime = -1.0;
     relayed.clear();
     othersAt = -1.0;
@@ -171,7 +171,7 @@ void Client::forgetHost(double now)
     you = 0;
     acked = 0;
     offset = 0.0;
-    bestRoundTrip = -1.0;
+    exchanges.clear();
     playersHostTime = -1.0;
     relayed.clear();
     othersAt = -1.0;
@@ -421,10 +421,13 @@ void Client::takePong(const Message& m, double now)
         return;
     }
     // The quickest exchange says the most: the host's clock read half way.
-    if (bestRoundTrip < 0.0 || roundTrip < bestRoundTrip) {
-        bestRoundTrip = roundTrip;
-        offset = m.hostTime + roundTrip / 2.0 - now;
-    }
+    // Of the last minute's only, so that a drift of the clocks is followed.
+    exchanges.push_back({roundTrip, m.hostTime + roundTrip / 2.0 - now});
+    if (exchanges.size() > kExchangesKept)
+        exchanges.pop_front();
+    offset = std::min_element(exchanges.begin(), exchanges.end(), [](const Exchange& a, const Exchange& b) {
+                 return a.roundTrip < b.roundTrip;
+             })->offset;
 }
 
 void Client::start(double now)

@@ -10,6 +10,7 @@
 // board) and where the others are. Only packets from the host, carrying our
 // token, are taken; a host that turns out to be ourselves is refused.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,6 +30,7 @@ class Client {
 public:
     static constexpr double kGreetEvery = 2.0;
     static constexpr double kPingEvery = 1.0;
+    static constexpr size_t kExchangesKept = 64;  // a minute of PINGs
     static constexpr double kStateEvery = 0.05;
     // Nothing from the host for this long while joined (it sends a ROSTER
     // every second): greeted again, from wherever our packets now come from
@@ -104,7 +106,13 @@ private:
     uint64_t token = 0;
     uint64_t hostSession = 0;  // the host's, from its WELCOME
     int you = 0;
-    double offset = 0.0, bestRoundTrip = -1.0;
+    // The clock offset of the quickest of the last exchanges: their window
+    // moves on, so that two clocks drifting apart are followed.
+    struct Exchange {
+        double roundTrip, offset;
+    };
+    std::deque<Exchange> exchanges;
+    double offset = 0.0;
     std::map<int, std::string> names;
     std::optional<RoundInfo> currentRound;
     std::vector<RelayedPlayer> relayed;

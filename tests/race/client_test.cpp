@@ -207,7 +207,7 @@ TEST(RaceClient, KeepsTheNewestPlayersTheHostSent)
     EXPECT_TRUE(s.me.client->others().empty());  // nobody near any more
 }
 
-TEST(RaceClient, KeepsTheClockOffsetOfTheQuickestExchange)
+TEST(RaceClient, KeepsTheClockOffsetOfTheQuickestExchangeOfTheLastMinute)
 {
     Stand s;
     s.admit();
@@ -237,6 +237,20 @@ TEST(RaceClient, KeepsTheClockOffsetOfTheQuickestExchange)
     s.update();
     EXPECT_EQ(s.me.client->dropped, dropped + 1);
     EXPECT_NEAR(s.me.client->hostTime(s.now) - s.now, 899.5, 1e-6);
+
+    // The clocks drift apart: once the quickest exchange is a minute old,
+    // the quickest of the last minute's holds, and the drift is followed.
+    double ahead = 899.5;
+    for (size_t i = 0; i < race::Client::kExchangesKept; ++i) {
+        ahead += 1e-4;
+        const auto sent = s.update(race::Client::kPingEvery);
+        const double sentAt = sent[0].sentAt;
+        s.tell(race::encodePong(kToken, sentAt, sentAt + 0.05 + ahead));
+        s.now = sentAt + 0.1;
+        s.update();
+    }
+    EXPECT_NEAR(s.me.client->hostTime(s.now) - s.now, ahead - 1e-4 * (race::Client::kExchangesKept - 1), 1e-6)
+        << "the oldest of the quickest still kept";
 }
 
 TEST(RaceClient, SaysWhoJoinedAndLeftAtMostOncePerPlayerInFiveSeconds)
