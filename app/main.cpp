@@ -84,8 +84,8 @@ public:
 
 PadScreen padScreenOf(GameState* state)
 {
-    if (dynamic_cast<GamePlaying*>(state))
-        return PadScreen::Level;
+    if (auto* level = dynamic_cast<GamePlaying*>(state))
+        return level->menuOpen() ? PadScreen::Paused : PadScreen::Level;
     return dynamic_cast<GameTitle*>(state) ? PadScreen::Title : PadScreen::Menu;
 }
 

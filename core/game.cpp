@@ -59,6 +59,11 @@ void GameState::enter()
     for (unsigned i = 0; i < kLayers; ++i)
         for (GElement* e : elements[i])
             gHandler.layerElements[i].push_back(e);
+    // A screen that comes back (a paused level after the options) may do so
+    // before the hooks it left went: it takes them anew, once, and keeps them.
+    if (gGame)
+        gGame->unregisterQueue.remove(this);
+    gHandler.unregisterHook(this);
     gHandler.keyHooks.push_back(this);
     gHandler.mouseHooks.push_back(this);
     gHandler.broadcast(kNotifyLayout);

@@ -59,6 +59,12 @@ void GHandler::keyEvent(int key, bool pressed)
             keyGrab->keyRepeated(key);
         return;
     }
+    // Escape first closes what is open: only the next one reaches the screen.
+    if (key == sf::Keyboard::Escape && unfolded) {
+        if (fresh)
+            setUnfolded(nullptr);
+        return;
+    }
     // A held arrow keeps stepping; a held Enter presses once.
     GNav nav = GNav::Press;
     if (keyNavigation && navFromKey(key, nav) && (fresh || nav != GNav::Press) && navigate(nav))

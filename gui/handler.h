@@ -78,7 +78,8 @@ public:
 
     // ---- routing and registry ----
     // A press of a key already down is its auto-repeat (the window system
-    // sends nothing else to tell them apart): it goes to keyRepeated.
+    // sends nothing else to tell them apart): it goes to keyRepeated. Escape
+    // with a list unfolded folds it, and goes no further.
     void keyEvent(int key, bool pressed);
     // Forgets the keys down that stillDown says are up: a key released while
     // another window had the focus sent its release there. A key held all

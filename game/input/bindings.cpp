@@ -8,6 +8,7 @@
 const std::array<Action, kActionCount> kActions = {
     Action::Forward, Action::Back,    Action::Left,       Action::Right,        Action::Jump,
     Action::Map,     Action::Restart, Action::Screenshot, Action::FrameFigures, Action::Fullscreen,
+    Action::Pause,
 };
 
 namespace {
@@ -29,6 +30,7 @@ const ActionInfo kInfo[kActionCount] = {
     {sf::Keyboard::F12, "key_screenshot", "SCREENSHOT"},
     {sf::Keyboard::F3, "key_frame_figures", "FRAME FIGURES"},
     {sf::Keyboard::F11, "key_fullscreen", "FULLSCREEN"},
+    {sf::Keyboard::P, "key_pause", "PAUSE"},
 };
 
 const ActionInfo& info(Action a)

@@ -6,8 +6,8 @@
 #include <array>
 #include <optional>
 
-enum class Action { Forward, Back, Left, Right, Jump, Map, Restart, Screenshot, FrameFigures, Fullscreen };
-constexpr int kActionCount = 10;
+enum class Action { Forward, Back, Left, Right, Jump, Map, Restart, Screenshot, FrameFigures, Fullscreen, Pause };
+constexpr int kActionCount = 11;
 
 // Every action, in the order the file and the CONTROLS screen list them.
 extern const std::array<Action, kActionCount> kActions;
@@ -15,7 +15,7 @@ extern const std::array<Action, kActionCount> kActions;
 // The key code (sf::Keyboard::Key) of each action, indexed by the action.
 using Bindings = std::array<int, kActionCount>;
 
-// W S A D, Space, M, R, F12, F3, F11.
+// W S A D, Space, M, R, F12, F3, F11, P.
 int defaultKey(Action a);
 Bindings defaultBindings();
 // "key_forward": the action's line in the settings file.

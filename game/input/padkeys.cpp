@@ -12,6 +12,8 @@ int keyOfAction(KeyAction action)
         return boundKey(Action::Jump);
     case KeyAction::Map:
         return boundKey(Action::Map);
+    case KeyAction::Pause:
+        return boundKey(Action::Pause);
     }
     return sf::Keyboard::Unknown;
 }
@@ -25,6 +27,12 @@ constexpr int kStartOfTitle = -2;  // no key: the title's START
 void PadKeys::update(const PadState& pad, PadScreen screen)
 {
     const bool level = screen == PadScreen::Level;
+    // Start pauses the level and resumes it; in the menus it goes back.
+    int startKey = sf::Keyboard::Escape;
+    if (screen == PadScreen::Title)
+        startKey = kStartOfTitle;
+    else if (level || screen == PadScreen::Paused)
+        startKey = keyOfAction(KeyAction::Pause);
     // The key each button stands for on this screen; a button held across a
     // change of screen keeps the key it pressed until it is let go.
     const struct {
@@ -32,7 +40,7 @@ void PadKeys::update(const PadState& pad, PadScreen screen)
         int key;
     } buttons[kSlots] = {
         {pad.south, level ? keyOfAction(KeyAction::Jump) : sf::Keyboard::Return},
-        {pad.start, screen == PadScreen::Title ? kStartOfTitle : sf::Keyboard::Escape},
+        {pad.start, startKey},
         {pad.back, level ? keyOfAction(KeyAction::Map) : -1},
         {pad.up, sf::Keyboard::Up},
         {pad.down, sf::Keyboard::Down},

@@ -8,13 +8,15 @@
 #include "game/input/gamepad.h"
 
 // The game's actions a pad button stands for.
-enum class KeyAction { Jump, Map };
+enum class KeyAction { Jump, Map, Pause };
 // The key that does an action now.
 int keyOfAction(KeyAction action);
 
-// Where the pad is used: a level, the title (whose START the pad's Start
+// Where the pad is used: a level (whose pause menu the pad's Start opens:
+// the pad has no Escape there, the menu's TITLE leaves), the level's open
+// pause menu (Start closes it again), the title (whose START the pad's Start
 // presses: Escape there would end the game), or another menu.
-enum class PadScreen { Level, Title, Menu };
+enum class PadScreen { Level, Paused, Title, Menu };
 
 class PadKeys {
 public:

@@ -21,12 +21,14 @@
 #include "game/play/ghostview.h"
 #include "game/play/hud.h"
 #include "game/play/levelmap.h"
+#include "game/play/pausemenu.h"
 #include "game/racing/race.h"
 #include "game/play/seedcaption.h"
 #include "game/files/settings.h"
 #include "game/world/terrainmesh.h"
 #include "game/world/terrainmodel.h"
 #include "gui/handler.h"
+#include "gui/widgets/button.h"
 #include "gui/widgets/text.h"
 
 GamePlaying* gPlayState = nullptr;
@@ -155,6 +157,12 @@ void GamePlaying::enter()
     gHandler.backdrop = sky->color;
     if (seedCaption)
         gHandler.layerElements[3].push_back(seedCaption);
+    // Back from the pause menu's OPTIONS: what they changed shows now, and
+    // the focus is where the menu was left.
+    gHandler.fieldOfView = static_cast<float>(gSettings.fov);
+    gAudio.setVolume(0, static_cast<float>(gSettings.volume));
+    if (menuOpen())
+        gHandler.setKeyboardFocus(pauseMenu->button(PauseMenu::kOptionsId));
 }
 
 void GamePlaying::leave()

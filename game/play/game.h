@@ -33,6 +33,7 @@ class GHud;
 class GhostView;
 class GLevelMap;
 class GForm;
+class PauseMenu;
 class GModel;
 class GTerrainModel;
 class SeedCaption;
@@ -67,8 +68,17 @@ public:
     GamePlaying();
     ~GamePlaying() override;
 
-    // A key of the keyboard: Escape, else the action it is bound to.
+    // A key of the keyboard: Escape, else the action it is bound to. While
+    // the pause menu is open the level's own keys wait (PAUSE closes it,
+    // Escape still leaves, and the window's keys act).
     void keyPressed(int key) override;
+    // The pause menu's buttons.
+    void buttonPressed(int id, GButton* sender) override;
+    // PAUSE: the pause menu over the level, or away again. Alone, the level
+    // stands still while it is open; a race round goes on under it, stepped
+    // with none of the player's inputs. Its OPTIONS come back to it.
+    void setMenuOpen(bool open);
+    bool menuOpen() const;
     // What a bound key does in the level, whatever key that is (the
     // autopilot and replays jump by this).
     void actionPressed(Action action);
@@ -162,8 +172,11 @@ public:
     // the HUD's timer counts by it, and the level never pauses, since the
     // round runs on its host's clock. Empty: the level's own steps count.
     std::function<double()> roundClock;
-    // Alone, a level whose window lost the focus stands still: no step.
+    // Alone, a level whose window lost the focus, or whose pause menu is
+    // open, stands still: no step.
     bool paused() const;
+    // Made when PAUSE first opens it (a race's level is known by then).
+    std::unique_ptr<PauseMenu> pauseMenu;
 
     // Mouse motion in pixels (x right, y up) that arrives as a mouse would,
     // read by the next step's mouse-look.
@@ -181,8 +194,9 @@ public:
     // The run, step by step, for its ghost (a restart clears it).
     GhostRecorder ghostRecorder;
 
-    // Prints "eye X Y Z" once per simulated second, and "jump at X Y Z" for
-    // every jump (QUORREL_TRACE=1).
+    // Prints "eye X Y Z" once per simulated second, "jump at X Y Z" for
+    // every jump, and "menu opened at step N" and "menu closed at step N"
+    // (QUORREL_TRACE=1).
     bool trace = false;
 
 private:
@@ -199,6 +213,7 @@ private:
     WinResult keepWin(double seconds);
     void placeCamera();
     void endStep();
+    void openOptions();
     void lookForGhosts();
     void dropSeedCaption();
 

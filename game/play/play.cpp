@@ -2,7 +2,7 @@
 // The running level: the player's inputs gathered for the level's step (the
 // step itself is the game core's, sim/level.h), the sounds and the ghost of
 // what it did, the win and its blinking text, the camera, and Escape to the
-// title.
+// title (the pause menu is pause.cpp's).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,9 +51,14 @@ const char* rollWinText(float winTimer)
 
 void GamePlaying::keyPressed(int key)
 {
+    if (!active)
+        return;  // left for the options: until its hooks go, the keys are theirs
+    const auto action = boundAction(key);
     if (key == kKeyEscape)
         quitRequested = true;
-    else if (const auto action = boundAction(key))
+    else if (action == Action::Pause)
+        setMenuOpen(!menuOpen());
+    else if (action && (!menuOpen() || *action == Action::Fullscreen))
         actionPressed(*action);
 }
 
@@ -81,7 +86,7 @@ void GamePlaying::mouseButton(bool, bool) {}
 
 bool GamePlaying::paused() const
 {
-    return !gHandler.windowHasFocus && !roundClock;
+    return (!gHandler.windowHasFocus || menuOpen()) && !roundClock;
 }
 
 void GamePlaying::update(Game& game)
@@ -91,7 +96,7 @@ void GamePlaying::update(Game& game)
     // meanwhile was not the player's, and the first step back takes none.
     if (!ghostsLookedFor)
         lookForGhosts();
-    hud->setPaused(paused());
+    hud->setPaused(paused() && !menuOpen());  // the menu says so itself
     if (paused()) {
         mouseMotion = glm::vec2(0.0f);
         stickWalk = glm::vec2(0.0f);
@@ -104,7 +109,7 @@ void GamePlaying::update(Game& game)
     // take none, so the view never jumps.
     sim.sensitivity = gSettings.sensitivity;
     sim.invertY = gSettings.invertY;
-    if (autopilot) {
+    if (autopilot && !menuOpen()) {
         // Its inputs arrive as a person's would, before the step.
         const PilotStep pilot = autopilot->step();
         pilotKeys = pilot.keys;
@@ -113,7 +118,9 @@ void GamePlaying::update(Game& game)
         moveMouse(pilot.motion);
     }
     readPad();
-    const bool focused = gHandler.windowHasFocus;
+    // Over the pause menu (a race round goes on under it) the player is away
+    // from the level, as without the focus: its steps take no input of theirs.
+    const bool focused = gHandler.windowHasFocus && !menuOpen();
     const glm::vec2 m(gHandler.getMousePosition());
     glm::vec2 delta = lastMouse - m;
     // The pointer is read against the window: a window that moved or changed
@@ -296,6 +303,8 @@ void GamePlaying::endStep()
         gHandler.setCursorVisible(true);
         return;
     }
+    if (menuOpen())
+        return;  // the pointer is the menu's
     // Back to the centre only once the pointer strays far: motion that lands
     // between the step's reading and a warp is lost, and on a busy machine
     // that gap is long, so the fewer warps the fewer lost turns.

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kEscapeKey = 36;
-// Ten rows, RESET and BACK under the caption, in the options' 500 high design.
+// A row per action, RESET and BACK under the caption, in the options' 500 high design.
 constexpr float kTopRow = 418.0f, kRowStep = 28.0f, kRowHeight = 24.0f;
 // The options' columns: rows from 200 to 800, centred in the screen's box.
 constexpr float kCaptionX = 200.0f, kBoxX = 580.0f, kBoxWidth = 220.0f;
@@ -155,6 +155,8 @@ void GameControls::back()
     stopWaiting();
     if (gSettings.keys != onEntry)
         saveUserSettings();
-    gGame->setState(new GameOptions());
+    auto* options = new GameOptions();
+    options->returnTo = std::move(returnTo);
+    gGame->setState(options);
     gGame->retired.push_back(this);
 }

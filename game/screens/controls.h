@@ -6,6 +6,7 @@
 // gives every action its default key; BACK (or Escape) returns to the
 // options. Keys change at once and are written when the screen is left.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,9 @@ public:
     std::string shown(Action a) const;
     // An action's key box, where it is clicked.
     GButton* box(Action a) const { return boxes[static_cast<size_t>(a)]; }
+
+    // Handed on to the options BACK returns to (see GameOptions::returnTo).
+    std::unique_ptr<GameState> returnTo;
 
 private:
     // Holds the keyboard while a key is awaited, so that the press that

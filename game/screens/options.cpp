@@ -214,14 +214,16 @@ void GameOptions::buttonPressed(int id, GButton*)
         // The controls come back to a new options screen, made from the
         // settings: what this one shows is kept first.
         keep();
-        switchTo(new GameControls());
+        auto* controls = new GameControls();
+        controls->returnTo = std::move(returnTo);
+        switchTo(controls);
     }
 }
 
 void GameOptions::back()
 {
     keep();
-    switchTo(new GameTitle());
+    switchTo(returnTo ? returnTo.release() : new GameTitle());
 }
 
 void GameOptions::switchTo(GameState* next)

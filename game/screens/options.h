@@ -8,6 +8,7 @@
 // field that takes digits, with paste and copy), CONTROLS (the keys, on a
 // screen of their own), and BACK (or Escape). Leaving by either keeps what
 // changed.
+#include <memory>
 #include <string>
 
 #include "core/game.h"
@@ -29,6 +30,11 @@ public:
 
     // The settings as the widgets show them now.
     Settings chosen() const;
+
+    // Where BACK goes: the title, or the screen handed over here (a paused
+    // level, which waits through the options and CONTROLS, and goes with
+    // them should the game end there).
+    std::unique_ptr<GameState> returnTo;
 
     GDropDown* sensitivity = nullptr;
     GDropDown* invertY = nullptr;

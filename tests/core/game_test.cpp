@@ -111,6 +111,26 @@ TEST_F(GameStates, TwoSwitchesInOneFrame)
     delete c;
 }
 
+// A screen left for another and back before the next update (a paused
+// level, its options closed at once) keeps hearing keys, once each.
+TEST_F(GameStates, AScreenBackBeforeTheUpdateKeepsItsHooks)
+{
+    auto* level = new Screen("level");
+    auto* options = new Screen("options");
+    game.setState(level);
+    game.setState(options);
+    game.setState(level);
+    game.update();
+    gLog.clear();
+    gHandler.keyEvent(9, true);
+    EXPECT_EQ(gLog, std::vector<std::string>{"level:9"});
+    EXPECT_EQ(gHandler.keyHooks.size(), 1u);
+    game.setState(nullptr);
+    game.update();
+    delete level;
+    delete options;
+}
+
 TEST_F(GameStates, ElementsOwnershipAndVisibility)
 {
     auto* s = new Screen("s");

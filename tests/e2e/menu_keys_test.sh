@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Menus with the keyboard alone: the focus starts on START, Down moves it to
 # OPTIONS and Enter opens the options screen (and nothing more: the Enter is
-# not heard again by the screen it made); there Up wraps from the top choice
-# to BACK, and Enter on BACK shows the title again, whose Up wraps to EXIT.
+# not heard again by the screen it made); there Enter opens the top choice's
+# list and Escape folds it, staying on the screen; Up wraps from the top
+# choice to BACK, and Enter on BACK shows the title again, whose Up wraps to
+# EXIT.
 source "$(dirname "$0")/lib.sh"
 
 # y from the top of the 500-high window: START 125-149, OPTIONS 175-199,
@@ -26,6 +28,13 @@ xdotool key Return
 settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "Enter on OPTIONS opens the options screen"
 check "the Enter unfolds no list there" looks "$WORK/options.png" 650 79 0,0,0 0
 check "the game is still running" kill -0 "$GAME_PID"
+# Enter on GHOST opens its list over the gap; Escape folds it and leaves the
+# screen as it is.
+xdotool key Return
+settle "$win" "$WORK/list.png" 650 79 112,121,157 2 || fail "Enter on the top choice opens its list"
+xdotool key Escape
+settle "$win" "$WORK/folded.png" 650 79 0,0,0 0 || fail "Escape folds the open list"
+check "and only that: the options stay" looks "$WORK/folded.png" 300 422 85,85,0 1
 xdotool key Up
 settle "$win" "$WORK/back.png" 406 422 $focus 3 || fail "Up from the top choice wraps to BACK"
 xdotool key Return

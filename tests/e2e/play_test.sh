@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Playing with real X input: START, W walks, the mouse turns the view, Space
-# jumps, Escape brings the title back, EXIT ends the game.
+# jumps; P opens the pause menu, under which the level stands still, its
+# OPTIONS come back to it, RESTART plays the level from its start again and
+# TITLE brings the title back; EXIT ends the game.
 source "$(dirname "$0")/lib.sh"
 
 differs() {  # differs A.png B.png: more than 1000 pixels changed
@@ -71,10 +73,57 @@ xdotool key F3
 overlay_until "$WORK/no-overlay.png" "-eq 0"
 check "F3 again hides them" test "$(overlay_pixels "$WORK/no-overlay.png")" = 0
 
-# Escape: the title again, with its buttons' colours.
+# PAUSE (P): the menu over the level, which stands still under it. The
+# menu's buttons from x 250 to 749, y from the top: RESUME 175-199, RESTART
+# 225-249, OPTIONS 275-299, TITLE 325-349; the focus outline is the two
+# columns 246-247 left of a button. The trace says at which step the menu
+# opened and closed.
+focus=255,216,25
+timer() { convert "$1" -crop 200x40+400+0 +repage "$2"; }  # the HUD's timer, top centre
+menu_trace() { sed -n "s/^menu $1 at step //p" "$WORK/run.out" | tail -n 1; }
+xdotool key p
+settle "$win" "$WORK/menu.png" 250 187 0,170,0 1 246 187 $focus 3 || fail "P opens the pause menu, the focus on RESUME"
+wait_for_line "$WORK/run.out" '^menu opened at step [0-9]+$' || fail "the trace says the menu opened"
+opened=$(menu_trace opened)
+xdotool key Down
+settle "$win" "$WORK/menu-down.png" 246 237 $focus 3 || fail "Down moves the focus to RESTART"
+timer "$WORK/menu.png" "$WORK/timer1.png"
+timer "$WORK/menu-down.png" "$WORK/timer2.png"
+check "the timer stands still under the menu" \
+  test "$(compare -metric AE "$WORK/timer1.png" "$WORK/timer2.png" null: 2>&1 | cut -d' ' -f1)" = 0
+# OPTIONS, clicked; Escape there comes back to the paused level.
+xdotool mousemove --window "$win" 500 287 click 1
+settle "$win" "$WORK/menu-options.png" 300 422 85,85,0 1 || fail "OPTIONS opens the options screen"
 xdotool key Escape
+settle "$win" "$WORK/menu-back.png" 250 187 0,170,0 1 246 287 $focus 3 ||
+  fail "Escape on the options comes back to the menu, the focus on OPTIONS"
+xdotool key p
+wait_for_line "$WORK/run.out" '^menu closed at step [0-9]+$' || fail "P closes the menu"
+closed=$(menu_trace closed)
+check "no step while the menu was open, the options too (opened at $opened, closed at $closed)" \
+  test "$opened" = "$closed"
+shown_level "$win" "$WORK/resumed.png" || fail "the level shows again without the menu"
+n=$(eye_lines)
+wait_eye_after "$n" || fail "the level runs on after the menu"
+
+# RESTART: the level again from its start, and played: its first traced
+# second is the run's first.
+xdotool key p
+settle "$win" "$WORK/menu2.png" 246 187 $focus 3 || fail "P opens the menu again, the focus on RESUME"
+xdotool key Down Return
+wait_for_line "$WORK/run.out" '^menu closed at step 0$' || fail "RESTART starts the level again and closes the menu"
+first_eye=$(grep -m 1 '^eye ' "$WORK/run.out")
+eye_after_restart() { awk '/^menu closed at step 0$/ { r = 1; next } r && /^eye / { print; exit }' "$WORK/run.out"; }
+for _ in $(seq 1 900); do [ -n "$(eye_after_restart)" ] && break; sleep 0.1; done
+check "the restarted level plays its start again ($(eye_after_restart); first $first_eye)" \
+  test "$(eye_after_restart)" = "$first_eye"
+
+# TITLE: the title again, with its buttons' colours.
+xdotool key p
+settle "$win" "$WORK/menu3.png" 246 187 $focus 3 || fail "P opens the menu a third time"
+xdotool key Down Down Down Return
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1 300 240 0,85,0 1
-check "Escape brings the title back (START highlight)" looks "$WORK/title.png" 300 140 85,0,0 1
+check "TITLE brings the title back (START highlight)" looks "$WORK/title.png" 300 140 85,0,0 1
 check "and EXIT" looks "$WORK/title.png" 300 240 0,85,0 1
 xdotool mousemove --window "$win" 500 240 click 1
 wait_exit

@@ -71,7 +71,8 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
                       "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n"
                       "pad_sensitivity = 240\nantialiasing = 0\nrender_scale = 75\n"
                       "key_forward = Space\nkey_back = S\nkey_left = A\nkey_right = D\nkey_jump = W\nkey_map = M\n"
-                      "key_restart = R\nkey_screenshot = F12\nkey_frame_figures = LShift\nkey_fullscreen = F11\n");
+                      "key_restart = R\nkey_screenshot = F12\nkey_frame_figures = LShift\nkey_fullscreen = F11\n"
+                      "key_pause = P\n");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
@@ -220,7 +221,7 @@ TEST_F(SettingsFile, QualityLines)
 
 // Key lines: by SFML's key names in any case; a key no action can have, or
 // one an earlier line took, is refused; an action whose default another took
-// gets the first free default. Whatever the file, the ten keys end distinct.
+// gets the first free default. Whatever the file, the keys end distinct.
 TEST_F(SettingsFile, KeyLines)
 {
     struct Case {
@@ -258,6 +259,14 @@ TEST_F(SettingsFile, KeyLines)
          {}},
         {"a later line for the same action wins", "key_jump = J\nkey_jump = K\nkey_map = J\n",
          {{Action::Jump, "K"}, {Action::Map, "J"}}, {}},
+        // Files written before PAUSE was an action: it takes its default, or,
+        // when the file gave P to another action, that action's own.
+        {"a file from before PAUSE",
+         "key_forward = W\nkey_back = S\nkey_left = A\nkey_right = D\nkey_jump = Space\nkey_map = M\n"
+         "key_restart = R\nkey_screenshot = F12\nkey_frame_figures = F3\nkey_fullscreen = F11\n",
+         {}, {}},
+        {"a file from before PAUSE that bound P", "key_jump = P\n", {{Action::Jump, "P"}, {Action::Pause, "Space"}},
+         {"line 1: takes P from key_pause; \"key_pause = Space\" is used"}},
     };
     std::filesystem::create_directories(dir / "quorrel");
     const std::string prefix = "Settings file \"" + path + "\", ";

@@ -162,7 +162,7 @@ TEST_F(PadPlay, TheRightStickLooksAtItsOwnSpeed)
     EXPECT_NEAR(level->lastInputs.motion.x, 8.0f, 1e-4f);  // 4 degrees at 0.5 a pixel
 }
 
-// Bottom face button, Back and Start reach the level as Space, M and Escape;
+// Bottom face button, Back and Start reach the level as Space, M and PAUSE;
 // on the title Start presses START.
 TEST_F(PadPlay, ButtonsJumpShowTheMapAndLeave)
 {
@@ -187,18 +187,35 @@ TEST_F(PadPlay, ButtonsJumpShowTheMapAndLeave)
     EXPECT_FALSE(level->map->visible);
     pad.state.back = false;
 
-    pad.state.start = true;
-    buttons.update(pad.read(), PadScreen::Level);
+    // Start opens the pause menu and closes it; the pad has no Escape in a
+    // level: the menu's TITLE, reached with the d-pad and pressed with the
+    // face button, leaves.
+    const auto press = [this](bool PadState::*button, PadScreen screen, PadScreen after) {
+        pad.state.*button = true;
+        buttons.update(pad.read(), screen);
+        pad.state.*button = false;
+        buttons.update(pad.read(), after);
+    };
+    press(&PadState::start, PadScreen::Level, PadScreen::Paused);
+    EXPECT_TRUE(level->menuOpen());
+    EXPECT_FALSE(level->quitRequested);
+    press(&PadState::start, PadScreen::Paused, PadScreen::Level);
+    EXPECT_FALSE(level->menuOpen());
+    press(&PadState::start, PadScreen::Level, PadScreen::Paused);
+    for (int i = 0; i < 3; ++i)
+        press(&PadState::down, PadScreen::Paused, PadScreen::Paused);
+    pad.state.south = true;
+    buttons.update(pad.read(), PadScreen::Paused);
     EXPECT_TRUE(level->quitRequested);
     step();  // the title comes
     level = nullptr;
     auto* title = dynamic_cast<GameTitle*>(game.currentState());
     ASSERT_NE(title, nullptr);
     buttons.pressStart = [&title] { title->buttonPressed(GameTitle::kStartId, nullptr); };
-    buttons.update(pad.read(), PadScreen::Title);  // still held: neither Escape (which would end the game) nor START
+    buttons.update(pad.read(), PadScreen::Title);  // still held: no Enter on the title
     EXPECT_TRUE(game.running);
     EXPECT_EQ(game.currentState(), title);
-    pad.state.start = false;
+    pad.state.south = false;
     buttons.update(pad.read(), PadScreen::Title);
     pad.state.start = true;
     testing::internal::CaptureStdout();

@@ -6,6 +6,7 @@
 #include <SFML/Window/Keyboard.hpp>
 #include <gtest/gtest.h>
 
+#include "game/files/settings.h"
 #include "game/input/padkeys.h"
 
 namespace {
@@ -47,7 +48,10 @@ TEST(PadKeys, EachButtonPressesItsKeyOnItsScreen)
         {"face button jumps", &PadState::south, PadScreen::Level, K::Space},
         {"face button presses in a menu", &PadState::south, PadScreen::Menu, K::Return},
         {"face button presses on the title", &PadState::south, PadScreen::Title, K::Return},
-        {"Start leaves the level", &PadState::start, PadScreen::Level, K::Escape},
+        {"Start pauses the level", &PadState::start, PadScreen::Level, K::P},
+        {"Start resumes from the pause menu", &PadState::start, PadScreen::Paused, K::P},
+        {"face button presses in the pause menu", &PadState::south, PadScreen::Paused, K::Return},
+        {"Back is nothing in the pause menu", &PadState::back, PadScreen::Paused, -1},
         {"Start goes back from a menu", &PadState::start, PadScreen::Menu, K::Escape},
         {"Start on the title starts", &PadState::start, PadScreen::Title, -2},
         {"Back shows the map", &PadState::back, PadScreen::Level, K::M},
@@ -77,6 +81,12 @@ TEST(PadKeys, EachButtonPressesItsKeyOnItsScreen)
     }
     EXPECT_EQ(keyOfAction(KeyAction::Jump), K::Space);
     EXPECT_EQ(keyOfAction(KeyAction::Map), K::M);
+    EXPECT_EQ(keyOfAction(KeyAction::Pause), K::P);
+    // Start stands for PAUSE wherever it is bound.
+    const Bindings saved = gSettings.keys;
+    bindSwapping(gSettings.keys, Action::Pause, K::Tab);
+    EXPECT_EQ(keyOfAction(KeyAction::Pause), K::Tab);
+    gSettings.keys = saved;
 }
 
 // A pad pulled out with a button down lets it go: no key stays held by a pad

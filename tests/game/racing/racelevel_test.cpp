@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include <SFML/Window/Keyboard.hpp>
 #include <gtest/gtest.h>
 
 #include "core/game.h"
@@ -21,9 +22,11 @@
 #include "game/racing/race.h"
 #include "assets/model.h"
 #include "game/play/levelmap.h"
+#include "game/play/pausemenu.h"
 #include "game/racing/racecaptions.h"
 #include "game/racing/racecolours.h"
 #include "game/racing/racesession.h"
+#include "game/screens/options.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -161,6 +164,34 @@ TEST_F(RaceLevel, StartBuildsTheRoundsLevelHeldUnderTheCountdown)
     }
     EXPECT_NE(said().find("round 1: everyone left\n"), std::string::npos);
     EXPECT_FALSE(race->session->round(race->now()));
+}
+
+// The pause menu over a round says the race goes on, and so it does under
+// the menu's OPTIONS: the race steps its level on (frames until it has, bounded
+// by frames), still in the round; BACK shows the level again, menu open.
+TEST_F(RaceLevel, UnderThePauseMenusOptionsTheRoundGoesOn)
+{
+    ASSERT_TRUE(race->start(RaceSetup{true, 0, ""}));
+    pressStart();
+    GamePlaying* level = levelWithin(10);
+    ASSERT_NE(level, nullptr);
+    level->keyPressed(sf::Keyboard::P);
+    ASSERT_TRUE(level->menuOpen());
+    EXPECT_EQ(level->pauseMenu->caption(), std::string("THE RACE GOES ON"));
+    level->buttonPressed(PauseMenu::kOptionsId, nullptr);
+    auto* options = dynamic_cast<GameOptions*>(game.currentState());
+    ASSERT_NE(options, nullptr);
+    const long steps = level->steps;
+    for (int f = 0; f < 100000 && level->steps < steps + 30; ++f) {
+        raceFrame();
+        sf::sleep(sf::milliseconds(1));
+    }
+    EXPECT_GE(level->steps, steps + 30);
+    EXPECT_TRUE(race->rounds.inLevel());
+    options->buttonPressed(GameOptions::kBackId, nullptr);
+    raceFrame();
+    EXPECT_EQ(game.currentState(), level);
+    EXPECT_TRUE(level->menuOpen());
 }
 
 TEST_F(RaceLevel, AJoinerWaitsOnTheTitleForItsRound)

@@ -11,6 +11,7 @@
 
 #include "core/game.h"
 #include "game/screens/options.h"
+#include "game/screens/title.h"
 #include "game/files/settings.h"
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kBackSpace = 59, kLShift = 38, kNum1 = 27, kNum3 = 29;
+constexpr int kBackSpace = 59, kLShift = 38, kNum1 = 27, kNum3 = 29, kEscape = 36;
 
 int letter(char c)
 {
@@ -215,4 +216,28 @@ TEST_F(OptionsScreen, RowsFitBetweenTheButtonsAndTheTitle)
     EXPECT_LT(rows.back().top, titleBottom);
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_GT(rows[i].bottom, rows[i - 1].top) << "row " << i;
+}
+
+// Escape with a list open folds it, and only that; the next one leaves.
+TEST_F(OptionsScreen, EscapeFirstFoldsAnOpenList)
+{
+    GameOptions& screen = open();
+    const auto escape = [] {
+        gHandler.keyEvent(kEscape, true);
+        gHandler.keyEvent(kEscape, false);
+    };
+    screen.fov->setExpanded(true);
+    escape();
+    game.update();
+    EXPECT_FALSE(screen.fov->expanded);
+    EXPECT_EQ(gHandler.getUnfolded(), nullptr);
+    ASSERT_EQ(game.currentState(), options);
+    escape();
+    game.update();  // the options go
+    options = nullptr;
+    EXPECT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    GameState* title = game.currentState();
+    game.setState(nullptr);
+    game.update();
+    delete title;
 }
