@@ -4,7 +4,6 @@
 // mesh (Bullet's duplicate scan and our hashed welding). START to the first
 // level frame as a whole: QUORREL_SEED=7 QUORREL_START=1 QUORREL_FRAMES=60 ./quorrel
 // prints "level X ms".
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "assets/model.h"
 #include "sim/convert.h"
+#include "sim/levelrandom.h"
 #include "game/world/terrainmesh.h"
 #include "sim/terrain.h"
 #include "sim/weldedmesh.h"
@@ -27,8 +27,8 @@ struct CpuModel : GModel {
 std::vector<float> noise()
 {
     std::vector<float> h(kTerrainSamples);
-    std::srand(7);
-    fillNoise(h.data());
+    LevelRandom random(7);
+    fillNoise(h.data(), random);
     return h;
 }
 
@@ -36,8 +36,8 @@ void noiseStage(benchmark::State& state)
 {
     std::vector<float> h(kTerrainSamples);
     for (auto _ : state) {
-        std::srand(7);
-        fillNoise(h.data());
+        LevelRandom random(7);
+        fillNoise(h.data(), random);
         benchmark::DoNotOptimize(h.data());
     }
 }
@@ -68,9 +68,9 @@ BENCHMARK(erosionTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 void terrainMesh(benchmark::State& state)
 {
     std::vector<float> h(kTerrainSamples);
-    std::srand(7);
-    generateHeights(h.data());
-    const std::vector<float> shades = drawTerrainShades();
+    LevelRandom random(7);
+    generateHeights(h.data(), random);
+    const std::vector<float> shades = drawTerrainShades(random);
     for (auto _ : state) {
         CpuModel terrain;
         buildTerrainTriangles(h.data(), shades, terrain);
@@ -82,8 +82,8 @@ BENCHMARK(terrainMesh)->Unit(benchmark::kMillisecond);
 void physicsWorld(benchmark::State& state)
 {
     std::vector<float> h(kTerrainSamples);
-    std::srand(7);
-    generateHeights(h.data());
+    LevelRandom random(7);
+    generateHeights(h.data(), random);
     for (auto _ : state) {
         btDbvtBroadphase broadphase;
         btDefaultCollisionConstructionInfo info;

@@ -2,12 +2,12 @@
 #include "sim/level.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include "sim/convert.h"
+#include "sim/levelrandom.h"
 #include "sim/physics.h"
 #include "sim/weldedmesh.h"
 
@@ -36,17 +36,17 @@ SimLevel::SimLevel(unsigned seed, const SceneryFiles& files) : seed(seed)
 {
     // One seed for every draw of this level, drawn in this order: the
     // terrain's noise, its cells' shades, the tower copies' placements.
-    std::srand(seed);
+    LevelRandom random(seed);
     heading = eulerToQuat(glm::vec3(0.0f));
-    generateHeights(heights);
-    terrainShades = drawTerrainShades();
+    generateHeights(heights, random);
+    terrainShades = drawTerrainShades(random);
     buildTerrain();
     buildBox();
     buildPlayer();
     pyramidTriangles = loadScenery(files.pyramid, kPyramidScale);
     buildPyramid();
     towerTriangles = loadScenery(files.tower, kTowerScale);
-    buildTowers();
+    buildTowers(random);
 }
 
 SimLevel::~SimLevel() = default;
@@ -102,7 +102,7 @@ void SimLevel::buildPyramid()
     });
 }
 
-void SimLevel::buildTowers()
+void SimLevel::buildTowers(LevelRandom& random)
 {
     // One mesh of all seven, its equal vertices joined across them.
     towerMesh = std::make_unique<btTriangleMesh>(true, true);
@@ -110,7 +110,7 @@ void SimLevel::buildTowers()
     firstTower = startTower(heights);
     addPlacedTriangles(towerTriangles, firstTower, welder);
     for (int k = 0; k < kTowerCopies; ++k) {
-        const TowerPlacement copy = drawTowerCopy(heights);
+        const TowerPlacement copy = drawTowerCopy(heights, random);
         towerCopies.push_back(copy);
         towerPositions.push_back(copy.position);
         addPlacedTriangles(towerTriangles, copy, welder);

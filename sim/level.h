@@ -21,6 +21,7 @@
 
 class btRigidBody;
 class btTriangleMesh;
+class LevelRandom;
 
 // Where every player starts (x, z), above the first tower.
 constexpr float kStartX = 20.0f, kStartZ = -30.0f;
@@ -33,8 +34,9 @@ constexpr glm::vec3 kEyeBeforeStart(0.0f, 10.0f, 4.0f);
 
 class SimLevel {
 public:
-    // Seeds the C library generator with seed and builds the level from it,
-    // reading the models' files from the working folder.
+    // Builds the level of seed, its draws from a generator of its own (no
+    // other build's nor the process's rand()), reading the models' files
+    // from the working folder.
     explicit SimLevel(unsigned seed, const SceneryFiles& files = {});
     ~SimLevel();
     SimLevel(const SimLevel&) = delete;
@@ -113,7 +115,7 @@ private:
     void buildBox();
     void buildPlayer();
     void buildPyramid();
-    void buildTowers();
+    void buildTowers(LevelRandom& random);
     void arriveGently();
     void mouseLook(const glm::vec2& turn);
     void walk(unsigned keys, const glm::vec2& stickWalk);

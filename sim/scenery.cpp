@@ -4,10 +4,10 @@
 #include <iostream>
 
 #include <btBulletDynamicsCommon.h>
-#include <glm/gtc/random.hpp>
 
 #include "assets/objloader.h"
 #include "sim/convert.h"
+#include "sim/levelrandom.h"
 #include "sim/weldedmesh.h"
 
 TriangleList loadScenery(const std::string& path, float scale)
@@ -25,16 +25,16 @@ TowerPlacement startTower(const float heights[kTerrainSamples])
     return place;
 }
 
-TowerPlacement drawTowerCopy(const float heights[kTerrainSamples])
+TowerPlacement drawTowerCopy(const float heights[kTerrainSamples], LevelRandom& random)
 {
     TowerPlacement place;
-    const glm::vec2 xz = glm::linearRand(glm::vec2(-220.0f, 10.0f), glm::vec2(220.0f, 220.0f));
-    const float y = heightAt(heights, xz) + static_cast<float>(glm::linearRand(-10, 50));
+    const glm::vec2 xz = random.uniform(glm::vec2(-220.0f, 10.0f), glm::vec2(220.0f, 220.0f));
+    const float y = heightAt(heights, xz) + static_cast<float>(random.uniform(-10, 50));
     place.position = glm::vec3(xz.x, y, xz.y);
-    place.grey = glm::linearRand(0.7f, 0.8f);
+    place.grey = random.uniform(0.7f, 0.8f);
     const glm::vec3 angles =
-        glm::linearRand(glm::vec3(glm::radians(-5.0f), glm::radians(-45.0f), glm::radians(-5.0f)),
-                        glm::vec3(glm::radians(5.0f), glm::radians(45.0f), glm::radians(5.0f)));
+        random.uniform(glm::vec3(glm::radians(-5.0f), glm::radians(-45.0f), glm::radians(-5.0f)),
+                       glm::vec3(glm::radians(5.0f), glm::radians(45.0f), glm::radians(5.0f)));
     place.orientation = eulerToQuat(angles);
     return place;
 }

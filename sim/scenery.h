@@ -12,6 +12,7 @@
 #include "sim/terrain.h"
 
 class btConvexHullShape;
+class LevelRandom;
 class WeldedMesh;
 
 // The files, read from the working folder (the data folder, once entered).
@@ -37,10 +38,10 @@ struct TowerPlacement {
 
 // The first tower, under the start: upright, its base 27 below the sample there.
 TowerPlacement startTower(const float heights[kTerrainSamples]);
-// One copy's placement, drawn from the C library generator in this order:
+// One copy's placement, drawn from the level's generator in this order:
 // x and z, its height from -10 to 50 above the sample there, its grey, its
 // tilt and turn.
-TowerPlacement drawTowerCopy(const float heights[kTerrainSamples]);
+TowerPlacement drawTowerCopy(const float heights[kTerrainSamples], LevelRandom& random);
 
 // The pyramid's convex hull: every corner of every triangle, in order.
 btConvexHullShape* makeHull(const TriangleList& triangles);

@@ -10,7 +10,8 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <glm/gtc/noise.hpp>
-#include <glm/gtc/random.hpp>
+
+#include "sim/levelrandom.h"
 
 namespace {
 
@@ -114,12 +115,12 @@ void erode(float heights[kTerrainSamples])
         erodeTwoHalves(heights);
 }
 
-void fillNoise(float heights[kTerrainSamples])
+void fillNoise(float heights[kTerrainSamples], LevelRandom& random)
 {
     // The two offsets are drawn first, in their order; the rest draws nothing,
     // so the rows can be computed on two threads.
-    const glm::vec2 o1 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
-    const glm::vec2 o2 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+    const glm::vec2 o1 = random.uniform(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+    const glm::vec2 o2 = random.uniform(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
     auto rows = [heights, o1, o2](int first, int last) {
         for (int i = first; i < last; ++i)
             for (int j = 0; j < N; ++j) {
@@ -139,9 +140,9 @@ void fillNoise(float heights[kTerrainSamples])
     lower.join();
 }
 
-void generateHeights(float heights[kTerrainSamples])
+void generateHeights(float heights[kTerrainSamples], LevelRandom& random)
 {
-    fillNoise(heights);
+    fillNoise(heights, random);
     erode(heights);
     for (int k = 0; k < N; ++k) {
         heights[k] = heights[(N - 1) * N + k] = kWallHeight;
@@ -149,13 +150,13 @@ void generateHeights(float heights[kTerrainSamples])
     }
 }
 
-std::vector<float> drawTerrainShades()
+std::vector<float> drawTerrainShades(LevelRandom& random)
 {
     std::vector<float> shades;
     shades.reserve(static_cast<size_t>(kDrawnCells) * kDrawnCells);
     for (int n = kFirstDrawnCell; n <= kLastDrawnCell; ++n)
         for (int o = kFirstDrawnCell; o <= kLastDrawnCell; ++o)
-            shades.push_back(glm::linearRand(0.95f, 1.0f));
+            shades.push_back(random.uniform(0.95f, 1.0f));
     return shades;
 }
 

@@ -10,17 +10,18 @@
 #include <glm/glm.hpp>
 
 class btHeightfieldTerrainShape;
+class LevelRandom;
 
 constexpr int kTerrainSize = 256;
 constexpr int kTerrainSamples = kTerrainSize * kTerrainSize;
 constexpr int kErosionPasses = 40;
 constexpr float kWallHeight = 200.0f;
 
-// Noise layers, erosion and walls, drawing from the C library generator
-// (through GLM's linearRand) exactly as a plain sequential version would.
-void generateHeights(float heights[kTerrainSamples]);
+// Noise layers, erosion and walls, drawing from the level's generator
+// exactly as a plain sequential version would.
+void generateHeights(float heights[kTerrainSamples], LevelRandom& random);
 // Its first stage: the two noise layers (two random draws), before erosion.
-void fillNoise(float heights[kTerrainSamples]);
+void fillNoise(float heights[kTerrainSamples], LevelRandom& random);
 
 // The rate of erosion pass J: 1 up to pass 21, then 1 / (floor(J / 2) - 10).
 float erosionRate(int pass);
@@ -41,7 +42,7 @@ constexpr int kDrawnCells = kLastDrawnCell - kFirstDrawnCell + 1;
 // One grey from 0.95 to 1 for each drawn cell, row by row: one random draw a
 // cell, in the order the level has always drawn them (what comes after in
 // the level, the towers' placements, depends on it).
-std::vector<float> drawTerrainShades();
+std::vector<float> drawTerrainShades(LevelRandom& random);
 
 // A height-field shape reading heights in place (it must outlive the shape),
 // diamond-subdivided, scaled (2, 1, 2) so that its samples lie where the

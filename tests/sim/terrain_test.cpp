@@ -12,9 +12,9 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <glm/gtc/noise.hpp>
-#include <glm/gtc/random.hpp>
 #include <gtest/gtest.h>
 
+#include "sim/levelrandom.h"
 #include "sim/terrain.h"
 #include "sim/weldedmesh.h"
 
@@ -23,8 +23,8 @@ namespace {
 std::vector<float> generated(unsigned seed)
 {
     std::vector<float> h(kTerrainSamples);
-    std::srand(seed);
-    generateHeights(h.data());
+    LevelRandom random(seed);
+    generateHeights(h.data(), random);
     return h;
 }
 
@@ -113,17 +113,17 @@ TEST(Terrain, WavefrontErosionEqualsThePlainScan)
 TEST(Terrain, NoiseOnTwoThreadsEqualsThePlainLayers)
 {
     for (unsigned seed : {2u, 99u}) {
-        std::srand(seed);
+        LevelRandom random(seed);
         std::vector<float> fast(kTerrainSamples);
-        fillNoise(fast.data());
+        fillNoise(fast.data(), random);
         // The layers one cell after the other, drawing the offsets in the same order.
-        std::srand(seed);
-        const glm::vec2 o1 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+        LevelRandom again(seed);
+        const glm::vec2 o1 = again.uniform(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
         std::vector<float> n1(kTerrainSamples), plain(kTerrainSamples, 0.0f);
         for (int i = 0; i < 256; ++i)
             for (int j = 0; j < 256; ++j)
                 n1[i * 256 + j] = glm::simplex((glm::vec2(i, j) + o1) / 128.0f);
-        const glm::vec2 o2 = glm::linearRand(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
+        const glm::vec2 o2 = again.uniform(glm::vec2(-10000, -10000), glm::vec2(10000, 10000));
         for (int i = 0; i < 256; ++i)
             for (int j = 0; j < 256; ++j) {
                 const float s1 = glm::simplex((glm::vec2(i, j) + o2) / 128.0f);

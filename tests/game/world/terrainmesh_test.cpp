@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The terrain's drawn mesh, from the level's heights and the shades its seed drew.
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "assets/model.h"
 #include "game/world/terrainmesh.h"
+#include "sim/levelrandom.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ struct CpuModel : GModel {
 TEST(TerrainMesh, LeavesOutTheWallsAndShadesEachCellAsDrawn)
 {
     std::vector<float> h(kTerrainSamples);
-    std::srand(11);
-    generateHeights(h.data());
-    const std::vector<float> shades = drawTerrainShades();
+    LevelRandom random(11);
+    generateHeights(h.data(), random);
+    const std::vector<float> shades = drawTerrainShades(random);
     ASSERT_EQ(shades.size(), static_cast<size_t>(kDrawnCells * kDrawnCells));
     CpuModel terrain;
     buildTerrainTriangles(h.data(), shades, terrain);
