@@ -8,7 +8,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -358,4 +360,109 @@ TEST(SimRace, BotsRaceWithAPersonAndRestWithoutOne)
     r.pumpFor(1.0);
     for (int bot : {1, 2})
         EXPECT_EQ(r.host().players().at(bot).run, nullptr);
+}
+
+// More racers than a PLAYERS packet holds, moved by their inputs alone: some
+// walk off from the start, each its own way for its own number of steps,
+// the others stand there together (a tie, broken by number). Once every run
+// has taken its last step, each racer hears of the seven nearest by the
+// host's own runs, nearest first, stamped by those runs' steps, and never of
+// itself; a player not in its level hears of nobody, and nobody of it.
+TEST(SimRace, EachRacerHearsOfTheSevenNearestByTheHostsRuns)
+{
+    SimRace r;
+    // Keys (1 W, 2 A, 4 S, 8 D) held to the level's step `walkUntil` (from
+    // GO, some 180 steps in: held before it), and steps sent to `sendUntil`.
+    struct Racer {
+        int keys;
+        uint32_t walkUntil, sendUntil;
+    };
+    const Racer plan[] = {{8, 240, 270}, {0, 0, 300},     {1, 205, 239}, {2, 270, 311}, {0, 0, 300},
+                          {4, 220, 275}, {8 | 1, 195, 257}, {0, 0, 300}, {2 | 4, 230, 306}, {0, 0, 300}};
+    const std::vector<int> standing = {2, 5, 8, 10};  // the race numbers of the four that never walk
+    std::vector<Joiner*> racers;
+    for (size_t i = 0; i < std::size(plan); ++i)
+        racers.push_back(&r.join("R" + std::to_string(i)));
+    Joiner& idle = r.join("IDLE");  // never presses START
+    for (Joiner* j : racers)
+        j->client->start(r.now);
+    std::vector<StepFeeder> feeders(std::size(plan));
+    r.eachStep = [&] {
+        for (size_t i = 0; i < racers.size(); ++i) {
+            race::Client& c = *racers[i]->client;
+            if (const auto& round = c.round())
+                feeders[i].feed(round->round, round->go, c.hostTime(r.now),
+                                [&](uint32_t n, int32_t go, uint32_t number, const race::WireStep&) {
+                                    if (number >= plan[i].sendUntil)
+                                        return;
+                                    race::WireStep s;
+                                    s.keys = static_cast<uint8_t>(number < plan[i].walkUntil ? plan[i].keys : 0);
+                                    c.sendStep(n, go, number, s, glm::vec3(0.0f));
+                                });
+        }
+    };
+    const auto& players = r.host().players();
+    const auto runOf = [&](int number) -> const race::SimRun* {
+        const auto it = players.find(number);
+        return it != players.end() ? it->second.run.get() : nullptr;
+    };
+    ASSERT_TRUE(r.pumpUntil([&] {
+        for (size_t i = 0; i < racers.size(); ++i) {
+            const race::SimRun* run = runOf(racers[i]->client->number());
+            if (!run || run->level.steps != static_cast<long>(plan[i].sendUntil))
+                return false;
+        }
+        return true;
+    }, 2000)) << "every run took its last step";
+    ASSERT_EQ(r.host().roundInfo(r.now).phase, race::Phase::Racing);
+    const double lastStepAt = r.now;
+    r.pumpFor(3 * race::Host::kTick);
+
+    std::set<std::vector<int>> heard;
+    for (Joiner* j : racers) {
+        const int me = j->client->number();
+        SCOPED_TRACE(me);
+        const glm::vec3 from = runOf(me)->level.eye;
+        const std::vector<race::RelayedPlayer>& got = j->client->others();
+        ASSERT_GT(j->client->othersHostTime(), lastStepAt);
+        ASSERT_EQ(got.size(), static_cast<size_t>(race::kMaxRelayed));
+        std::vector<int> numbers;
+        for (size_t n = 0; n < got.size(); ++n) {
+            const race::RelayedPlayer& q = got[n];
+            EXPECT_NE(q.number, me);
+            const race::SimRun* run = runOf(q.number);
+            ASSERT_NE(run, nullptr) << q.number;
+            EXPECT_EQ(q.position, run->level.eye) << q.number;
+            EXPECT_EQ(q.step, run->roundStep()) << q.number;
+            if (n > 0) {
+                const float before = glm::distance(got[n - 1].position, from);
+                const float here = glm::distance(q.position, from);
+                EXPECT_TRUE(before < here || (before == here && got[n - 1].number < q.number))
+                    << got[n - 1].number << " then " << q.number;
+            }
+            numbers.push_back(q.number);
+        }
+        // Those left out are no nearer than the last one heard of.
+        const float last = glm::distance(got.back().position, from);
+        for (Joiner* other : racers) {
+            const int o = other->client->number();
+            if (o == me || std::find(numbers.begin(), numbers.end(), o) != numbers.end())
+                continue;
+            const float d = glm::distance(runOf(o)->level.eye, from);
+            EXPECT_TRUE(d > last || (d == last && o > got.back().number)) << o << " left out";
+        }
+        // One standing hears first of the three others standing where it does, by number.
+        if (std::find(standing.begin(), standing.end(), me) != standing.end()) {
+            std::vector<int> together;
+            for (int s : standing)
+                if (s != me)
+                    together.push_back(s);
+            EXPECT_EQ(std::vector<int>(numbers.begin(), numbers.begin() + 3), together);
+            EXPECT_EQ(got[0].position, from);
+        }
+        heard.insert(numbers);
+    }
+    EXPECT_GT(heard.size(), 1u) << "the racers hear of different sevens";
+    EXPECT_TRUE(idle.client->others().empty());
+    EXPECT_LT(idle.client->othersAt, 0.0);
 }
