@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The race host in this process, with its joiners on the loopback:
 // - late joiners: 15 players race on the real clock (the server's pace, an
-//   update every 10 ms) and 4 more press START one after another during the
-//   race; it prints the longest update of the countdown, of the race before
-//   them, and from the first late START to the last late run, and how long a
-//   late joiner's first steps waited for its run;
+//   update every 10 ms) and 4 more press START during the race, a second
+//   apart, then (on a fresh host) all at once; it prints the longest update
+//   of the countdown, of the race before them, and from the first late START
+//   to the last late run, and the longest from a late START to its run;
 // - churn: CYCLES players (200 by default) join, race a little and leave, 8 at
 //   a time, half saying BYE and half falling silent, on a simulated clock; it
 //   prints the process's resident memory (/proc/self/statm) after the first
@@ -77,7 +77,7 @@ struct Longest {
     void add(double d) { ms = std::max(ms, d); }
 };
 
-void lateJoiners()
+void lateJoiners(double apart, const char* how)
 {
     Hosted hosted;
     race::Host& host = *hosted.host;
@@ -99,7 +99,7 @@ void lateJoiners()
             const bool isLate = k >= 15;
             if (!isLate && j.client->joined() && !j.client->round())
                 j.client->start(now);
-            if (isLate && go >= 0.0 && startedAt[k - 15] < 0.0 && now >= go + 2.0 + static_cast<double>(k - 15)) {
+            if (isLate && go >= 0.0 && startedAt[k - 15] < 0.0 && now >= go + 2.0 + apart * static_cast<double>(k - 15)) {
                 startedAt[k - 15] = now;
                 j.client->start(now);
                 if (lateFrom < 0.0)
@@ -135,9 +135,9 @@ void lateJoiners()
     double waited = 0.0;
     for (int l = 0; l < 4; ++l)
         waited = std::max(waited, runAt[static_cast<size_t>(l)] - startedAt[static_cast<size_t>(l)]);
-    std::printf("late joiners (15 racing, 4 late): longest update %.1f ms in the countdown, %.1f ms racing, "
+    std::printf("15 racing, 4 late joiners %s: longest update %.1f ms in the countdown, %.1f ms racing, "
                 "%.1f ms with the late joiners; a late START to its run at most %.0f ms\n",
-                countdown.ms, racing.ms, late.ms, 1000.0 * waited);
+                how, countdown.ms, racing.ms, late.ms, 1000.0 * waited);
     std::fflush(stdout);
 }
 
@@ -199,7 +199,8 @@ int main(int argc, char** argv)
 {
     const int cycles = argc > 1 ? std::max(16, std::atoi(argv[1])) : 200;
     std::cout.setstate(std::ios::badbit);  // the links' lines: the figures go to standard output by printf
-    lateJoiners();
+    lateJoiners(1.0, "a second apart");
+    lateJoiners(0.0, "together");
     churn(cycles);
     return 0;
 }

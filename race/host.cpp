@@ -390,6 +390,7 @@ void Host::start(HostedPlayer& p, double now)
 void Host::leftLevel(HostedPlayer& p, double now)
 {
     p.inLevel = false;
+    p.waiting.reset();
     rounds.leave(p.number, now);
 }
 

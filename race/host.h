@@ -27,6 +27,7 @@
 #include <SFML/Network/IpAddress.hpp>
 #include <glm/glm.hpp>
 
+#include "race/levelbuilder.h"
 #include "race/protocol.h"
 #include "race/rounds.h"
 #include "race/simrun.h"
@@ -48,6 +49,10 @@ struct HostedPlayer {
     double startedAt = -1.0;    // the host's clock at its START taken
     bool bot = false;           // played here by the autopilot
     std::shared_ptr<SimRun> run;  // its run of the round, from its inputs (or the autopilot's)
+    // Its steps of the round before it has a run, in order, waiting for a
+    // level: played as soon as one is ready.
+    std::optional<InputRun> waiting;
+    long levelCame = 0;         // the round's step its run began at, when its steps had waited for a level
     uint32_t serial = 0;        // of its newest START or LEFT taken: older ones and repeats are ignored
     bool ackDue = false;        // a START or LEFT taken since its last ROSTER
     double heardAt = 0.0;       // the host's clock at its last packet with its token
@@ -105,6 +110,14 @@ public:
     long late = 0;
     uint64_t session;
     Rounds rounds;
+    // The levels of the round under way, built off the update's path.
+    LevelBuilder levels;
+    // Levels kept ready while a round is under way, beyond those its players
+    // still lack: a player who joins it finds one at once.
+    static constexpr size_t kSpareLevels = 2;
+    // Steps kept for a player whose level is not built yet: 10 s, as a
+    // joiner keeps those not acknowledged.
+    static constexpr size_t kWaitingSteps = 600;
 
 private:
     using Address = std::pair<uint32_t, unsigned short>;
@@ -123,7 +136,8 @@ private:
     void refuseBuild(PeerConnection& connection, const Message& hello, double now);
     bool personRaces() const;
     void prepareLevels(const RoundInfo& info);
-    std::unique_ptr<SimLevel> levelFor(const RoundInfo& info);
+    void startRun(HostedPlayer& p, const RoundInfo& info, bool waited, double now);
+    void keepWaiting(HostedPlayer& p, const InputRun& inputs);
     void start(HostedPlayer& p, double now);
     void leftLevel(HostedPlayer& p, double now);
     void leave(int number, double now);
@@ -151,11 +165,6 @@ private:
     std::map<uint32_t, std::pair<double, int>> toldOf;  // and per address: since when, how many
     std::map<uint32_t, double> versionSaid;  // "speaks protocol N" lines, per address
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them
-    // Levels of the round under way, built during its countdown one an
-    // update (a level takes some 30 ms to build), so that GO's first inputs
-    // find their levels ready instead of building them all in one update.
-    std::vector<std::unique_ptr<SimLevel>> spareLevels;
-    uint32_t spareRound = 0;
 };
 
 // A keyed 64-bit hash (SipHash-2-4) of the bytes, for tokens.

@@ -70,7 +70,12 @@ void Host::takeInputs(HostedPlayer& p, const InputRun& inputs, double now)
             ++dropped;
             return;
         }
-        p.run = std::make_shared<SimRun>(inputs.round, levelFor(info), inputs.go);
+        // Its steps wait here until a level is ready for it (none of its
+        // steps is lost meanwhile: they are played as soon as it is).
+        const bool waited = p.waiting && p.waiting->round == inputs.round;
+        keepWaiting(p, inputs);
+        startRun(p, info, waited, now);
+        return;
     }
     if (inputs.go != p.run->level.goStep) {
         ++dropped;  // one level has one GO
@@ -78,6 +83,37 @@ void Host::takeInputs(HostedPlayer& p, const InputRun& inputs, double now)
     }
     p.run->take(inputs, clockStep(info, now) + kLeadSteps);
     judgeRun(p, now);
+}
+
+void Host::startRun(HostedPlayer& p, const RoundInfo& info, bool waited, double now)
+{
+    std::unique_ptr<SimLevel> level = levels.take(info.round);
+    if (!level)
+        return;
+    const InputRun kept = std::move(*p.waiting);
+    p.waiting.reset();
+    p.levelCame = waited ? clockStep(info, now) : 0;
+    p.run = std::make_shared<SimRun>(kept.round, std::move(level), kept.go);
+    p.run->take(kept, clockStep(info, now) + kLeadSteps);
+    judgeRun(p, now);
+}
+
+void Host::keepWaiting(HostedPlayer& p, const InputRun& inputs)
+{
+    // A joiner sends every step again until its run acknowledges it (none
+    // is, without a run), but the host's own player sends each once: the
+    // steps are kept here, in order, as far as they follow on.
+    const auto end = [](const InputRun& run) { return run.first + run.steps.size(); };
+    if (!p.waiting || p.waiting->round != inputs.round || p.waiting->go != inputs.go ||
+        (inputs.first <= p.waiting->first && end(inputs) >= end(*p.waiting))) {
+        p.waiting = inputs;
+        p.waiting->steps.resize(std::min(p.waiting->steps.size(), kWaitingSteps));
+        return;
+    }
+    InputRun& kept = *p.waiting;
+    for (size_t i = 0; i < inputs.steps.size() && kept.steps.size() < kWaitingSteps; ++i)
+        if (inputs.first + i == end(kept))
+            kept.steps.push_back(inputs.steps[i]);
 }
 
 void Host::judgeRun(HostedPlayer& p, double now)
@@ -91,23 +127,44 @@ void Host::judgeRun(HostedPlayer& p, double now)
 void Host::simulate(double now)
 {
     const RoundInfo info = rounds.info(now);
-    if (info.round == 0 || info.phase == Phase::Results)
+    prepareLevels(info);
+    const bool racing = info.round != 0 && info.phase != Phase::Results;
+    // The steps that waited for a level take the levels built since, before
+    // the bots do: a person waits for no bot.
+    for (auto& [number, p] : byNumber) {
+        if (!p.waiting)
+            continue;
+        if (racing && p.waiting->round == info.round && p.inLevel && rounds.inRound(number))
+            startRun(p, info, true, now);
+        else
+            p.waiting.reset();  // nothing left to judge them for
+    }
+    if (!racing)
         return;
     const long clock = clockStep(info, now);
-    prepareLevels(info);
     runBots(info, clock, now);
     for (const RoundEntry& e : info.players) {
         HostedPlayer* p = byNumber.count(e.number) != 0 ? &byNumber[e.number] : nullptr;
         if (!p || e.time != kNotWon || !p->inLevel)
             continue;
         if (p->bot) {
-            judgeRun(*p, now);
+            if (p->run)  // none while its level is built
+                judgeRun(*p, now);
             continue;
         }
+        // Inputs waiting for their level are no lag of the player's: the
+        // wait is the host's (a build, or a queue of them when many join at
+        // once), and the inputs are here. Its run then counts as having
+        // reached the round's clock where its level came, so that it has
+        // the same 2 s as anyone to catch up (its game kept every step
+        // unacknowledged, and sends them 64 a packet): one whose inputs
+        // really lag is out 2 s after its level came.
+        if (p->waiting)
+            continue;
         // How far its inputs have got: before the first, where its level began.
         long reached = 0;
         if (p->run && p->run->round == info.round) {
-            reached = p->run->roundStep();
+            reached = std::max(p->run->roundStep(), p->levelCame);
         } else {
             const double began = std::max(p->startedAt, info.go - kCountdown);
             reached = static_cast<long>(std::floor((began - info.go) * kStepsPerSecond));
@@ -120,31 +177,17 @@ void Host::simulate(double now)
 
 void Host::prepareLevels(const RoundInfo& info)
 {
-    if (spareRound != info.round) {
-        spareLevels.clear();
-        spareRound = info.round;
-    }
-    if (info.phase != Phase::Countdown)
+    if (info.round == 0 || info.phase == Phase::Results) {
+        levels.want(0, 0, 0, scenery);  // and those left are taken apart
         return;
+    }
     size_t needed = 0;
     for (const RoundEntry& e : info.players) {
         const auto it = byNumber.find(e.number);
-        if (it != byNumber.end() && !(it->second.run && it->second.run->round == info.round))
+        if (it != byNumber.end() && e.time == kNotWon && !(it->second.run && it->second.run->round == info.round))
             ++needed;
     }
-    // One an update: the C library generator is seeded by each build, on this one thread.
-    if (spareLevels.size() < needed)
-        spareLevels.push_back(std::make_unique<SimLevel>(info.seed, scenery));
-}
-
-std::unique_ptr<SimLevel> Host::levelFor(const RoundInfo& info)
-{
-    if (spareRound == info.round && !spareLevels.empty()) {
-        std::unique_ptr<SimLevel> level = std::move(spareLevels.back());
-        spareLevels.pop_back();
-        return level;
-    }
-    return std::make_unique<SimLevel>(info.seed, scenery);
+    levels.want(info.round, info.seed, needed + kSpareLevels, scenery);
 }
 
 void Host::runBots(const RoundInfo& info, long clock, double now)
@@ -165,8 +208,12 @@ void Host::runBots(const RoundInfo& info, long clock, double now)
             p.run.reset();
             continue;  // nobody to race: nothing is simulated
         }
-        if (!p.run || p.run->round != info.round)
-            p.run = std::make_shared<SimRun>(info.round, levelFor(info), -clock);
+        if (!p.run || p.run->round != info.round) {
+            std::unique_ptr<SimLevel> level = levels.take(info.round);
+            if (!level)
+                continue;  // its run begins when its level comes, as one begins where a bot enters
+            p.run = std::make_shared<SimRun>(info.round, std::move(level), -clock);
+        }
         p.run->pilotTo(clock);
     }
 }

@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                [&](uint32_t r, int32_t go, uint32_t number, const race::WireStep& s) {
                                    f.joiner->sendStep(r, go, number, s, glm::vec3(0.0f));
                                });
+        f.host->levels.settle();  // the levels wanted, built: the same input plays the same way
         f.host->update(f.now);
         if (f.host->players().size() > static_cast<size_t>(race::kMaxNumber))
             std::abort();

@@ -15,7 +15,7 @@ declare -A sources=(
   [obj]="assets/objloader.cpp assets/filebuffer.cpp"
   [font]="gui/widgets/glyphs.cpp"
   [peer]="net/peerlink.cpp race/protocol.cpp race/rounds.cpp race/board.cpp race/host.cpp race/client.cpp
-          race/hostsim.cpp race/inputqueue.cpp race/simrun.cpp sim/*.cpp assets/objloader.cpp assets/filebuffer.cpp assets/mesh.cpp"
+          race/hostsim.cpp race/inputqueue.cpp race/simrun.cpp race/levelbuilder.cpp sim/*.cpp assets/objloader.cpp assets/filebuffer.cpp assets/mesh.cpp"
 )
 declare -A libs=([obj]="" [font]="" [peer]="-I/usr/include/bullet -lsfml-network -lsfml-system -lBulletDynamics -lBulletCollision -lLinearMath")
 status=0

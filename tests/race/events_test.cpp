@@ -162,6 +162,7 @@ TEST(RaceEvents, RoundNumbersPastSixteenBitsKeepCarriedPlayersRacing)
     inputs.round = next.round;
     inputs.go = static_cast<int32_t>(std::lround((next.go - now) * 60.0));
     inputs.steps.push_back(race::WireStep());
+    host.levels.settle();  // its level built
     host.localInputs(inputs, now);
     ASSERT_NE(host.players().at(1).run, nullptr);
     EXPECT_EQ(host.players().at(1).run->round, next.round);

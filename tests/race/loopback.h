@@ -146,6 +146,9 @@ struct Race {
     {
         if (eachStep)
             eachStep();
+        // The clock here runs far ahead of a level's build: the levels the
+        // host wants are built between two of its steps.
+        hosting->host.levels.settle();
         hosting->host.update(now);
         for (auto& j : joiners)
             if (j->client)

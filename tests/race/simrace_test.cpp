@@ -466,3 +466,95 @@ TEST(SimRace, EachRacerHearsOfTheSevenNearestByTheHostsRuns)
     EXPECT_TRUE(idle.client->others().empty());
     EXPECT_LT(idle.client->othersAt, 0.0);
 }
+
+// Players who START while no level is ready (the builder held back, the
+// spares gone) have their inputs kept, every step, and are not lagged out
+// while they wait however long the build takes: a joiner (which sends every
+// step again until its run has it) and the host's own player (each step
+// once); a bot entering then waits too. Once their levels come, their runs
+// play every step kept and catch up with the clock; one whose inputs stopped
+// before its level came is out 2 s after it came, as anyone 2 s behind is.
+TEST(SimRace, InputsWaitForALevelBuiltLateAndLagOutOnlyAfterItComes)
+{
+    SimRace r;
+    race::Host& host = r.host();
+    const int hosty = host.addLocalPlayer("HOSTY", r.now);
+    Joiner& ann = r.join("ANN");
+    ann.client->start(r.now);
+    StepFeeder annSteps;
+    r.eachStep = [&] { annSteps.feed(*ann.client, r.now); };
+    ASSERT_TRUE(r.pumpUntil([&] { return host.roundInfo(r.now).phase == race::Phase::Racing; }));
+    r.pumpFor(0.5);
+    const uint32_t round = host.roundInfo(r.now).round;
+    host.levels.pause(true);
+    host.levels.settle();  // a build under way ends
+    while (host.levels.take(round))
+        ;
+
+    Joiner& bob = r.join("BOB");
+    Joiner& cat = r.join("CAT");
+    const race::WireStep walk{1, 0, glm::vec2(2.0f, 0.0f), {}};  // W held, turning
+    StepFeeder bobSteps, catSteps, hostySteps;
+    for (StepFeeder* f : {&bobSteps, &catSteps, &hostySteps})
+        f->step = walk;
+    bool catSends = true;
+    r.eachStep = [&] {
+        annSteps.feed(*ann.client, r.now);
+        bobSteps.feed(*bob.client, r.now);
+        if (catSends)
+            catSteps.feed(*cat.client, r.now);
+        const race::RoundInfo info = host.roundInfo(r.now);
+        hostySteps.feed(info.round, info.go, r.now, [&](uint32_t n, int32_t go, uint32_t number, const race::WireStep& s) {
+            host.localInputs({n, go, number, {s}}, r.now);
+        });
+    };
+    bob.client->start(r.now);
+    cat.client->start(r.now);
+    host.localStart(r.now);
+    host.addBots(1, r.now);  // enters the round, and waits for its level too
+    r.pumpFor(1.5);
+    catSends = false;
+    r.pumpFor(1.5);  // 3 s without a level: more than the 2 s of the lag rule
+    const auto& players = host.players();
+    for (int number : {hosty, bob.client->number(), cat.client->number()}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(r.entry(number).time, race::kNotWon) << "not lagged out for the host's build";
+        EXPECT_EQ(players.at(number).run, nullptr);
+        ASSERT_TRUE(players.at(number).waiting.has_value());
+    }
+    EXPECT_EQ(players.at(hosty).waiting->steps.size(), hostySteps.next) << "every step the host's own player sent";
+    const auto botEntry = std::find_if(players.begin(), players.end(), [](const auto& e) { return e.second.bot; });
+    ASSERT_NE(botEntry, players.end());
+    const int bot = botEntry->first;
+    EXPECT_TRUE(host.rounds.inRound(bot));
+    EXPECT_EQ(players.at(bot).run, nullptr);
+    EXPECT_EQ(players.at(bob.client->number()).waiting->steps.size(), static_cast<size_t>(race::kMaxSteps))
+        << "a joiner's oldest steps, sent again";
+
+    host.levels.pause(false);
+    const double came = r.now;
+    ASSERT_TRUE(r.pumpUntil([&] {
+        return players.at(hosty).run && players.at(bob.client->number()).run && players.at(cat.client->number()).run &&
+               players.at(bot).run;
+    }, 10));
+    r.pumpFor(1.0);
+    const race::RoundInfo info = host.roundInfo(r.now);
+    const long clock = static_cast<long>(std::floor((r.now - info.go) * race::kStepsPerSecond));
+    for (int number : {hosty, bob.client->number()}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(r.entry(number).time, race::kNotWon);
+        const race::SimRun& run = *players.at(number).run;
+        EXPECT_GE(run.roundStep(), clock - 5) << "caught up with the clock";
+        // Every step played, in order, from the level's first: where a level
+        // alone goes with the same steps.
+        SimLevel alone(kSeed, shippedModels());
+        alone.goStep = run.level.goStep;
+        while (alone.steps < run.level.steps)
+            alone.play(race::fromWire(walk));
+        EXPECT_EQ(run.level.eye, alone.eye);
+        EXPECT_GT(glm::distance(run.level.eye, glm::vec3(kStartX, run.level.eye.y, kStartZ)), 1.0f) << "it walked";
+    }
+    ASSERT_TRUE(r.pumpUntil([&] { return r.entry(cat.client->number()).time == race::kLaggedOut; }, 1000));
+    EXPECT_GE(r.now - came, 2.0 - 0.05) << "its wait was no lag of its own";
+    EXPECT_LE(r.now - came, 2.0 + 0.1);
+}

@@ -421,6 +421,7 @@ struct TwoSeats {
             now += step;
             if (joiner)
                 joiner->update(now);
+            host->host.levels.settle();  // built between two steps of a clock that runs ahead of them
             host->update(now);
         }
     }
