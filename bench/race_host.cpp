@@ -5,10 +5,11 @@
 //   apart, then (on a fresh host) all at once; it prints the longest update
 //   of the countdown, of the race before them, and from the first late START
 //   to the last late run, and the longest from a late START to its run;
-// - churn: CYCLES players (200 by default) join, race a little and leave, 8 at
-//   a time, half saying BYE and half falling silent, on a simulated clock; it
-//   prints the process's resident memory (/proc/self/statm) after the first
-//   8 and after them all.
+// - churn (first): CYCLES players (200 by default) join, race a little and
+//   leave, 8 at a time, half saying BYE and half falling silent, on a
+//   simulated clock; it prints the process's resident memory
+//   (/proc/self/statm) after the first 8 and after them all, and what the
+//   host's tables still hold.
 //   bench/race_host [CYCLES]
 #include <algorithm>
 #include <chrono>
@@ -186,10 +187,16 @@ void churn(int cycles)
     const double before = residentMegabytes();
     for (int first = 8; first < cycles; first += 8)
         churnGroup(hosted, first, std::min(8, cycles - first), now);
+    for (const double until = now + 6.0; now < until; now += 0.05)
+        hosted.host->update(now);  // past the 5 s the host remembers a line about a player for
     const double after = residentMegabytes();
+    hosted.host->levels.settle();
+    const race::Host::Held held = hosted.host->held();
+    const size_t entries = held.players + held.runs + held.waiting + held.saidAbout + held.toldOf + held.versionSaid +
+                           held.formerNames + held.levels + held.roundEntries;
     std::printf("churn: %d players joined, raced and left, 8 at a time: resident %.1f MB after the first 8, "
-                "%.1f MB after them all (%+.1f MB); the host holds %zu players\n",
-                cycles, before, after, after - before, hosted.host->players().size());
+                "%.1f MB after them all (%+.1f MB); the host holds %zu entries in its tables\n",
+                cycles, before, after, after - before, entries);
     std::fflush(stdout);
 }
 
@@ -199,8 +206,8 @@ int main(int argc, char** argv)
 {
     const int cycles = argc > 1 ? std::max(16, std::atoi(argv[1])) : 200;
     std::cout.setstate(std::ios::badbit);  // the links' lines: the figures go to standard output by printf
+    churn(cycles);  // first, in a process that has built nothing yet
     lateJoiners(1.0, "a second apart");
     lateJoiners(0.0, "together");
-    churn(cycles);
     return 0;
 }

@@ -496,6 +496,30 @@ void Host::sendToPlayers(double now)
     }
 }
 
+Host::Held Host::held() const
+{
+    Held h;
+    h.players = byNumber.size();
+    for (const auto& [number, p] : byNumber) {
+        h.runs += p.run ? 1 : 0;
+        h.waiting += p.waiting ? 1 : 0;
+    }
+    h.saidAbout = saidAbout.size();
+    h.toldOf = toldOf.size();
+    h.versionSaid = versionSaid.size();
+    h.formerNames = formerNames.size();
+    h.levels = levels.ready();
+    h.roundEntries = rounds.held();
+    return h;
+}
+
+bool Host::Held::operator==(const Held& o) const
+{
+    return players == o.players && runs == o.runs && waiting == o.waiting && saidAbout == o.saidAbout &&
+           toldOf == o.toldOf && versionSaid == o.versionSaid && formerNames == o.formerNames && levels == o.levels &&
+           roundEntries == o.roundEntries;
+}
+
 void Host::forget(double now)
 {
     for (auto it = saidAbout.begin(); it != saidAbout.end();)
@@ -504,6 +528,15 @@ void Host::forget(double now)
         it = now - it->second >= kSayEvery ? versionSaid.erase(it) : std::next(it);
     for (auto it = toldOf.begin(); it != toldOf.end();)
         it = now - it->second.first >= kSayEvery ? toldOf.erase(it) : std::next(it);
+    // A name of a player gone is kept while the round's board lists it, and
+    // no longer: a number is soon another player's.
+    const RoundInfo info = rounds.info(now);
+    for (auto it = formerNames.begin(); it != formerNames.end();) {
+        const int number = it->first;
+        const bool listed = std::any_of(info.players.begin(), info.players.end(),
+                                        [number](const RoundEntry& e) { return e.number == number; });
+        it = listed ? std::next(it) : formerNames.erase(it);
+    }
 }
 
 namespace {

@@ -104,6 +104,18 @@ public:
     RoundInfo roundInfo(double now) const { return rounds.info(now); }
     std::vector<RelayedPlayer> nearest(int number) const;
 
+    // What the host keeps, table by table: once players have come and gone,
+    // and the lines about them are old, nothing of theirs is left in any.
+    struct Held {
+        size_t players = 0, runs = 0, waiting = 0;  // players, their runs, those with steps waiting for a level
+        size_t saidAbout = 0, toldOf = 0, versionSaid = 0;  // lines said, per player's address and per address
+        size_t formerNames = 0;                             // names of players gone
+        size_t levels = 0;                                  // built ahead, not yet taken
+        size_t roundEntries = 0;                            // the rounds' players, next and gone
+        bool operator==(const Held& o) const;
+    };
+    Held held() const;
+
     // Packets dropped for failing a check (wrong token, malformed, a lie),
     // and those that came late or were replaced (a normal network's doing).
     long dropped = 0;

@@ -70,6 +70,8 @@ public:
     RoundInfo info(double now) const;
     // The board of the round, best first: winners by time, then DNF.
     std::vector<BoardLine> board() const;
+    // Entries kept: the round's players, those in the next, those gone.
+    size_t held() const { return players.size() + next.size() + gone.size(); }
 
 private:
     void begin(double now);
