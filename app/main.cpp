@@ -16,6 +16,7 @@
 #include "core/diagnostics.h"
 #include "core/display.h"
 #include "core/events.h"
+#include "core/framecapture.h"
 #include "core/frameloop.h"
 #include "core/fullscreen.h"
 #include "core/framestats.h"
@@ -35,6 +36,7 @@
 #include "game/screens/title.h"
 #include "gui/handler.h"
 #include "gui/widgets/frameoverlay.h"
+#include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
 
 namespace {
@@ -51,19 +53,20 @@ public:
     bool requested = false;
 };
 
-// The frame just drawn, before it is shown: as the window holds it.
-void saveShownFrame(const sf::Window& window)
+// The frame just drawn, before it is shown, as it will be shown. A file
+// that could not be written is said on standard output and on screen.
+void saveShownFrame(const sf::Window& window, GNotice& notice)
 {
     const int w = static_cast<int>(window.getSize().x), h = static_cast<int>(window.getSize().y);
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::vector<uint8_t> pixels = readShownFrame(w, h);
     std::string why;
     const std::string path = saveScreenshot(screenshotFolder(), std::time(nullptr), w, h, pixels, why);
-    if (path.empty())
+    if (path.empty()) {
         std::cout << "Screenshot not saved: " << why << std::endl;
-    else
+        notice.show("SCREENSHOT NOT SAVED", 4.0);
+    } else {
         std::cout << "Screenshot saved to " << path << std::endl;
+    }
 }
 
 // F11 (or the fullscreen key) switches between the window and the whole screen; the next start
@@ -127,7 +130,7 @@ public:
         gHandler.drawFrame();
         if (screenshotKey.requested) {
             screenshotKey.requested = false;
-            saveShownFrame(window);
+            saveShownFrame(window, *notice);
         }
         window.display();
         const auto shown = std::chrono::steady_clock::now();
@@ -149,6 +152,7 @@ public:
     FrameStats stats;
     bool pressStart = false;
     GFrameOverlay* overlay = nullptr;
+    GNotice* notice = nullptr;
     ScreenshotKey screenshotKey;
 
 private:
@@ -262,8 +266,12 @@ int main(int argc, char** argv)
     overlay.toggleKey = [] { return boundKey(Action::FrameFigures); };
     overlay.scaleIsAuto = [] { return gSettings.renderScale == kAutoRenderScale; };
 
+    GNotice notice;
+    gHandler.layerElements[4].push_back(&notice);
+
     WindowDriver driver(window, game, frameLimit);
     driver.overlay = &overlay;
+    driver.notice = &notice;
     const char* autoStart = std::getenv("QUORREL_START");
     driver.pressStart = autoStart && std::string(autoStart) == "1";
     runFrameLoop(game, driver);

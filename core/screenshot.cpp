@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/screenshot.h"
 
+#include "core/pngencode.h"
 #include "core/userdirs.h"
 
 #include <cerrno>
@@ -8,10 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sstream>
-
-#include <SFML/Graphics/Image.hpp>
-#include <SFML/System/Err.hpp>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +39,15 @@ bool makeFolders(const std::string& folder, std::string& why)
         return false;
     }
     return true;
+}
+
+// The process's file creation mask. Reading it means setting it, so it is put
+// back at once (no thread of the game makes files meanwhile).
+mode_t creationMask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
 }
 
 }  // namespace
@@ -76,28 +83,59 @@ std::string saveScreenshot(const std::string& folder, std::time_t t, int width, 
     }
     if (!makeFolders(folder, why))
         return "";
-    sf::Image image;
-    image.create(static_cast<unsigned>(width), static_cast<unsigned>(height), bottomUp.data());
-    image.flipVertically();
-    // The image library picks the format by the name's extension. Its own
-    // complaint is kept quiet: the caller says it in one line.
-    const std::string temporary = folder + "/.quorrel-screenshot-" + std::to_string(getpid()) + ".png";
-    std::ostringstream libraryMessage;
-    std::streambuf* previous = sf::err().rdbuf(libraryMessage.rdbuf());
-    const bool saved = image.saveToFile(temporary);
-    sf::err().rdbuf(previous);
-    if (!saved) {
-        std::remove(temporary.c_str());
-        why = "cannot write into \"" + folder + "\"";
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+        std::memcpy(&topDown[y * rowBytes], &bottomUp[(static_cast<size_t>(height) - 1 - y) * rowBytes], rowBytes);
+    const std::vector<uint8_t> png = encodePngRgb(width, height, topDown);
+    if (png.empty()) {
+        why = "the picture could not be encoded";
         return "";
     }
-    const std::string path = folder + "/" + screenshotName(folder, t);
-    // link() never replaces a file: a name taken meanwhile just fails.
-    if (link(temporary.c_str(), path.c_str()) != 0) {
-        why = "cannot name the file \"" + path + "\" (" + std::strerror(errno) + ")";
-        std::remove(temporary.c_str());
+
+    // A file made here and now (O_EXCL through mkostemps), never one found:
+    // a pipe at a fixed name would block the open for good.
+    std::string temporary = folder + "/.quorrel-screenshot-XXXXXX.png";
+    const int fd = mkostemps(&temporary[0], 4, O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot write into \"" + folder + "\" (" + std::strerror(errno) + ")";
         return "";
     }
-    std::remove(temporary.c_str());
+    int error = fchmod(fd, 0644 & ~creationMask()) == 0 ? 0 : errno;
+    for (size_t written = 0; error == 0 && written < png.size();) {
+        const ssize_t n = write(fd, png.data() + written, png.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            written += static_cast<size_t>(n);
+    }
+    // On the disk before it is named: some file systems report a full disk
+    // only when the data goes out.
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        why = "cannot write into \"" + folder + "\" (" + std::strerror(error) + ")";
+        return "";
+    }
+    // link() never replaces a file: a name taken meanwhile just fails, and
+    // the next free one is tried.
+    std::string path;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        path = folder + "/" + screenshotName(folder, t);
+        if (link(temporary.c_str(), path.c_str()) == 0)
+            break;
+        error = errno;
+        path.clear();
+        if (error != EEXIST)
+            break;
+    }
+    unlink(temporary.c_str());
+    if (path.empty())
+        why = "cannot name the file in \"" + folder + "\" (" + std::strerror(error) + ")";
     return path;
 }

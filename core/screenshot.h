@@ -16,7 +16,9 @@ std::string screenshotFolder();
 std::string screenshotName(const std::string& folder, std::time_t t);
 
 // Writes the pixels (RGBA, width x height, bottom row first as GL reads
-// them) right way up into folder (made if missing), through a temporary file
-// renamed to a name no file has yet. Returns the path, or empty with why set.
+// them) right way up as an opaque RGB PNG into folder (made if missing):
+// into a temporary file made there, flushed to the disk, then linked to a
+// name no file has yet. Returns the path, or empty with why set (the
+// system's reason, as "No space left on device"); a failure leaves no file.
 std::string saveScreenshot(const std::string& folder, std::time_t t, int width, int height,
                            const std::vector<uint8_t>& bottomUp, std::string& why);
