@@ -21,12 +21,14 @@
 #include "core/fullscreen.h"
 #include "core/framestats.h"
 #include "core/game.h"
+#include "core/renderer.h"
 #include "core/rendersetup.h"
 #include "core/screenshot.h"
 #include "core/windowicon.h"
 #include "assets/audio.h"
 #include "game/play/game.h"
 #include "game/play/scenequality.h"
+#include "game/play/slowpicture.h"
 #include "game/racing/race.h"
 #include "game/files/settings.h"
 #include "game/input/bindings.h"
@@ -68,6 +70,11 @@ void saveShownFrame(const sf::Window& window, GNotice& notice)
         std::cout << "Screenshot saved to " << path << std::endl;
     }
 }
+
+// Said once a run when antialiasing keeps a level below real time
+// (game/play/slowpicture.h). OFF in OPTIONS acts at once, but the window
+// keeps its samples until the next start.
+const char* const kSlowCaption = "SLOW: ANTIALIASING OFF IN OPTIONS WILL HELP, FULLY AFTER A RESTART";
 
 // F11 (or the fullscreen key) switches between the window and the whole screen; the next start
 // opens the way the game was left.
@@ -136,8 +143,15 @@ public:
         const auto shown = std::chrono::steady_clock::now();
         const std::chrono::duration<double, std::milli> work = shown - start;
         noteLevelShown(shown);
-        if (dynamic_cast<GamePlaying*>(game.currentState()))
+        if (dynamic_cast<GamePlaying*>(game.currentState())) {
             quality.levelFrame(work.count());
+            if (slowPicture.frame(realMs, gHandler.sceneInUse().samples)) {
+                std::cout << "The game runs at " << static_cast<int>(100.0 * slowPicture.share() + 0.5)
+                          << " % of real time with antialiasing: ANTIALIASING OFF in OPTIONS will help"
+                             " (fully after a restart)" << std::endl;
+                notice->show(kSlowCaption, 10.0);
+            }
+        }
         if (overlay)
             overlay->recordFrame(work.count(), realMs, true);
         if (stats.add(work.count(), realMs))
@@ -163,6 +177,7 @@ private:
             return;  // no level, or its first frame is already counted
         reportedStart = level->constructionStart;
         quality.levelStarted();
+        slowPicture.levelStarted();
         const std::chrono::duration<double, std::milli> ms = shown - level->constructionStart;
         stats.levelShown(ms.count());
     }
@@ -170,6 +185,7 @@ private:
     SfmlGamepad pad;
     PadKeys padKeys;
     SceneQuality quality;
+    SlowPictureWatch slowPicture;
     std::chrono::steady_clock::time_point reportedStart{};
     std::chrono::steady_clock::time_point lastFrame{};
     sf::Window& window;
@@ -203,14 +219,22 @@ int main(int argc, char** argv)
     gHandler.cursorHidden = false;
     std::srand(static_cast<unsigned>(std::clock()));
 
+    // No antialiasing chosen yet (a first start): the renderer decides, and
+    // the choice is kept. Asked of a small context of its own, so that the
+    // window opens once, with the samples it keeps.
+    if (!gSettings.antialiasingChosen) {
+        std::cout << chooseAntialiasingByRenderer(gSettings, probeRenderer()) << std::endl;
+        saveUserSettings(false);  // a file that cannot be kept is said when the player saves
+    }
+
     sf::ContextSettings settings;
     settings.depthBits = 24;
     settings.stencilBits = 8;
-    // The window's own samples: 4, unless the player turned antialiasing off.
-    // Then a window without multisampling spares clearing and showing four
-    // samples a pixel, most of a frame at full screen on a software renderer.
-    // A change in OPTIONS acts at once through the off-screen scene; the
-    // window follows at the next start.
+    // The window's own samples: 4, unless antialiasing is off. Then a window
+    // without multisampling spares clearing and showing four samples a
+    // pixel, most of a frame at full screen on a software renderer. A change
+    // in OPTIONS acts at once through the off-screen scene; the window
+    // follows at the next start.
     settings.antialiasingLevel = gSettings.antialiasing == 0 ? 0 : 4;
     settings.majorVersion = 3;
     settings.minorVersion = 3;

@@ -21,10 +21,11 @@ dir=$(bash tools/build.sh)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A settings and data folder of its own: the player's field of view, ghosts or
-# records would change the picture.
+# records would change the picture. Antialiasing named: a first start on the
+# virtual server's software renderer would turn it off.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 mkdir -p "$XDG_CONFIG_HOME/quorrel"
-echo "fov = 90" >"$XDG_CONFIG_HOME/quorrel/settings.ini"
+printf 'fov = 90\nantialiasing = 4\n' >"$XDG_CONFIG_HOME/quorrel/settings.ini"
 echo "Running seed $seed under a virtual X server to $seconds s of play ..."
 # Frames enough to reach the moment (one step a frame at most) and a margin to take the picture in.
 QUORREL_SEED=$seed QUORREL_START=1 QUORREL_AUTOPILOT=1 QUORREL_FRAMES=$(( (seconds + 10) * 60 )) \

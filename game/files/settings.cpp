@@ -318,8 +318,10 @@ Settings loadSettings(const std::string& path, bool* readable)
                 s.padSensitivity = static_cast<int>(v);
         } else if (ok && key == "antialiasing") {
             ok = parseInt(value, v) && oneOf(v, {4, 2, 0});
-            if (ok)
+            if (ok) {
                 s.antialiasing = static_cast<int>(v);
+                s.antialiasingChosen = true;
+            }
         } else if (ok && key == "render_scale") {
             ok = value == "auto" || (parseInt(value, v) && oneOf(v, {100, 75, 50}));
             if (ok)
@@ -359,7 +361,7 @@ Settings loadSettings(const std::string& path, bool* readable)
     return s;
 }
 
-bool saveSettings(const std::string& path, const Settings& s)
+bool saveSettings(const std::string& path, const Settings& s, bool sayFailure)
 {
     std::string text;
     for (const char* key : kKeys)
@@ -367,7 +369,7 @@ bool saveSettings(const std::string& path, const Settings& s)
     for (Action a : kActions)
         text += settingLine(actionSetting(a), s) + "\n";
     const bool ok = !path.empty() && writeFileAtomically(path, text);
-    if (!ok)
+    if (!ok && sayFailure)
         std::cout << "Settings not saved: cannot write \"" << path << "\"" << std::endl;
     return ok;
 }
@@ -389,8 +391,8 @@ void loadUserSettings()
     gSettings = loadSettings(path, &userFileWritable);
 }
 
-void saveUserSettings()
+void saveUserSettings(bool sayFailure)
 {
     if (userFileWritable)
-        saveSettings(settingsPath(), gSettings);
+        saveSettings(settingsPath(), gSettings, sayFailure);
 }

@@ -31,6 +31,11 @@ struct Settings {
     int padSensitivity = 120;  // degrees per second a pad's right stick turns at full tilt: 60, 90, 120, 180 or 240
     Bindings keys = defaultBindings();  // distinct, each one bindable
     int antialiasing = 4;      // samples per pixel of the 3D layers: 4, 2 or 0 (none)
+    // Whether antialiasing is the player's (or was kept from a first start):
+    // set when the file named it. Unset, the game chooses it by the renderer
+    // at its start (game/play/scenequality.h). Not compared: it tells where
+    // the value came from, not what it is.
+    bool antialiasingChosen = false;
     int renderScale = kAutoRenderScale;  // the 3D layers' scale, per cent: 100, 75 or 50, or AUTO
 
     bool operator==(const Settings& o) const
@@ -65,15 +70,15 @@ constexpr size_t kMaxSettingsBytes = 64 * 1024;
 constexpr int kMaxNamedLines = 10;
 Settings loadSettings(const std::string& path, bool* readable = nullptr);
 // Writes all settings to a temporary file, flushed to the disk and closed,
-// then renamed over the old one. Returns false (after one line saying so)
-// when that was not possible.
-bool saveSettings(const std::string& path, const Settings& s);
+// then renamed over the old one. Returns false (after one line saying so,
+// unless told to be quiet) when that was not possible.
+bool saveSettings(const std::string& path, const Settings& s, bool sayFailure = true);
 
 // The player's settings at start-up and when they change: where no file can
 // be kept (no configuration folder known) or the file there could not be
 // read, this is said once and nothing is ever written.
 void loadUserSettings();
-void saveUserSettings();
+void saveUserSettings(bool sayFailure = true);
 // Whether a seed text is a usable level seed (digits, at most 4294967295).
 bool validSeed(const std::string& text);
 // Whether a text can be a player's name: 1 to kMaxNameLength printable ASCII

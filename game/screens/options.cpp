@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/screens/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -8,11 +9,13 @@
 #include <string>
 
 #include "assets/audio.h"
+#include "game/play/scenequality.h"
 #include "game/racing/race.h"
 #include "game/screens/controls.h"
 #include "game/screens/screenlayout.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
+#include "gui/scenetarget.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/dropdown.h"
 #include "gui/widgets/text.h"
@@ -54,6 +57,14 @@ std::string antialiasingText(int samples)
     return samples ? std::to_string(samples) + "X" : "OFF";
 }
 
+// What the setting draws at, among the choices: a count the driver rounds
+// (2 drawn at 4) shows as what it gives, else as the most samples offered.
+int shownAntialiasing(int setting, const std::vector<int>& offered)
+{
+    const int given = setting > 1 ? GameOptions::samplesGiven(setting) : 0;
+    return std::find(offered.begin(), offered.end(), given) != offered.end() ? given : offered.front();
+}
+
 std::string renderScaleText(int percent)
 {
     return percent == kAutoRenderScale ? "AUTO" : std::to_string(percent) + " %";
@@ -70,6 +81,8 @@ GText* caption(const std::string& text, float x, float y, float scale, const glm
 }
 
 }  // namespace
+
+std::function<int(int)> GameOptions::samplesGiven = SceneTarget::samplesFor;
 
 GameOptions::GameOptions()
 {
@@ -125,7 +138,13 @@ GameOptions::GameOptions()
     volume = addChoice("MUSIC VOLUME %", rowY(5), {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
     renderScale =
         addChoice("RENDER SCALE", rowY(6), {"AUTO", "100 %", "75 %", "50 %"}, renderScaleText(s.renderScale));
-    antialiasing = addChoice("ANTIALIASING", rowY(7), {"4X", "2X", "OFF"}, antialiasingText(s.antialiasing));
+    // Only the counts the driver gives: a 2X that draws at 4 would be a choice that is none.
+    const std::vector<int> offered = offeredAntialiasing(samplesGiven);
+    std::vector<std::string> samples;
+    for (int n : offered)
+        samples.push_back(antialiasingText(n));
+    antialiasing =
+        addChoice("ANTIALIASING", rowY(7), samples, antialiasingText(shownAntialiasing(s.antialiasing, offered)));
     fov = addChoice("FIELD OF VIEW", rowY(8), {"45", "60", "75", "90"}, std::to_string(s.fov));
     invertY = addChoice("INVERT MOUSE Y", rowY(9), {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
     sensitivity = addChoice("MOUSE SENSITIVITY", rowY(10), {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
@@ -153,7 +172,7 @@ GTextField* GameOptions::addField(const char* text, float y, const std::string& 
     return field;
 }
 
-GDropDown* GameOptions::addChoice(const char* text, float y, std::initializer_list<const char*> options,
+GDropDown* GameOptions::addChoice(const char* text, float y, const std::vector<std::string>& options,
                                   const std::string& selected)
 {
     addElement(caption(text, kCaptionX, y + 3.0f, 2.0f, glm::vec4(1)), 3, true);
@@ -162,7 +181,7 @@ GDropDown* GameOptions::addChoice(const char* text, float y, std::initializer_li
     choice->width = kWidgetWidth;
     choice->height = kRow;
     choice->color = glm::vec4(0.2f, 0.25f, 0.45f, 1.0f);
-    for (const char* o : options)
+    for (const std::string& o : options)
         choice->addOption(o);
     choice->selected = selected;
     addElement(choice, 3, true);

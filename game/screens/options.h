@@ -8,8 +8,10 @@
 // field that takes digits, with paste and copy), CONTROLS (the keys, on a
 // screen of their own), and BACK (or Escape). Leaving by either keeps what
 // changed.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/game.h"
 #include "game/files/settings.h"
@@ -35,6 +37,10 @@ public:
     // level, which waits through the options and CONTROLS, and goes with
     // them should the game end there).
     std::unique_ptr<GameState> returnTo;
+
+    // The samples the driver gives when asked for a count, for the
+    // ANTIALIASING choices: SceneTarget::samplesFor unless a test sets another.
+    static std::function<int(int)> samplesGiven;
 
     GDropDown* sensitivity = nullptr;
     GDropDown* invertY = nullptr;
@@ -62,6 +68,6 @@ private:
     // left so, the name is not changed.
     std::string shownName;
     GTextField* addField(const char* caption, float y, const std::string& text);
-    GDropDown* addChoice(const char* caption, float y, std::initializer_list<const char*> options,
+    GDropDown* addChoice(const char* caption, float y, const std::vector<std::string>& options,
                          const std::string& selected);
 };

@@ -10,7 +10,9 @@ source "$(dirname "$0")/lib.sh"
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 mkdir -p "$(dirname "$settings")"
-printf 'key_forward = z\n' > "$settings"
+# With the antialiasing named: a first start without it writes the file,
+# keeping the renderer's choice.
+printf 'key_forward = z\nantialiasing = 0\n' > "$settings"
 
 eyes() { grep '^eye ' "$WORK/run.out"; }
 eye_lines() { eyes | wc -l; }

@@ -17,7 +17,8 @@ SERVER_PID=$!
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
-# 143-165, its "90" row 231-253, antialiasing 173-195 (its "2X" 217-239),
+# 143-165, its "90" row 231-253, antialiasing 173-195 (its "4X" 195-217; this
+# software renderer gives 4 samples for 2, so the list holds 4X and OFF alone),
 # render scale 203-225 (its "50 %" 291-313), name field 293-315, seed field
 # 383-405, BACK 410-435, START 125-150.
 # Within one screen no wait is needed between inputs: the game takes X events
@@ -31,7 +32,9 @@ check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 422 85,85
 xdotool mousemove --window "$win" 650 154 click 1
 xdotool mousemove --window "$win" 650 242 click 1
 xdotool mousemove --window "$win" 650 184 click 1
-xdotool mousemove --window "$win" 650 228 click 1
+settle "$win" "$WORK/samples.png" 750 206 112,121,157 2 || fail "the antialiasing list unfolds"
+check "it offers no 2X: two rows, then the music volume's box" looks "$WORK/samples.png" 750 250 51,64,115 2
+xdotool mousemove --window "$win" 650 206 click 1
 xdotool mousemove --window "$win" 650 214 click 1
 xdotool mousemove --window "$win" 650 302 click 1
 xdotool mousemove --window "$win" 650 394 click 1
@@ -50,7 +53,7 @@ check "the settings file holds the field of view" grep -qx 'fov = 90' "$settings
 check "and the seed" grep -qx 'seed = 4242' "$settings"
 check "and the server to race with" grep -qx "peer = 127.0.0.1:$sport" "$settings"
 check "and the name, in capitals" grep -qx 'name = ZED' "$settings"
-check "and the antialiasing" grep -qx 'antialiasing = 2' "$settings"
+check "and the antialiasing (a first start here chose 0)" grep -qx 'antialiasing = 4' "$settings"
 check "and the render scale" grep -qx 'render_scale = 50' "$settings"
 wait_for_line "$WORK/run.out" "^Connecting to 127.0.0.1:$sport\$" || fail "BACK starts racing with that server"
 check "racing on a port of its own" grep -qE '^Racing on port [0-9]+$' "$WORK/run.out"

@@ -3,7 +3,10 @@
 # The quality settings as seen: the same level, from the same spot, at
 # render_scale 100 and 50 shows the same sky and terrain in the same places
 # and the same HUD text pixel for pixel; with antialiasing 0 the terrain's
-# edge against the sky has no blended pixels, where the default 4x has many.
+# edge against the sky has no blended pixels, where 4x has many. A first
+# start (no antialiasing in the settings) on this software renderer opens
+# its window without multisampling, draws hard edges, says so in one line
+# and keeps antialiasing = 0; a file saying 4 keeps 4x.
 source "$(dirname "$0")/lib.sh"
 
 # ppm FILE X Y W H: the box's pixels as plain text ("P3 w h 255 r g b ...").
@@ -108,13 +111,23 @@ still_picture() {
   check "closed with status 0 ($label, got $STATUS)" test "$STATUS" = 0
 }
 
-still_picture full "render_scale = 100"
-still_picture half "render_scale = 50"
+still_picture full "antialiasing = 4" "render_scale = 100"
+still_picture half "antialiasing = 4" "render_scale = 50"
 still_picture hard "antialiasing = 0" "render_scale = 100"
+still_picture first "render_scale = 100"
+
+# The renderer chooses only when the settings name no antialiasing.
+check "a file saying 4 opens a window of 4 samples" grep -qx 'antialiasing level:4' "$WORK/full.out"
+check "and keeps it, saying nothing of the renderer" bash -c "! grep -q '^The renderer' '$WORK/full.out'"
+said=$(grep -c '^The renderer "[^"]*" draws in software: ANTIALIASING starts OFF' "$WORK/first.out")
+check "a first start on a software renderer says so in one line ($said)" test "$said" = 1
+check "and opens its window without multisampling" grep -qx 'antialiasing level:0' "$WORK/first.out"
+check "and keeps antialiasing off for the starts after it" grep -qx 'antialiasing = 0' "$settings"
+check "beside the other settings" grep -qx 'render_scale = 100' "$settings"
 
 # Sky and terrain at every setting: the sky across a band above the
 # hills, the terrain filling most of the lower part.
-for label in full half hard; do
+for label in full half hard first; do
   read -r sky _ < <(census "$WORK/$label.png" 0 170 1000 60)
   read -r _ ground < <(census "$WORK/$label.png" 0 380 940 100)
   check "sky above the hills ($label: $sky of 60000)" test "$sky" -gt 40000
@@ -147,8 +160,10 @@ check "and is there to compare ($white white pixels)" test "$white" -gt 200
 for box in "560 200 380 200" "0 60 360 250"; do
   read -r blended edges < <(edge_blends "$WORK/full.png" $box)
   check "4x blends the edge at $box ($blended of $edges edge pixels)" test "$blended" -gt $((edges / 3))
-  read -r blended edges < <(edge_blends "$WORK/hard.png" $box)
-  check "antialiasing 0 leaves the edge at $box hard ($blended of $edges edge pixels blended)" \
-    test "$blended" = 0 -a "$edges" -gt 150
+  for label in hard first; do
+    read -r blended edges < <(edge_blends "$WORK/$label.png" $box)
+    check "antialiasing off leaves the edge at $box hard ($label: $blended of $edges edge pixels blended)" \
+      test "$blended" = 0 -a "$edges" -gt 150
+  done
 done
 finish

@@ -173,6 +173,8 @@ TEST_F(SettingsFile, TheValueReallyUsedIsNamedAndFloodsAreCut)
 
 // The 3D layers' quality: antialiasing 4, 2 or 0 samples, render_scale auto,
 // 100, 75 or 50; anything else is named in one line with the value used.
+// Only a usable antialiasing line makes it the player's: without one the
+// game chooses it by the renderer at its start.
 TEST_F(SettingsFile, QualityLines)
 {
     std::filesystem::create_directories(dir / "quorrel");
@@ -180,17 +182,18 @@ TEST_F(SettingsFile, QualityLines)
         const char* text;
         int antialiasing, renderScale;
         const char* named;  // the one line said, or empty
+        bool chosen = false;  // antialiasing taken from the file
     } cases[] = {
         {"", 4, kAutoRenderScale, ""},
-        {"antialiasing = 2\nrender_scale = 50\n", 2, 50, ""},
-        {"antialiasing = 0\nrender_scale = 100\n", 0, 100, ""},
-        {"antialiasing = 4\nrender_scale = 75\n", 4, 75, ""},
+        {"antialiasing = 2\nrender_scale = 50\n", 2, 50, "", true},
+        {"antialiasing = 0\nrender_scale = 100\n", 0, 100, "", true},
+        {"antialiasing = 4\nrender_scale = 75\n", 4, 75, "", true},
         {"render_scale = 50\nrender_scale = auto\n", 4, kAutoRenderScale, ""},
         {"antialiasing = 8\n", 4, kAutoRenderScale,
          "line 1: not a value antialiasing can take; \"antialiasing = 4\" is used"},
         {"antialiasing = 1\n", 4, kAutoRenderScale, "line 1: not a value antialiasing can take"},
         {"antialiasing = 2\nantialiasing = 4x\n", 2, kAutoRenderScale,
-         "line 2: not a value antialiasing can take; \"antialiasing = 2\" is used"},
+         "line 2: not a value antialiasing can take; \"antialiasing = 2\" is used", true},
         {"antialiasing = off\n", 4, kAutoRenderScale, "line 1: not a value antialiasing can take"},
         {"antialiasing =\n", 4, kAutoRenderScale, "line 1: not a value antialiasing can take"},
         {"render_scale = 0\n", 4, kAutoRenderScale,
@@ -209,6 +212,7 @@ TEST_F(SettingsFile, QualityLines)
         const Settings s = loadSettings(path);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(s.antialiasing, c.antialiasing);
+        EXPECT_EQ(s.antialiasingChosen, c.chosen);
         EXPECT_EQ(s.renderScale, c.renderScale);
         if (*c.named) {
             EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;

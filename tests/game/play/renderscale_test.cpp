@@ -169,3 +169,55 @@ TEST(SceneQuality, TheSettingsChooseAndAutoFollowsTheFrames)
     gHandler.sceneSamples = keptSamples;
     gHandler.sceneScalePercent = keptScale;
 }
+
+// A first start (no antialiasing in the settings) takes OFF on a software
+// renderer and 4X on another, and keeps it as chosen; one the settings name
+// is never changed, whatever the renderer.
+TEST(SceneQuality, AFirstStartChoosesByTheRendererAndAChosenOneIsKept)
+{
+    const struct {
+        const char* renderer;
+        bool chosen;
+        int antialiasing;  // in the settings before
+        int after;
+        const char* said;  // a part of the line said; empty: none
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, 4, 0, "draws in software: ANTIALIASING starts OFF"},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false, 4, 4, "ANTIALIASING starts at 4X"},
+        {"", false, 4, 4, "The renderer unknown is not a software one"},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true, 4, 4, ""},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true, 2, 2, ""},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", true, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.renderer) + (c.chosen ? ", chosen" : ""));
+        Settings s;
+        s.antialiasing = c.antialiasing;
+        s.antialiasingChosen = c.chosen;
+        const std::string line = chooseAntialiasingByRenderer(s, c.renderer);
+        EXPECT_EQ(s.antialiasing, c.after);
+        EXPECT_TRUE(s.antialiasingChosen);
+        if (*c.said) {
+            EXPECT_NE(line.find(c.said), std::string::npos) << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
+        } else {
+            EXPECT_EQ(line, "");
+        }
+    }
+}
+
+TEST(SceneQuality, OnlyTheCountsTheDriverGivesAreOffered)
+{
+    const struct {
+        const char* driver;
+        int (*given)(int);
+        std::vector<int> offered;
+    } cases[] = {
+        {"every count", [](int n) { return n; }, {4, 2, 0}},
+        {"a software renderer: 4 for 2", [](int n) { return n > 1 ? 4 : 0; }, {4, 0}},
+        {"8 at least", [](int n) { return n > 1 ? 8 : 0; }, {0}},
+        {"none", [](int) { return 0; }, {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offeredAntialiasing(c.given), c.offered) << c.driver;
+}

@@ -187,6 +187,25 @@ TEST_F(OptionsScreen, QualityShownAsSetAndKeptAsChosen)
     }
 }
 
+// A driver that gives 4 for 2 (a software renderer): ANTIALIASING offers
+// 4X and OFF alone, and a kept 2 shows as the 4X it draws at.
+TEST_F(OptionsScreen, AntialiasingOffersOnlyTheCountsTheDriverGives)
+{
+    const auto kept = GameOptions::samplesGiven;
+    GameOptions::samplesGiven = [](int n) { return n > 1 ? 4 : 0; };
+    for (int setting : {4, 2, 0}) {
+        SCOPED_TRACE(setting);
+        gSettings.antialiasing = setting;
+        const GameOptions& shown = open();
+        EXPECT_EQ(std::vector<std::string>(shown.antialiasing->options.begin(), shown.antialiasing->options.end()),
+                  (std::vector<std::string>{"4X", "OFF"}));
+        EXPECT_EQ(shown.antialiasing->getSelected(), setting ? "4X" : "OFF");
+        EXPECT_EQ(shown.chosen().antialiasing, setting ? 4 : 0);
+        close();
+    }
+    GameOptions::samplesGiven = kept;
+}
+
 // Every row between the CONTROLS and BACK row and the title, none over another.
 TEST_F(OptionsScreen, RowsFitBetweenTheButtonsAndTheTitle)
 {
