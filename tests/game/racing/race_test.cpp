@@ -281,7 +281,7 @@ TEST(RaceOthers, GlideBehindThePicturesAndKeepTheirCapsules)
 // Timed by the run's steps, not by when the pictures arrived: a take-off
 // whose picture came late is still a take-off. It waits to be heard until
 // it is drawn.
-TEST(RaceOthers, AJumpIsHeardOnceTimedByTheHost)
+TEST(RaceOthers, AJumpIsHeardOnceTimedByItsRunsSteps)
 {
     RaceOthers others;
     const glm::vec3 at(20, 40, -30);

@@ -234,8 +234,8 @@ TEST_F(LevelSound, AButtonPressClicks)
 
 // Another player's jump sounds from where its capsule is: here on the left.
 // Its pictures come on the capture's clock, so its smoothing and the sound
-// share the capture's time; the motion heard is timed by the pictures' own
-// clock (the host's), as a game's is.
+// share the capture's time; the motion heard is timed by the steps of the
+// run the pictures carry, as a game's is.
 TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
 {
     gSettings.volume = 0;
@@ -256,7 +256,7 @@ TEST_F(LevelSound, AnotherPlayersJumpSoundsFromWhereItIs)
             sentAt += 0.05f;
             const float airborne = sentAt - 1.0f;
             at.y = spot.y + (airborne > 0.0f && airborne < 0.6f ? 6.0f * airborne - 10.0f * airborne * airborne : 0.0f);
-            others.take({{2, at, 0.0f, 0.0f}}, t, sentAt);
+            others.take({{2, at, 0.0f, 0.0f, static_cast<int32_t>(i)}}, t, sentAt);  // stamped by its run's step
         }
         others.show(*level, t);
         const auto track = others.tracks.find(2);
