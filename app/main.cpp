@@ -21,6 +21,7 @@
 #include "core/fullscreen.h"
 #include "core/framestats.h"
 #include "core/game.h"
+#include "core/minimumsize.h"
 #include "core/renderer.h"
 #include "core/rendersetup.h"
 #include "core/screenshot.h"
@@ -240,6 +241,7 @@ int main(int argc, char** argv)
     settings.minorVersion = 3;
     sf::Window window(sf::VideoMode(1000, 500, 32), "Quorrel", 7, settings);
     setWindowIcon(window, kWindowIconFile);
+    setMinimumSize(window, kMinimumWindowWidth, kMinimumWindowHeight);
     checkGLError("Before glewInit");
     glewExperimental = GL_FALSE;
     glewInit();

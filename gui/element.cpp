@@ -61,6 +61,11 @@ bool GElement::navigated(GHandler&, GNav)
 
 void GElement::fold() {}
 
+std::optional<GBox> GElement::drawnBox() const
+{
+    return std::nullopt;
+}
+
 void GElement::focusChanged(GHandler&, bool) {}
 
 void GElement::clickedAt(GHandler& h, bool right, bool pressed, int, int)

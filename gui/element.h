@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The input interfaces and the base of everything drawn.
+#include <optional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -42,6 +43,11 @@ enum : int {
     kNotifyChildDestroyed = 2 // remove the sender from children
 };
 
+// A rectangle in a layer's units, y up.
+struct GBox {
+    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+};
+
 // A node of the element tree. Parents neither own nor destroy their children.
 class GElement : public virtual InputHook {
 public:
@@ -75,6 +81,10 @@ public:
     virtual void focusChanged(GHandler& h, bool hasFocus);
     // Closes whatever it has unfolded: another element unfolds now.
     virtual void fold();
+    // The rectangle it draws itself (its children aside), in the frame its
+    // position is given in; none when it draws nothing of its own. As of its
+    // last layout or frame.
+    virtual std::optional<GBox> drawnBox() const;
 
     bool visible = true;
     signed char pickable = -1;

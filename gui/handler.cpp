@@ -165,13 +165,24 @@ void GHandler::setFocusedTextField(GTextField* f)
 
 void GHandler::broadcast(int code)
 {
-    for (auto& elements : layerElements) {
+    for (int layer = 0; layer < kLayerCount; ++layer) {
+        auto& elements = layerElements[layer];
+        GElement* sender = code == kNotifyLayout && layers[layer].followsUiScale ? &overlayBox : this;
         // Index walk from the back: tolerates an element leaving during its notification.
         for (size_t i = elements.size(); i-- > 0;) {
             if (i < elements.size())
-                elements[i]->notify(code, this);
+                elements[i]->notify(code, sender);
         }
     }
+}
+
+glm::vec2 GHandler::pointerInLayer() const
+{
+    const glm::vec2 p(mousePosition);
+    if (drawingLayer < 0 || drawingLayer >= kLayerCount)
+        return p;
+    const RenderLayer& layer = layers[drawingLayer];
+    return p / layer.scale + layer.origin;
 }
 
 void GHandler::unregisterElement(GElement* e)

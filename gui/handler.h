@@ -45,6 +45,12 @@ struct RenderLayer {
     bool clearDepth = true;
     bool alphaTest = false;  // alpha > 0.5 passes, no blending; otherwise alpha blending
     float scale = 1.0f;      // pixels per orthographic unit
+    // The orthographic unit at the window's lower left corner: above 0 only
+    // when the window is smaller than the layout box (see overlayBox).
+    glm::vec2 origin{0.0f};
+    // An overlay layer (the menus, the HUD, the captions): resize gives it
+    // the UI scale and its elements lay out against overlayBox.
+    bool followsUiScale = false;
     GLuint program = 0;
     AttribLocations attribs;
     UniformLocations uniforms;
@@ -97,6 +103,9 @@ public:
     void setCursorVisible(bool visible);
     void setFocusedTextField(GTextField* f);
     GTextField* getFocusedTextField() const { return focusedTextField; }
+    // Sends code to every element in the layers. A layout notice comes from
+    // the window (this handler, in pixels) in the layers that keep to
+    // pixels, and from overlayBox in the overlay layers.
     void broadcast(int code);
 
     // ---- menus without a mouse ----
@@ -133,7 +142,10 @@ public:
     GLuint compileShader(GLenum type, const std::string& path, const std::string& defines = "");
 
     // ---- frame pipeline ----
+    // Layers 3 and 4 are the overlay layers (they follow the UI scale).
     void init();
+    // The window's new size: the UI scale and overlayBox follow, then every
+    // element lays out again.
     void resize(int width, int height);
     void drawFrame();
     void applyLayer(const RenderLayer& layer);
@@ -180,6 +192,22 @@ public:
     std::function<void(GElement&)> clickLanded;
     std::vector<GElement*> layerElements[kLayerCount];
     RenderLayer layers[kLayerCount];
+    // The overlay layers' pixels per unit (gui/uiscale.h), chosen by resize
+    // from the window's size: one scale every screen draws at.
+    float uiScale = 1.0f;
+    // What an overlay layer lays out in: its width and height are the
+    // window's in units of the UI scale, but never below kUiMinWidth x
+    // kUiMinHeight (a window manager may ignore the window's minimum size:
+    // the layout then keeps its minimum, and what lies past the window's
+    // right or bottom edge is cut). Screens lay out against this box, the
+    // sender of every layout notice in the overlay layers, never against the
+    // window's pixels.
+    GElement overlayBox;
+    // The index of the layer being drawn (-1 between frames).
+    int drawingLayer = -1;
+    // The pointer in the units of the layer being drawn, y up (in window
+    // pixels outside a frame).
+    glm::vec2 pointerInLayer() const;
     sf::Window* window = nullptr;
     bool windowHasFocus = true;
     bool cursorHidden = false;
@@ -201,6 +229,10 @@ public:
     int pendingCount = 0;
     bool batchOpen = false;
     glm::vec3 drawOffset{0.0f};
+    // Orthographic layers put every corner on a whole pixel: with a UI scale
+    // of 1.5, say, a unit is one and a half pixels. 0: no snapping.
+    float snapScale = 0.0f;
+    glm::vec2 snapOrigin{0.0f};
     float rotationAngle = 0.0f;
     glm::vec3 rotationAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     glm::vec2 rotationCenter{0.0f};

@@ -14,6 +14,7 @@
 
 #include "core/diagnostics.h"
 #include "gui/handler.h"
+#include "gui/uiscale.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void GHandler::init()
         layer.attribs = a;
         layer.uniforms = u;
     }
+    layers[3].followsUiScale = layers[4].followsUiScale = true;
     attribs = a;
     uniforms = u;
 
@@ -110,6 +112,16 @@ void GHandler::resize(int w, int h)
     width = static_cast<float>(w);
     height = static_cast<float>(h);
     std::cout << w << " " << h << std::endl;
+    uiScale = uiScaleFor(w, h);
+    const glm::vec2 shown(width / uiScale, height / uiScale);
+    overlayBox.width = std::max(shown.x, kUiMinWidth);
+    overlayBox.height = std::max(shown.y, kUiMinHeight);
+    for (RenderLayer& layer : layers)
+        if (layer.followsUiScale) {
+            layer.scale = uiScale;
+            // A box taller than the window keeps its top in view.
+            layer.origin = glm::vec2(0.0f, overlayBox.height - shown.y);
+        }
     glViewport(0, 0, w, h);
     // The off-screen textures (four times the window) follow the window once a
     // post-processed layer has needed them; a game without one never pays for them.
@@ -166,7 +178,10 @@ void GHandler::applyLayer(const RenderLayer& layer)
     if (layer.perspective)
         projection = glm::perspectiveFov(glm::radians(fieldOfView), width, height, 0.01f, 90000.0f);
     else
-        projection = glm::ortho(0.0f, width / layer.scale, 0.0f, height / layer.scale, -100.0f, 100.0f);
+        projection = glm::ortho(layer.origin.x, layer.origin.x + width / layer.scale, layer.origin.y,
+                                layer.origin.y + height / layer.scale, -100.0f, 100.0f);
+    snapScale = layer.perspective ? 0.0f : layer.scale;
+    snapOrigin = layer.origin;
     glUniformMatrix4fv(uniforms.projMatrix, 1, GL_FALSE, glm::value_ptr(projection));
     layerView = layer.view;
     viewProjection = projection * layer.view;
@@ -210,6 +225,7 @@ void GHandler::drawFrame()
             continue;
         }
         const bool offscreenScene = i == sceneLayer;
+        drawingLayer = i;
         if (layer.postProcess) {
             ensureOffscreenStorage();
             glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
@@ -275,6 +291,8 @@ void GHandler::drawFrame()
             glEnable(GL_MULTISAMPLE);
     }
     batchOpen = false;
+    drawingLayer = -1;
+    snapScale = 0.0f;
     trianglesLastFrame = trianglesDrawn;
     checkGLError("GHandle Loop end");
     glUseProgram(0);
@@ -298,6 +316,7 @@ void GHandler::compositeLayer(const RenderLayer& layer)
     RenderLayer copy = layer;
     copy.program = postProgram;
     copy.scale = 1.0f;
+    copy.origin = glm::vec2(0.0f);
     copy.view = glm::mat4(1.0f);
     copy.perspective = false;
     applyLayer(copy);
@@ -357,6 +376,7 @@ void GHandler::compositeScene(const RenderLayer& layer, bool blend)
     copy.program = postProgram;
     copy.untextured = LayerProgram();
     copy.scale = 1.0f;
+    copy.origin = glm::vec2(0.0f);
     copy.view = glm::mat4(1.0f);
     copy.perspective = false;
     copy.depthTest = false;
@@ -443,6 +463,10 @@ void GHandler::addVertex(float x, float y, float z)
             glm::vec3(rotationCenter, 0.0f);
     } else {
         p = glm::vec3(x, y, z) + drawOffset;
+        if (snapScale > 0.0f) {
+            p.x = snapOrigin.x + snapToPixel(p.x - snapOrigin.x, snapScale) / snapScale;
+            p.y = snapOrigin.y + snapToPixel(p.y - snapOrigin.y, snapScale) / snapScale;
+        }
     }
     Vertex& v = pending[pendingCount];
     v.position = p;

@@ -28,6 +28,7 @@
 #include "game/world/terrainmesh.h"
 #include "game/world/terrainmodel.h"
 #include "gui/handler.h"
+#include "gui/widgets/banner.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/text.h"
 
@@ -117,7 +118,7 @@ GamePlaying::GamePlaying()
     sky->relX = sky->relY = 0.0f;
     sky->visible = false;
     addElement(sky, 1, true);
-    sky->notify(kNotifyLayout, &gHandler);
+    sky->notify(kNotifyLayout, &gHandler);  // layer 1 keeps to the window's pixels
 
     checkGLError("400 game");
 
@@ -293,23 +294,26 @@ void GamePlaying::buildTowers()
 
 void GamePlaying::buildWinText()
 {
-    winText = new GText(0);
-    winText->scale = 10.0f;
-    winText->relX = winText->relY = 0.5f;
-    winText->color = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
-    winText->setText("YOU WIN");
-    winText->layoutGlyphs(false);
-    winText->offsetX = -winText->width / 2.0f;
-    winText->visible = false;
-    winText->backing = kDarkBacking;  // over the sky and the sunlit terrain alike
-    addElement(winText, 3, true);
+    // Over the middle of the screen, the win's time line under it; each as
+    // large as the room between the map's column and its mirror allows, up
+    // to its own scale.
+    const auto room = [](float screenWidth) { return screenWidth - 2.0f * GLevelMap::column(); };
+    auto* win = new GBanner(10.0f);
+    win->room = room;
+    win->color = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    win->setText("YOU WIN");
+    win->visible = false;
+    win->backing = kDarkBacking;  // over the sky and the sunlit terrain alike
+    addElement(win, 3, true);
+    winText = win;
 
-    timeText = new GText(0);
-    timeText->scale = 3.0f;
-    timeText->relX = timeText->relY = 0.5f;
-    timeText->offsetY = -40.0f;
-    timeText->color = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
-    timeText->visible = false;
-    timeText->backing = kDarkBacking;
-    addElement(timeText, 3, true);
+    auto* time = new GBanner(3.0f);
+    time->room = room;
+    time->under = win;
+    time->color = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    time->visible = false;
+    time->backing = kDarkBacking;
+    addElement(time, 3, true);
+    timeText = time;
+    win->place(gHandler.overlayBox);
 }

@@ -23,6 +23,7 @@
 #include "game/input/gamepad.h"
 #include "game/input/bindings.h"
 #include "game/sound/soundeffects.h"
+#include "gui/widgets/banner.h"
 #include "sim/level.h"
 
 class Autopilot;
@@ -120,9 +121,9 @@ public:
     std::list<Entity*> entities;
     std::list<Entity*> removals;
     bool quitRequested = false;
-    GText* winText = nullptr;
+    GBanner* winText = nullptr;
     // Under the win text: the time the win took, and the best on this seed.
-    GText* timeText = nullptr;
+    GBanner* timeText = nullptr;
     // Whether a win's time goes into the player's records (tools that play
     // many levels leave them alone).
     bool keepRecords = true;

@@ -7,6 +7,7 @@
 
 #include "game/play/game.h"
 #include "game/play/hudtext.h"
+#include "game/play/levelmap.h"
 #include "game/files/records.h"
 #include "gui/handler.h"
 
@@ -14,15 +15,10 @@ namespace {
 
 const glm::vec4 kLight(1.0f, 1.0f, 1.0f, 1.0f);
 const glm::vec4 kBestColour(1.0f, 0.9f, 0.5f, 1.0f);
-const glm::vec4 kCrossColour(1.0f, 1.0f, 1.0f, 0.9f);
 constexpr float kLeft = 12.0f;       // the left column's edge
-constexpr float kCrossArm = 6.0f;    // pixels from the centre
-constexpr float kCrossHalf = 1.0f;   // half a bar's thickness
-constexpr float kShadow = 1.0f;      // the dark plus reaches this much further
 
-// The rows' first lines, in pixels below the window's top; backed, they
-// leave room for the F3 line above the left column and for a race's caption
-// under the centre one.
+// The rows' first lines, in units below the window's top; backed, they
+// leave room for a race's caption under the centre one.
 constexpr float kTimerRow = 36.0f, kBestRow = 62.0f, kSplitRow = 86.0f;
 constexpr float kSeedRow = 56.0f, kHeightRow = 80.0f;
 
@@ -42,37 +38,30 @@ std::optional<double> bestOnRecord(unsigned seed)
 // The ink's width: the last glyph's advance leaves a spare column.
 float ink(const GText& t)
 {
-    return t.width > 0.0f ? t.width - t.scale : 0.0f;
-}
-
-void bar(GForm& f, float x, float y, float w, float h)
-{
-    f.position = glm::vec3(x, y, 0.0f);
-    f.width = w;
-    f.height = h;
+    return t.width > 0.0f ? t.width - t.drawnScale() : 0.0f;
 }
 
 }  // namespace
 
 GHud::GHud(unsigned seed)
     : timerLine(text(3.0f)), bestLine(text(2.0f)), splitLine(text(2.0f)), seedLine(text(2.0f)),
-      heightLine(text(2.0f)), pausedLine(text(6.0f))
+      heightLine(text(2.0f)), pausedLine(std::make_unique<GBanner>(6.0f))
 {
+    pausedLine->color = kLight;
+    pausedLine->backing = kDarkBacking;
+    pausedLine->pickable = 0;
+    // Over the middle, clear of the map's column.
+    pausedLine->room = [](float screenWidth) { return screenWidth - 2.0f * GLevelMap::column(); };
     pickable = 0;
     bestSplits.fill(std::numeric_limits<double>::quiet_NaN());
     bestLine->color = kBestColour;
     bestLine->visible = splitLine->visible = pausedLine->visible = false;
-    for (auto* set : {&shadow, &cross})
-        for (auto& f : *set) {
-            f = std::make_unique<GForm>();
-            f->pickable = 0;
-            f->color = set == &cross ? kCrossColour : kDarkBacking;
-            f->parent = this;
-            children.push_back(f.get());
-        }
+    cross = std::make_unique<GCrosshair>();
+    cross->parent = this;
+    children.push_back(cross.get());
     // The texts after the plus: PAUSED covers it.
     for (GText* t : {timerLine.get(), bestLine.get(), splitLine.get(), seedLine.get(), heightLine.get(),
-                     pausedLine.get()}) {
+                     static_cast<GText*>(pausedLine.get())}) {
         t->parent = this;
         children.push_back(t);
     }
@@ -80,7 +69,7 @@ GHud::GHud(unsigned seed)
     timerLine->setText(clockText(0.0));
     heightLine->setText("HEIGHT 0 / 60");
     pausedLine->setText("PAUSED");
-    layOutIn(gHandler.width, gHandler.height);
+    layOutIn(gHandler.overlayBox.width, gHandler.overlayBox.height);
 }
 
 std::unique_ptr<GText> GHud::text(float scale)
@@ -125,9 +114,7 @@ void GHud::update(const GamePlaying& level)
     show(*timerLine, clockText(stopped ? *stopped : now));
     show(*heightLine, "HEIGHT " + std::to_string(std::max(0, static_cast<int>(std::floor(height)))) + " / 60");
     // At the win its text takes the centre.
-    for (auto* set : {&shadow, &cross})
-        for (auto& f : *set)
-            f->visible = !level.won;
+    cross->visible = !level.won;
 }
 
 void GHud::restart()
@@ -168,7 +155,7 @@ void GHud::show(GText& line, const std::string& words)
     if (words == line.getText())
         return;  // the same words: no new layout
     line.setText(words);
-    layOutIn(gHandler.width, gHandler.height);
+    layOutIn(gHandler.overlayBox.width, gHandler.overlayBox.height);
 }
 
 void GHud::draw(GHandler& h)
@@ -199,16 +186,8 @@ void GHud::layOutIn(float screenWidth, float screenHeight)
     centred(*splitLine, kSplitRow);
     left(*seedLine, kSeedRow);
     left(*heightLine, kHeightRow);
-    pausedLine->layoutGlyphs(false);
-    pausedLine->position = glm::vec3(std::floor((screenWidth - ink(*pausedLine)) / 2.0f),
-                                     std::floor((screenHeight - 8.0f * pausedLine->scale) / 2.0f), 0.0f);
-
-    const float cx = std::floor(screenWidth / 2.0f), cy = std::floor(screenHeight / 2.0f);
-    for (int i = 0; i < 2; ++i) {
-        const float arm = kCrossArm + (i ? 0.0f : kShadow), half = kCrossHalf + (i ? 0.0f : kShadow);
-        GForm& across = *(i ? cross : shadow)[0];
-        GForm& up = *(i ? cross : shadow)[1];
-        bar(across, cx - arm, cy - half, 2.0f * arm, 2.0f * half);
-        bar(up, cx - half, cy - arm, 2.0f * half, 2.0f * arm);
-    }
+    // Its middle on the window's: the baseline half its height below it.
+    pausedLine->place(screenWidth, screenHeight);
+    pausedLine->position.y = std::floor((screenHeight - 8.0f * pausedLine->drawnScale()) / 2.0f);
+    cross->position = glm::vec3(std::floor(screenWidth / 2.0f), std::floor(screenHeight / 2.0f), 0.0f);
 }

@@ -5,12 +5,14 @@
 // units of height, the seed and the height on the left, a crosshair at the
 // centre, and PAUSED while the level waits for the focus. Every text sits on
 // a dark backing, so it reads over the sky and the sunlit terrain alike; the
-// layout follows the window.
+// layout follows the window, in the overlay's units (the UI scale).
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "game/play/crosshair.h"
+#include "gui/widgets/banner.h"
 #include "gui/widgets/form.h"
 #include "gui/widgets/text.h"
 
@@ -43,6 +45,7 @@ public:
     void draw(GHandler& h) override;
     void drawShape(GHandler&) override {}
     void notify(int code, GElement* sender) override;
+    std::optional<GBox> drawnBox() const override { return std::nullopt; }  // its children alone
 
     const GText& timer() const { return *timerLine; }
     const GText& best() const { return *bestLine; }
@@ -50,15 +53,16 @@ public:
     const GText& seed() const { return *seedLine; }
     const GText& height() const { return *heightLine; }
     const GText& paused() const { return *pausedLine; }
-    const GForm& crosshair(int bar) const { return *cross[bar]; }
+    const GCrosshair& crosshair() const { return *cross; }
 
 private:
     std::unique_ptr<GText> text(float scale);
     void show(GText& line, const std::string& words);
     void layOutIn(float screenWidth, float screenHeight);
 
-    std::unique_ptr<GText> timerLine, bestLine, splitLine, seedLine, heightLine, pausedLine;
-    std::array<std::unique_ptr<GForm>, 2> shadow, cross;  // the dark plus under the light one
+    std::unique_ptr<GText> timerLine, bestLine, splitLine, seedLine, heightLine;
+    std::unique_ptr<GBanner> pausedLine;
+    std::unique_ptr<GCrosshair> cross;
     std::array<double, kSplits> bestSplits;
     std::array<bool, kSplits> reached{};
     std::optional<double> stopped;

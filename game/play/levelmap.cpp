@@ -8,14 +8,33 @@
 #include "assets/model.h"
 #include "game/world/entity.h"
 #include "game/play/game.h"
+#include "gui/handler.h"
+
+namespace {
+
+// The height field's cell of a world position (x, z), from the lower left.
+glm::ivec2 cellOf(const glm::vec3& world)
+{
+    const int c = static_cast<int>(std::floor((world.x + 255.0f) / 2.0f + 0.5f));
+    const int r = static_cast<int>(std::floor((world.z + 255.0f) / 2.0f + 0.5f));
+    return glm::ivec2(c, GLevelMap::kSize - 1 - r);
+}
+
+// The first picture pixel of a cell, in a picture `size` pixels a side.
+int pixelOfCell(int cell, int size)
+{
+    return static_cast<int>(std::floor(static_cast<float>(cell) * static_cast<float>(size) / GLevelMap::kSize));
+}
+
+}  // namespace
 
 GLevelMap::GLevelMap(const GamePlaying& level) : level(level), ground(static_cast<size_t>(kSize) * kSize * 4)
 {
-    pixelWidth = pixelHeight = kSize;
-    width = height = static_cast<float>(kSize);
+    width = height = kSide;
+    visible = false;  // until M
     relX = relY = 1.0f;
-    offsetX = offsetY = -static_cast<float>(kSize) - 10.0f;
-    legend = std::make_unique<GMapLegend>(width);
+    offsetX = offsetY = -kSide - kMargin;
+    legend = std::make_unique<GMapLegend>();
     legend->parent = this;
     children.push_back(legend.get());
     for (int r = 0; r < kSize; ++r)
@@ -29,21 +48,64 @@ GLevelMap::GLevelMap(const GamePlaying& level) : level(level), ground(static_cas
             p[2] = static_cast<uint8_t>(20 + 60 * t);
             p[3] = 255;
         }
+    fitPicture();
+    legend->arrange(width);
 }
 
-glm::ivec2 GLevelMap::pixelOf(const glm::vec3& world)
+float GLevelMap::column()
 {
-    const int c = static_cast<int>(std::floor((world.x + 255.0f) / 2.0f + 0.5f));
-    const int r = static_cast<int>(std::floor((world.z + 255.0f) / 2.0f + 0.5f));
-    return glm::ivec2(c, kSize - 1 - r);
+    return kMargin + GMapLegend::widthUnder(kSide) + 8.0f;
+}
+
+glm::ivec2 GLevelMap::pixelOf(const glm::vec3& world, int size)
+{
+    const glm::ivec2 cell = cellOf(world);
+    return glm::ivec2(pixelOfCell(cell.x, size), pixelOfCell(cell.y, size));
+}
+
+void GLevelMap::notify(int code, GElement* sender)
+{
+    GBlock::notify(code, sender);
+    if (code == kNotifyLayout && sender) {
+        // Whole units: at a whole UI scale, whole pixels.
+        position = glm::floor(position);
+        fitPicture();
+        legend->arrange(width);
+    }
+}
+
+void GLevelMap::fitPicture()
+{
+    const int size = std::max(1, static_cast<int>(std::lround(kSide * gHandler.uiScale)));
+    if (size == pixelWidth && shown.size() == static_cast<size_t>(size) * size * 4)
+        return;
+    pixelWidth = pixelHeight = size;
+    shown.assign(static_cast<size_t>(size) * size * 4, 0);
+    // Each picture pixel shows the cell under its middle.
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int c = std::min(kSize - 1, (2 * x + 1) * kSize / (2 * size));
+            const int r = std::min(kSize - 1, (2 * y + 1) * kSize / (2 * size));
+            std::memcpy(&shown[(static_cast<size_t>(y) * size + x) * 4], &ground[(static_cast<size_t>(r) * kSize + c) * 4], 4);
+        }
+    pixels.reset();
+    if (visible)
+        refresh();
+    else
+        stepsToRefresh = 0;  // drawn afresh when shown
 }
 
 void GLevelMap::mark(const glm::vec3& world, int half, const glm::u8vec4& colour)
 {
-    const glm::ivec2 p = pixelOf(world);
-    for (int dy = -half; dy <= half; ++dy)
-        for (int dx = -half; dx <= half; ++dx)
-            setPixel(p.x + dx, p.y + dy, colour.r, colour.g, colour.b, colour.a);
+    // The cells it covers, as picture pixels: at least one, whatever the picture's size.
+    const glm::ivec2 cell = cellOf(world);
+    const int size = pixelWidth;
+    const glm::ivec2 low(pixelOfCell(cell.x - half, size), pixelOfCell(cell.y - half, size));
+    const glm::ivec2 high = glm::max(low, glm::ivec2(pixelOfCell(cell.x + half + 1, size) - 1,
+                                                     pixelOfCell(cell.y + half + 1, size) - 1));
+    for (int y = low.y; y <= high.y; ++y)
+        for (int x = low.x; x <= high.x; ++x)
+            setPixel(x, y, colour.r, colour.g, colour.b, colour.a);
 }
 
 void GLevelMap::step()
@@ -60,7 +122,7 @@ void GLevelMap::refresh()
 {
     if (!pixels)
         allocatePixels();
-    std::memcpy(pixels.get(), ground.data(), ground.size());
+    std::memcpy(pixels.get(), shown.data(), shown.size());
     dirty = true;
     // The towers (the first under the start, then its copies), the pyramid, the box.
     if (level.tower)

@@ -256,9 +256,7 @@ void GamePlaying::blink(Game& game)
     const float a = 1.0f - s * s;  // cos squared: fades out and in twice a second
     if (a <= 0.01f) {
         winText->setText(rollWinText(winTimer));
-        winText->layoutGlyphs(false);
-        winText->offsetX = -winText->width / 2.0f;
-        winText->notify(kNotifyLayout, &gHandler);
+        winText->place(gHandler.overlayBox);
     }
     winText->color = glm::vec4(1.0f, 0.0f, 0.0f, a);
 }
@@ -274,9 +272,7 @@ void GamePlaying::showWinTime(double seconds, const WinResult& result)
     else
         std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S  BEST %.1f S", seed, seconds, result.best);
     timeText->setText(line);
-    timeText->layoutGlyphs(false);
-    timeText->offsetX = -timeText->width / 2.0f;
-    timeText->notify(kNotifyLayout, &gHandler);
+    timeText->place(gHandler.overlayBox);
     timeText->visible = true;
 }
 

@@ -2,18 +2,20 @@
 #include "game/play/seedcaption.h"
 
 #include "game/play/game.h"
+#include "game/play/levelmap.h"
 #include "gui/handler.h"
 
-SeedCaption::SeedCaption(GamePlaying* owner, const std::string& text) : owner(owner), caption(new GText(0))
+SeedCaption::SeedCaption(GamePlaying* owner, const std::string& text) : owner(owner), caption(new GBanner(3.0f))
 {
     framesLeft = kFrames;
     caption->setText(text);
-    caption->scale = 3.0f;
     caption->color = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
     caption->backing = kDarkBacking;
-    caption->layoutGlyphs(false);
-    // Under the HUD's column of time, best and split.
-    caption->position = glm::vec3(gHandler.width / 2.0f - caption->width / 2.0f, gHandler.height - 150.0f, 0.0f);
+    caption->anchor = glm::vec2(0.5f, 1.0f);
+    caption->shift = glm::vec2(0.0f, -kRow);
+    // Centred, it keeps as far from either edge as the map's column.
+    caption->room = [](float screenWidth) { return screenWidth - 2.0f * GLevelMap::column(); };
+    caption->place(gHandler.overlayBox);
     caption->parent = this;
     children.push_back(caption.get());
 }
@@ -22,4 +24,12 @@ SeedCaption::~SeedCaption()
 {
     if (owner)
         owner->seedCaption = nullptr;
+}
+
+void SeedCaption::notify(int code, GElement* sender)
+{
+    if (code == kNotifyLayout && sender)
+        caption->place(*sender);
+    else
+        GFade::notify(code, sender);
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/racing/countdown.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "game/play/seedcaption.h"
 #include "gui/handler.h"
 
 namespace {
@@ -38,7 +40,7 @@ void GCountdown::show(double secondsToGo)
     setText(text);
     color = text == "GO" ? kGoColour : kDigitColour;
     layoutGlyphs(false);
-    centreIn(gHandler.width, gHandler.height);
+    centreIn(gHandler.overlayBox.width, gHandler.overlayBox.height);
 }
 
 void GCountdown::notify(int code, GElement* sender)
@@ -50,7 +52,13 @@ void GCountdown::notify(int code, GElement* sender)
 
 void GCountdown::centreIn(float screenWidth, float screenHeight)
 {
+    // Between the seed's caption under the HUD's top lines and as far from
+    // the bottom (in a race both show as the level starts): 8 font pixels
+    // and a margin of 2 each side, 12 times the scale, at most.
+    const float room = screenHeight - 2.0f * (SeedCaption::kRow + kClearOfTheCaption);
+    scale = std::clamp(std::floor(room / 12.0f), 1.0f, kScale);
+    layoutGlyphs(false);
     // The ink's width is the text's less the last advance's spare column.
-    const float ink = width > 0.0f ? width - scale : 0.0f;
-    position = glm::vec3(std::floor((screenWidth - ink) / 2.0f), std::floor((screenHeight - 8.0f * scale) / 2.0f), 0.0f);
+    const float s = drawnScale(), ink = width > 0.0f ? width - s : 0.0f;
+    position = glm::vec3(std::floor((screenWidth - ink) / 2.0f), std::floor((screenHeight - 8.0f * s) / 2.0f), 0.0f);
 }

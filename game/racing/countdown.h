@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The count to a race round's GO, over the middle of the screen: 3, 2, 1,
-// then GO for a second, then nothing.
+// then GO for a second, then nothing. Its scale follows the screen's height.
 #include <string>
 
 #include "gui/widgets/text.h"
@@ -13,7 +13,9 @@ std::string countdownText(double secondsToGo);
 
 class GCountdown : public GText {
 public:
-    static constexpr float kScale = 12.0f;  // digits 96 pixels high
+    // Digits 96 units high (pixels at a UI scale of 1), smaller when the
+    // window is too low for them to keep this far clear of the seed's caption.
+    static constexpr float kScale = 12.0f, kClearOfTheCaption = 10.0f;
 
     GCountdown();
 

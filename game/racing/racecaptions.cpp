@@ -5,12 +5,13 @@
 #include <cctype>
 #include <cstdio>
 
+#include "game/play/levelmap.h"
 #include "game/racing/countdown.h"
 #include "game/racing/racecolours.h"
 #include "game/racing/resultsboard.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
-#include "gui/widgets/text.h"
+#include "gui/widgets/banner.h"
 
 namespace {
 
@@ -23,23 +24,12 @@ std::unique_ptr<T> onTop(std::unique_ptr<T> element)
     return element;
 }
 
-std::unique_ptr<GText> makeText(float scale, const glm::vec4& colour)
+std::unique_ptr<GBanner> makeBanner(float scale, const glm::vec4& colour)
 {
-    auto text = std::make_unique<GText>(0);
-    text->scale = scale;
+    auto text = std::make_unique<GBanner>(scale);
     text->color = colour;
     text->backing = kDarkBacking;
     return onTop(std::move(text));
-}
-
-// Sets the text and centres it across the window, its first line `fromTop`
-// pixels below the window's top (the 2D layer counts y upwards).
-void place(GText& text, const std::string& words, float fromTop)
-{
-    text.setText(words);
-    text.layoutGlyphs(false);
-    text.position = glm::vec3(gHandler.width / 2.0f - text.width / 2.0f, gHandler.height - fromTop, 0.0f);
-    text.visible = !words.empty();
 }
 
 }  // namespace
@@ -52,10 +42,14 @@ std::string upperCase(std::string text)
 }
 
 RaceCaptions::RaceCaptions()
-    : captionLine(makeText(2.0f, glm::vec4(1.0f, 1.0f, 0.6f, 1.0f))),
+    : captionLine(makeBanner(2.0f, glm::vec4(1.0f, 1.0f, 0.6f, 1.0f))),
       count(onTop(std::make_unique<GCountdown>())),
       boardPanel(onTop(std::make_unique<GResultsBoard>()))
 {
+    // Under the HUD's centre column, and clear of the map's at the right.
+    captionLine->anchor = glm::vec2(0.5f, 1.0f);
+    captionLine->shift = glm::vec2(0.0f, -kCaptionRow);
+    captionLine->room = [](float screenWidth) { return screenWidth - 2.0f * GLevelMap::column(); };
     // The title asks for its line every frame it draws.
     GameTitle::raceStatus = [this] { return stated; };
 }
@@ -71,7 +65,10 @@ RaceCaptions::~RaceCaptions()
 
 void RaceCaptions::caption(const std::string& line, double now)
 {
-    place(*captionLine, upperCase(line), 110.0f);
+    const std::string words = upperCase(line);
+    captionLine->setText(words);
+    captionLine->place(gHandler.overlayBox);
+    captionLine->visible = !words.empty();
     captionUntil = now + kCaptionShown;
 }
 

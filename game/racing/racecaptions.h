@@ -13,13 +13,14 @@
 #include "race/rounds.h"
 
 #include "game/racing/resultsboard.h"
+#include "gui/widgets/banner.h"
 
 class GCountdown;
-class GText;
 
 class RaceCaptions {
 public:
     static constexpr double kCaptionShown = 4.0;
+    static constexpr float kCaptionRow = 110.0f;  // the caption's baseline, in units below the window's top
     static constexpr double kBoardShown = race::kResultsShown;
 
     RaceCaptions();
@@ -45,7 +46,7 @@ public:
     const std::string& statusShown() const { return stated; }
 
 private:
-    std::unique_ptr<GText> captionLine;
+    std::unique_ptr<GBanner> captionLine;
     std::unique_ptr<GCountdown> count;
     std::unique_ptr<GResultsBoard> boardPanel;
     double captionUntil = 0.0, boardUntil = 0.0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "gui/handler.h"
+#include "gui/uiscale.h"
 #include "race/protocol.h"
 
 namespace {
@@ -43,7 +44,7 @@ GResultsBoard::GResultsBoard()
 void GResultsBoard::setResults(const std::vector<RaceResult>& given)
 {
     results.assign(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(given.size(), kMaxLines)));
-    layOutIn(gHandler.width, gHandler.height);
+    layOutIn(gHandler.overlayBox.width, gHandler.overlayBox.height);
 }
 
 void GResultsBoard::notify(int code, GElement* sender)
@@ -62,13 +63,17 @@ void GResultsBoard::layOutIn(float screenWidth, float screenHeight)
         GText probe(0);
         probe.setText(resultText(r));
         probe.layoutGlyphs(false);
-        widest = std::max(widest, probe.width - 1.0f);
+        widest = std::max(widest, probe.width / probe.drawnScale() - 1.0f);  // in font pixels
     }
+    // The largest scale that fits, as the lines are drawn: whole window
+    // pixels a font pixel.
     const float roomWidth = kRoom * screenWidth, roomHeight = kRoom * screenHeight;
-    float scale = kMaxScale;
-    while (scale > 1.0f && (panelHeight(results.size(), scale) > roomHeight ||
-                            (widest + 2.0f * kMargin) * scale > roomWidth))
-        scale -= 1.0f;
+    float wanted = kMaxScale, scale = drawnTextScale(wanted, gHandler.uiScale);
+    while (wanted > 1.0f && (panelHeight(results.size(), scale) > roomHeight ||
+                             (widest + 2.0f * kMargin) * scale > roomWidth)) {
+        wanted -= 1.0f;
+        scale = drawnTextScale(wanted, gHandler.uiScale);
+    }
     size_t count = results.size();
     while (count > 0 && panelHeight(count, scale) > roomHeight)
         --count;
@@ -78,7 +83,7 @@ void GResultsBoard::layOutIn(float screenWidth, float screenHeight)
     for (size_t i = 0; i < count; ++i) {
         auto line = std::make_unique<GText>(0);
         line->setText(resultText(results[i]));
-        line->scale = scale;
+        line->scale = wanted;
         line->color = results[i].colour;
         line->pickable = 0;
         line->position = glm::vec3(kMargin * scale, height - (kMargin + 8.0f + kPitch * static_cast<float>(i)) * scale, 0.0f);

@@ -13,15 +13,33 @@ GStatusLine::GStatusLine() : GText(0)
     pickable = 0;
 }
 
+float GStatusLine::left() const
+{
+    // Centred on its ink: the last advance leaves a spare column.
+    return std::floor(position.x - (width - drawnScale()) / 2.0f);
+}
+
 void GStatusLine::draw(GHandler& h)
 {
     const std::string text = source ? source() : std::string();
-    if (text.empty())
-        return;
     if (text != getText())
         setText(text);
+    if (text.empty())
+        return;
     layoutGlyphs(false);
-    // Centred on its ink: the last advance leaves a spare column.
-    position.x = std::floor((h.width - (width - scale)) / 2.0f);
+    const float centre = position.x;
+    position.x = left();
     GText::draw(h);
+    position.x = centre;
+}
+
+std::optional<GBox> GStatusLine::drawnBox() const
+{
+    std::optional<GBox> box = GText::drawnBox();
+    if (box) {
+        const float shift = left() - position.x;
+        box->left += shift;
+        box->right += shift;
+    }
+    return box;
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The menu screens are drawn for a 1000 x 500 box; this keeps that box
-// centred in the window at any size (fullscreen included).
+// The menu screens are drawn for a 1000 x 500 box, in the units of the
+// overlay layers (3 and 4): the handler draws those at the window's UI scale
+// (gui/uiscale.h), so a screen laid out here, a new one too, takes that scale
+// with nothing more to do. This keeps the box centred in the window at any
+// size (fullscreen included), moved only as far as keeps what the screen
+// draws inside a window smaller than the box.
 class GameState;
 
 constexpr float kScreenDesignWidth = 1000.0f, kScreenDesignHeight = 500.0f;

@@ -31,7 +31,7 @@ GameTitle::GameTitle()
     // With the race's captions, over the screen: a line the race fills.
     auto* status = new GStatusLine();
     status->source = [] { return raceStatus ? raceStatus() : std::string(); };
-    status->position.y = 215.0f;
+    status->position = glm::vec3(kScreenDesignWidth / 2.0f, 215.0f, 0.0f);  // centred on the box's middle
     addElement(status, 4, true);
     centreScreen(*this);
 }

@@ -2,6 +2,7 @@
 #include "gui/widgets/button.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
@@ -72,11 +73,12 @@ bool GButton::navigated(GHandler& h, GNav nav)
 
 void GMouseOver::draw(GHandler& h)
 {
-    glm::ivec2 m = h.getMousePosition();
+    // The pointer in the units this layer draws in.
+    glm::vec2 m = h.pointerInLayer();
     h.setDrawColor(color.r, color.g, color.b, 1.0f);
     if (parent)
-        m -= glm::ivec2(static_cast<int>(parent->position.x), static_cast<int>(parent->position.y));
-    const float mx = static_cast<float>(m.x), my = static_cast<float>(m.y);
+        m -= glm::vec2(parent->position.x, parent->position.y);
+    const float mx = m.x, my = m.y;
     const bool inside = position.x + width > mx && mx > position.x && position.y + height > my &&
                         my > position.y;
     bool showChildren = true;
@@ -97,6 +99,18 @@ void GMouseOver::draw(GHandler& h)
             children[i]->draw(h);
 }
 
+void GMouseOver::notify(int code, GElement* sender)
+{
+    if (code == kNotifyLayout && sender && edge > 0.0f) {
+        const float ui = gHandler.uiScale;
+        const float inset = std::max(1.0f, std::floor(edge * ui + 1e-3f)) / ui;
+        relWidth = relHeight = 1.0f;
+        position.x = position.y = inset;
+        offsetWidth = offsetHeight = -2.0f * inset;
+    }
+    GForm::notify(code, sender);
+}
+
 namespace {
 
 GButton* assemble(GButton* button, const std::string& caption, float r, float g, float b,
@@ -105,9 +119,7 @@ GButton* assemble(GButton* button, const std::string& caption, float r, float g,
     button->color = glm::vec4(r / 1.5f, g / 1.5f, b / 1.5f, 1.0f);
 
     auto* highlight = new GMouseOver;
-    highlight->relWidth = highlight->relHeight = 1.0f;
-    highlight->position.x = highlight->position.y = 1.0f;
-    highlight->offsetWidth = highlight->offsetHeight = -2.0f;
+    highlight->edge = 1.0f;  // a frame of the button's colour around it
     highlight->color = glm::vec4(r / 3.0f, g / 3.0f, b / 3.0f, 1.0f);
     highlight->hoverColor = glm::vec4(r / 2.0f, g / 2.0f, b / 2.0f, 1.0f);
 
@@ -120,7 +132,7 @@ GButton* assemble(GButton* button, const std::string& caption, float r, float g,
     button->hook = hook;
     button->id = id;
     if (layOutNow)
-        button->notify(kNotifyLayout, &gHandler);
+        button->notify(kNotifyLayout, &gHandler.overlayBox);  // in the overlay layers
 
     label->relX = 0.5f;
     label->relY = 0.512f;

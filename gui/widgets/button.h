@@ -37,6 +37,12 @@ private:
 class GMouseOver : public GForm {
 public:
     void draw(GHandler& h) override;
+    // With an edge set, laid out over its whole parent but for a frame
+    // about that many units wide, cut to whole window pixels (at least one):
+    // the same on every side at any UI scale.
+    void notify(int code, GElement* sender) override;
+
+    float edge = 0.0f;
 
     int hoverFrames = 0;
     int hoverDelay = 0;

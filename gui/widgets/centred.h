@@ -2,8 +2,10 @@
 #pragma once
 // Keeps a screen laid out for a box of a fixed design size centred in the
 // window: on every layout notice each element it was given moves to its
-// design position plus the box's offset. It draws nothing; the elements stay
-// where their owner put them in the layer lists.
+// design position plus the box's offset. A window too small for the whole box
+// moves it less, so that what the elements draw stays inside the window (the
+// top and left win when even that does not fit). It draws nothing; the
+// elements stay where their owner put them in the layer lists.
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,8 @@
 
 class GCentred : public GElement {
 public:
+    static constexpr float kMargin = 10.0f;  // kept clear around the elements, room allowing
+
     GCentred(float designWidth, float designHeight);
 
     // Remembers e's position now as its design position.

@@ -32,6 +32,12 @@ void GDropDown::drawShape(GHandler& h)
     h.translate(-position.x, -position.y, -position.z);
 }
 
+std::optional<GBox> GDropDown::drawnBox() const
+{
+    const float rows = expanded ? static_cast<float>(options.size()) : 0.0f;
+    return GBox{position.x, position.y - rows * height, position.x + width, position.y + height};
+}
+
 void GDropDown::caption(GHandler& h, const std::string& text, int row)
 {
     GText label(0);
@@ -134,15 +140,17 @@ void GDropDown::clickedAt(GHandler& h, bool, bool pressed, int, int y)
         return;  // either button counts; releases do nothing
     if (expanded) {
         // y arrives in layer units counted down from the top of the window.
-        float scale = 1.0f;
+        float scale = 1.0f, originY = 0.0f;
         const GElement* top = this;
         while (top->parent)
             top = top->parent;
         for (int i = 0; i < GHandler::kLayerCount; ++i)
             for (const GElement* e : h.layerElements[i])
-                if (e == top)
+                if (e == top) {
                     scale = h.layers[i].scale;
-        select(rowAt(h.height / scale - static_cast<float>(y) - 0.5f));
+                    originY = h.layers[i].origin.y;
+                }
+        select(rowAt(originY + h.height / scale - static_cast<float>(y) - 0.5f));
     }
     setExpanded(!expanded);
 }

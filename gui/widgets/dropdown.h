@@ -24,6 +24,8 @@ public:
     bool focusable() const override { return true; }
     bool navigated(GHandler& h, GNav nav) override;
     void fold() override { expanded = false; }
+    // The header, and the open list under it.
+    std::optional<GBox> drawnBox() const override;
 
     void addOption(std::string option) { options.push_back(std::move(option)); }
     std::string getSelected() const { return selected; }

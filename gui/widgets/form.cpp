@@ -30,6 +30,14 @@ void GForm::notify(int code, GElement* sender)
     GElement::notify(code, sender);
 }
 
+std::optional<GBox> GForm::drawnBox() const
+{
+    if (!(width > 0.0f && height > 0.0f))
+        return std::nullopt;
+    const float x = position.x - originX, y = position.y - originY;
+    return GBox{x, y, x + width, y + height};
+}
+
 void GForm::drawQuad(GHandler& h)
 {
     const glm::vec3 corner(position.x - originX, position.y - originY, position.z);

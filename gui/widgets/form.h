@@ -15,6 +15,8 @@ public:
     void draw(GHandler& h) override;
     void drawShape(GHandler& h) override;
     void notify(int code, GElement* sender) override;
+    // Its quad (unrotated); none when it has no area.
+    std::optional<GBox> drawnBox() const override;
 
     // Code 0's layout against the sender's size (exposed for the button, which
     // draws the plain quad whatever its own shape).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <SFML/Window/Keyboard.hpp>
@@ -15,6 +16,7 @@ GFrameOverlay::GFrameOverlay() : GText(0)
     pickable = 0;
     scale = 2.0f;
     color = glm::vec4(1.0f, 1.0f, 0.3f, 1.0f);
+    backing = kDarkBacking;  // yellow figures over the sunlit yellow terrain
     gHandler.keyHooks.push_back(this);
 }
 
@@ -53,21 +55,24 @@ void GFrameOverlay::draw(GHandler& h)
     const double seconds = realInWindow / 1000.0;
     const double fps = seconds > 0.0 ? static_cast<double>(lastSecond.size()) / seconds : 0.0;
     const double speed = seconds > 0.0 ? 100.0 * (steps / 60.0) / seconds : 0.0;
-    char line[128];
-    std::snprintf(line, sizeof line, "FRAME %.1f MS  FPS %.0f  SPEED %.0f %%  TRIANGLES %ld", median, fps, speed,
-                  h.trianglesLastFrame);
-    setText(line);
-    position = glm::vec3(8.0f, h.height - 24.0f, 0.0f);
-    GText::draw(h);
+    char figures[128];
+    std::snprintf(figures, sizeof figures, "FRAME %.1f MS  FPS %.0f  SPEED %.0f %%  TRIANGLES %ld", median, fps,
+                  speed, h.trianglesLastFrame);
 
     const SceneQualityInUse quality = h.sceneInUse();
     char antialiasing[16] = "OFF";
     if (quality.samples > 1)
         std::snprintf(antialiasing, sizeof antialiasing, "%dX", quality.samples);
     const bool automatic = scaleIsAuto && scaleIsAuto();
-    std::snprintf(line, sizeof line, "3D SCALE %s%d %%  ANTIALIASING %s", automatic ? "AUTO " : "",
+    char scene[64];
+    std::snprintf(scene, sizeof scene, "3D SCALE %s%d %%  ANTIALIASING %s", automatic ? "AUTO " : "",
                   quality.scalePercent, antialiasing);
-    setText(line);
-    position.y -= 20.0f;
+    // One text of two lines, on one backing.
+    setText(std::string(figures) + "\n" + scene);
+    layoutGlyphs(false);
+    // The bottom left corner of what the window shows of the layer: the HUD
+    // keeps to the top, the centre and the right.
+    const float bottom = h.drawingLayer >= 0 ? h.layers[h.drawingLayer].origin.y : 0.0f;
+    position = glm::vec3(kLeft, bottom + kBottom + backingMargin * drawnScale() + depth, 0.0f);
     GText::draw(h);
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// F3 shows and hides a line of frame figures in the top-left corner: the
-// frame time (median of the last second), frames per second, the game's speed
-// (game time over real time) and the triangles drawn in the last frame; under
-// it, the scale and antialiasing the 3D layer was last drawn at. While
-// hidden it draws nothing and only notes each frame's time.
+// F3 shows and hides a line of frame figures in the bottom-left corner, on a
+// dark backing: the frame time (median of the last second), frames per
+// second, the game's speed (game time over real time) and the triangles drawn
+// in the last frame; under it, the scale and antialiasing the 3D layer was
+// last drawn at. While hidden it draws nothing and only notes each frame's
+// time.
 #include <deque>
 #include <functional>
 
@@ -12,6 +13,9 @@
 
 class GFrameOverlay : public GText {
 public:
+    // Its backing's lower left corner, in units from the window's.
+    static constexpr float kLeft = 12.0f, kBottom = 8.0f;
+
     GFrameOverlay();  // a key hook from now on, hidden
     ~GFrameOverlay() override;
 

@@ -8,6 +8,7 @@
 
 #include "assets/filebuffer.h"
 #include "gui/handler.h"
+#include "gui/uiscale.h"
 
 GText::GText(int texture) : maxWidth(std::numeric_limits<float>::infinity()), fontTexture(texture) {}
 
@@ -70,12 +71,27 @@ void GText::drawShape(GHandler& h)
     layoutGlyphs(true);
 }
 
+float GText::drawnScale() const
+{
+    return drawnTextScale(scale, gHandler.uiScale);
+}
+
+std::optional<GBox> GText::drawnBox() const
+{
+    const Extent e = walkGlyphs([](float, float, const Glyph&) {});
+    if (e.width <= 0.0f)
+        return std::nullopt;
+    const float s = drawnScale(), m = backing.a > 0.0f ? backingMargin * s : 0.0f;
+    // The last glyph's advance leaves a pixel column of space after its ink.
+    return GBox{position.x - m, position.y - e.depth - m, position.x + e.width - s + m, position.y + 8.0f * s + m};
+}
+
 void GText::drawBacking(GHandler& h)
 {
     layoutGlyphs(false);  // the extent this frame's glyphs will have
     if (width <= 0.0f)
         return;  // nothing to read
-    const float s = scale, m = backingMargin * scale;
+    const float s = drawnScale(), m = backingMargin * s;
     // The last glyph's advance leaves a pixel column of space (times the
     // scale) after its ink: the box ends as far from the ink as it starts.
     const float left = -m, right = width - s + m, bottom = -depth - m, top = 8.0f * s + m;
@@ -88,25 +104,20 @@ void GText::drawBacking(GHandler& h)
     h.translate(-position.x, -position.y, -position.z);
 }
 
-void GText::layoutGlyphs(bool emit)
+template <typename AtGlyph>
+GText::Extent GText::walkGlyphs(AtGlyph&& atGlyph) const
 {
-    GHandler& h = gHandler;  // measuring needs no caller's handler
-    if (emit) {  // measuring alone touches no GL, so it works before any context
-        h.translate(position.x, position.y, position.z);
-        h.bindTextureArray(fontTexture);
-    }
-    width = 0.0f;
-    height = 0.0f;
+    Extent e;
     float x = 0.0f, y = 0.0f;
     bool pendingSpace = false;
-    const float s = scale;
+    const float s = drawnScale();
     const float spaceWidth = glyphFor(font, ' ').glyphWidth;
     for (const std::string& word : words) {
         // Every character counts 5 units in the wrap test.
         if (s * (5.0f * static_cast<float>(word.size()) + x + 1.0f) > maxWidth) {
             x = 0.0f;
             y -= 9.0f;
-            height = (9.0f - y) * s;
+            e.height = (9.0f - y) * s;
             pendingSpace = false;
         }
         for (const char c : word) {
@@ -123,24 +134,45 @@ void GText::layoutGlyphs(bool emit)
             if (c == ' ' || c == '\r')
                 continue;
             const Glyph& g = glyphFor(font, c);
-            if (emit) {
-                const float quad[6][4] = {
-                    {x, y, 0.02f, 0.02f},         {x + 8, y, 0.98f, 0.02f},
-                    {x, y + 8, 0.02f, 0.98f},     {x, y + 8, 0.02f, 0.98f},
-                    {x + 8, y, 0.98f, 0.02f},     {x + 8, y + 8, 0.98f, 0.98f},
-                };
-                for (const auto& v : quad) {
-                    h.setTexCoord(v[2], v[3], g.layer);
-                    h.addVertex(s * v[0], s * v[1], 0.0f);
-                }
-            }
+            atGlyph(x, y, g);
             x += g.glyphWidth + 1.0f;
-            if (s * x > width)
-                width = s * x;
+            if (s * x > e.width)
+                e.width = s * x;
         }
         pendingSpace = true;
     }
-    depth = -y * s;
-    if (emit)
-        h.translate(-position.x, -position.y, -position.z);
+    e.depth = -y * s;
+    return e;
+}
+
+void GText::layoutGlyphs(bool emit)
+{
+    GHandler& h = gHandler;  // measuring needs no caller's handler
+    if (!emit) {  // measuring alone touches no GL, so it works before any context
+        const Extent e = walkGlyphs([](float, float, const Glyph&) {});
+        width = e.width;
+        height = e.height;
+        depth = e.depth;
+        return;
+    }
+    h.translate(position.x, position.y, position.z);
+    h.bindTextureArray(fontTexture);
+    const float s = drawnScale();
+    const Extent e = walkGlyphs([&h, s](float x, float y, const Glyph& g) {
+        // The whole tile: each of its 8 x 8 texels covers s x s window
+        // pixels exactly (a tile is a layer of its own, so nothing bleeds in).
+        const float quad[6][4] = {
+            {x, y, 0.0f, 0.0f},         {x + 8, y, 1.0f, 0.0f},
+            {x, y + 8, 0.0f, 1.0f},     {x, y + 8, 0.0f, 1.0f},
+            {x + 8, y, 1.0f, 0.0f},     {x + 8, y + 8, 1.0f, 1.0f},
+        };
+        for (const auto& v : quad) {
+            h.setTexCoord(v[2], v[3], g.layer);
+            h.addVertex(s * v[0], s * v[1], 0.0f);
+        }
+    });
+    width = e.width;
+    height = e.height;
+    depth = e.depth;
+    h.translate(-position.x, -position.y, -position.z);
 }

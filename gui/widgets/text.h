@@ -31,12 +31,18 @@ public:
     int textLength() const;
     // Recomputes width and height (and, with emit, draws the glyphs).
     void layoutGlyphs(bool emit);
+    // The scale its glyphs are drawn at: scale, cut to whole window pixels
+    // per font pixel at the UI scale (at least one), so that the font stays
+    // sharp at any scale. Widths, depth and the backing's margin follow it.
+    float drawnScale() const;
+    // Its ink and backing, from its text as it is now.
+    std::optional<GBox> drawnBox() const override;
 
     float maxWidth;
     int fontTexture;
     int font = 0;
     std::vector<std::string> words;
-    float scale = 1.0f;
+    float scale = 1.0f;  // the wanted scale; see drawnScale
     // A rectangle in this colour behind the glyphs, reaching backingMargin
     // font pixels (times the scale) past them on every side; alpha 0 (the
     // default) draws none.
@@ -47,5 +53,12 @@ public:
     float depth = 0.0f;
 
 private:
+    struct Extent {
+        float width = 0.0f, height = 0.0f, depth = 0.0f;
+    };
+    // Lays the glyphs out, handing each glyph's place (in font pixels) to
+    // atGlyph, and returns the extent they take.
+    template <typename AtGlyph>
+    Extent walkGlyphs(AtGlyph&& atGlyph) const;
     void drawBacking(GHandler& h);
 };

@@ -19,19 +19,20 @@ wait_for_line "$WORK/run.out" '^gen done$' || fail "the round's level is built"
 show_map "$win" "$WORK/map.png"
 "$FLOOD" "$port" 8 > "$WORK/flood.out" &
 FLOOD_PID=$!
-# The start is map pixel (138, 113) (north up, rows from the top): window (872, 123). The honest player walks
-# 32 units east in 8 s, 16 pixels; anything beyond that band is a bad place.
+# The start is the height field's cell (138, 113) (north up, rows from the top), map pixel (103, 85) of the
+# 192 pixels a side: window (901, 95). The honest player walks 32 units east in 8 s, 16 cells, 12 pixels;
+# anything beyond that band is a bad place.
 # Pictures for as long as the flood runs, however many a busy machine takes.
 first= last=
 for i in $(seq 1 1200); do
   kill -0 "$FLOOD_PID" 2>/dev/null || break
   sleep 0.25
   screenshot "$win" "$WORK/map-$i.png"
-  in_band=$(count_colour "$WORK/map-$i.png" 866 117 30 13 "$CYAN")
-  anywhere=$(count_colour "$WORK/map-$i.png" 734 10 256 256 "$CYAN")
+  in_band=$(count_colour "$WORK/map-$i.png" 895 90 24 11 "$CYAN")
+  anywhere=$(count_colour "$WORK/map-$i.png" $MAP_X $MAP_Y $MAP_SIDE $MAP_SIDE "$CYAN")
   [ "$anywhere" = "$in_band" ] || fail "a dot outside the honest player's path in picture $i ($anywhere vs $in_band pixels)"
   if [ "$in_band" -gt 0 ]; then
-    x=$(convert "$WORK/map-$i.png" -crop 30x13+866+117 +repage -fill black +opaque "rgb($CYAN)" -trim -format '%X' info: | tr -d '+')
+    x=$(convert "$WORK/map-$i.png" -crop 24x11+895+90 +repage -fill black +opaque "rgb($CYAN)" -trim -format '%X' info: | tr -d '+')
     [ -z "$first" ] && first=$x
     last=$x
   fi

@@ -24,12 +24,23 @@ check "the window opens at 1000x500" test "$(size "$win")" = 1000x500
 xdotool key F11
 wait_size "$win" "${SW}x${SH}" || fail "F11 gives a window of the screen's size ${SW}x${SH} (got $(size "$win"))"
 wait_for_line "$settings" '^fullscreen = 1$' || fail "the settings file keeps fullscreen"
-# The screens' 1000x500 box is centred on the screen: OPTIONS lies 175-200
-# from the box's top, BACK 410-435.
-ox=$(((SW - 1000) / 2)) oy=$(((SH - 500) - (SH - 500) / 2))
-settle "$win" "$WORK/title-full.png" $((ox + 350)) $((oy + 188)) 0,56,113 40 || fail "the title lays out for the screen"
-xdotool mousemove --window "$win" $((ox + 500)) $((oy + 188)) click 1
-settle "$win" "$WORK/options-full.png" $((ox + 300)) $((oy + 422)) 85,85,0 1 ||
+# The screens' 1000x500 box is centred on the screen at the screen's UI
+# scale: half steps, the largest at which 640x432 units fit (gui/uiscale.h).
+# OPTIONS lies 300-325 up from the box's bottom, BACK 65-90.
+UI=$(awk -v w="$SW" -v h="$SH" 'BEGIN { f = w / 640 < h / 432 ? w / 640 : h / 432; k = int(2 * f + 0.001); print (k < 1 ? 1 : k) / 2 }')
+# at X Y: the screen pixel (x, y from the top) of a point of the box (y up).
+at() {
+  awk -v s="$UI" -v w="$SW" -v h="$SH" -v x="$1" -v y="$2" '
+    function floor(v) { return v == int(v) ? v : (v < 0 ? int(v) - 1 : int(v)) }
+    BEGIN { ox = floor((w / s - 1000) / 2); oy = floor((h / s - 500) / 2)
+            print int((x + ox) * s + 0.5), int(h - (y + oy) * s + 0.5) }'
+}
+read -r tx ty < <(at 350 312)
+settle "$win" "$WORK/title-full.png" "$tx" "$ty" 0,56,113 40 || fail "the title lays out for the screen at a UI scale of $UI"
+read -r cx cy < <(at 500 312)
+xdotool mousemove --window "$win" "$cx" "$cy" click 1
+read -r ox oy < <(at 300 78)
+settle "$win" "$WORK/options-full.png" "$ox" "$oy" 85,85,0 1 ||
   fail "a click on OPTIONS over the whole screen opens the options"
 xdotool key F11
 wait_size "$win" 1000x500 || fail "F11 again gives back the 1000x500 window (got $(size "$win"))"

@@ -146,16 +146,20 @@ wait_title() { settle "$1" "$2" 250 137 170,0,0 1 749 237 0,170,0 1; }
 # shown_level WINDOW FILE: until a level is drawn: its sky across the top.
 shown_level() { settle "$1" "$2" 500 2 0,153,255 2; }
 
+# The map in the 1000x500 window: its picture spans x 798-989 and rows 10-201
+# (192 pixels a side, at the UI scale of that window), its legend under it.
+MAP_X=798 MAP_Y=10 MAP_SIDE=192
+
 # show_map WINDOW FILE: presses M once the level is shown (a key before that
 # reaches the title) and waits until the map covers the sky in the top-right
 # corner; FILE gets the screenshots.
 show_map() {
-  settle "$1" "$2" 760 30 0,153,255 0 || { fail "the level is shown"; return 1; }
+  settle "$1" "$2" 900 30 0,153,255 0 || { fail "the level is shown"; return 1; }
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key m
   for _ in $(seq 1 300); do
     screenshot "$1" "$2"
-    near "$(pixel "$2" 760 30)" 0,153,255 0 || return 0
+    near "$(pixel "$2" 900 30)" 0,153,255 0 || return 0
     sleep 0.2
   done
   fail "M shows the map"

@@ -54,8 +54,8 @@ xdotool key space
 wait_for_line "$WORK/run.out" '^jump at ' || true
 check "Space jumps" grep -q '^jump at ' "$WORK/run.out"
 
-# F3 shows the frame figures in the top-left corner, and hides them again.
-overlay_pixels() { count_colour "$1" 0 0 700 40 255,255,76; }
+# F3 shows the frame figures in the bottom-left corner, and hides them again.
+overlay_pixels() { count_colour "$1" 0 450 700 50 255,255,76; }
 # overlay_until FILE TEST: screenshots until the overlay's pixel count passes TEST ("-gt 100").
 overlay_until() {
   for _ in $(seq 1 300); do

@@ -13,7 +13,7 @@ PIDA= PIDB=
 trap 'kill $PIDA $PIDB 2>/dev/null; cleanup' EXIT
 CYAN=0,255,255  # race number 2's colour: the first to join
 # A's map: 256 x 256 in the top-right corner, 10 pixels in.
-map_dots() { count_colour "$1" 734 10 256 256 "$2"; }
+map_dots() { count_colour "$1" $MAP_X $MAP_Y $MAP_SIDE $MAP_SIDE "$2"; }
 # A game that built another level later printed another line: the last one counts.
 last_level() { grep '^level seed' "$1" | tail -n 1; }
 named() {  # named DIR NAME: a settings folder giving the player that name

@@ -57,8 +57,8 @@ unset QUORREL_AUTOPILOT
 open_game "$WORK/again.out" again
 show_map "$win" "$WORK/map.png"
 # Under the map its legend: a swatch per mark, YOU in the player's red, then the goal's orange.
-check "the map's legend shows YOU's red" looks "$WORK/map.png" 744 280 255,0,0 1
-check "the map's legend shows the goal's orange" looks "$WORK/map.png" 744 294 255,160,0 1
+check "the map's legend shows YOU's red" looks "$WORK/map.png" 808 216 255,0,0 1
+check "the map's legend shows the goal's orange" looks "$WORK/map.png" 808 230 255,160,0 1
 count_pink() {  # count_pink FILE X Y W H: the autopilot ghost's dot colour, give or take
   convert "$1" -crop "$4x$5+$2+$3" +repage \
     -fx 'abs(r-1)<0.04 && abs(g-0.6)<0.04 && abs(b-0.8)<0.04 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:

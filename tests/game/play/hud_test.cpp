@@ -58,7 +58,7 @@ TEST_F(Hud, TheTimerRunsWithTheStepsAndStopsAtTheWin)
     EXPECT_EQ(hud().seed().getText(), "SEED 7");
     EXPECT_EQ(hud().height().getText(),
               "HEIGHT " + std::to_string(static_cast<int>(std::floor(level->eye.y))) + " / 60");
-    EXPECT_TRUE(hud().crosshair(0).visible);
+    EXPECT_TRUE(hud().crosshair().visible);
     step(10);
     place(glm::vec3(20, 81, -30));
     testing::internal::CaptureStdout();
@@ -70,14 +70,14 @@ TEST_F(Hud, TheTimerRunsWithTheStepsAndStopsAtTheWin)
     step(120);
     EXPECT_EQ(hud().timer().getText(), "0:07.5");
     EXPECT_EQ(hud().height().getText().rfind("HEIGHT ", 0), 0u);
-    EXPECT_FALSE(hud().crosshair(0).visible);  // the win's text has the centre
+    EXPECT_FALSE(hud().crosshair().visible);  // the win's text has the centre
 
     level->keyPressed(17);  // R: from the start again, the win's best now on record
     step(60);
     EXPECT_FALSE(level->won);
     EXPECT_EQ(hud().timer().getText(), "0:01.0");
     EXPECT_EQ(hud().best().getText(), "BEST 0:07.5");
-    EXPECT_TRUE(hud().crosshair(0).visible);
+    EXPECT_TRUE(hud().crosshair().visible);
 }
 
 // The best line comes from the records as the level starts; without a best

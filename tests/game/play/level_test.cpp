@@ -137,12 +137,12 @@ TEST_F(Level, ConstructionPlacesEverything)
         EXPECT_TRUE(offset >= -10 && offset <= 50) << offset;
     }
 
-    // The win text: hidden, red, centred on its own width.
+    // The win text: hidden, red, its ink centred across the window.
     ASSERT_NE(level->winText, nullptr);
     EXPECT_FALSE(level->winText->visible);
     EXPECT_EQ(level->winText->getText(), "YOU WIN");
     EXPECT_GT(level->winText->width, 0.0f);
-    EXPECT_FLOAT_EQ(level->winText->offsetX, -level->winText->width / 2);
+    EXPECT_FLOAT_EQ(level->winText->position.x, std::floor(500.0f - (level->winText->width - 10.0f) / 2));
     EXPECT_EQ(*std::prev(level->elements[3].end(), 2), level->winText);
     EXPECT_EQ(level->elements[3].back(), level->timeText);  // the win's time, under it
     EXPECT_FALSE(level->timeText->visible);
@@ -158,7 +158,8 @@ TEST_F(Level, SkyFillsTheWindowAtAnySizeAndTheLevelDraws)
         EXPECT_EQ(sky->width, static_cast<float>(size.x));
         EXPECT_EQ(sky->height, static_cast<float>(size.y));
         EXPECT_EQ(sky->position, glm::vec3(0.0f));
-        EXPECT_FLOAT_EQ(level->winText->position.x, size.x / 2.0f - level->winText->width / 2.0f);
+        EXPECT_FLOAT_EQ(level->winText->position.x,
+                        std::floor(size.x / 2.0f - (level->winText->width - level->winText->scale) / 2.0f));
     }
     gHandler.resize(1000, 500);
     frame();

@@ -250,7 +250,9 @@ TEST_F(Play, WinBlinksAndStays)
     EXPECT_NEAR(level->winTimer, 0.25f, 1e-4f);
     EXPECT_LE(level->winText->color.a, 0.01f);  // fully faded at 0.25 s: re-rolled now
     EXPECT_NE(level->winText->getText(), "STALE");
-    EXPECT_FLOAT_EQ(level->winText->offsetX, -level->winText->width / 2);
+    // Laid out for its new words: its ink centred across the window.
+    EXPECT_FLOAT_EQ(level->winText->position.x,
+                    std::floor(500.0f - (level->winText->width - level->winText->drawnScale()) / 2));
     step(15);
     EXPECT_NEAR(level->winTimer, 0.5f, 1e-4f);
     EXPECT_GE(level->winText->color.a, 0.99f);
@@ -682,10 +684,11 @@ TEST_F(Play, MapOnMAndTheSeedCaptionFades)
     level->keyPressed(12);  // M
     EXPECT_TRUE(level->map->visible);
     frame();
-    // The map's corner region (top right, 10 pixels in) shows the map's picture:
-    // the player's red dot where the map puts it.
-    const glm::ivec2 dot = GLevelMap::pixelOf(level->eye);
-    const Rgba p = readPixel(1000 - 266 + dot.x, 500 - 266 + dot.y);
+    // The map's corner region (top right, 10 pixels in) shows the map's picture,
+    // a window pixel a picture pixel: the player's red dot where the map puts it.
+    ASSERT_EQ(level->map->pictureSize(), 192);
+    const glm::ivec2 dot = GLevelMap::pixelOf(level->eye, 192);
+    const Rgba p = readPixel(1000 - 202 + dot.x, 500 - 202 + dot.y);
     EXPECT_EQ(p, (Rgba{255, 0, 0, 255}));
     level->keyPressed(12);
     EXPECT_FALSE(level->map->visible);

@@ -154,7 +154,7 @@ TEST(Buttons, PressFiresOnceWithIdAndSender)
 
 TEST(Buttons, CaptionEstimateAndChildDestroyedElsewhere)
 {
-    gHandler.width = 1000;
+    gHandler.overlayBox.width = 1000;  // what a button relative to the screen lays out against
     GButton* button = makeButton(0.25f, kNotLaidOut, 0.5f, kNotLaidOut, "HELLO", 0, 0, 1, nullptr, 0);
     auto* caption = dynamic_cast<GText*>(button->children[1]);
     EXPECT_FLOAT_EQ(caption->offsetX, -25);
