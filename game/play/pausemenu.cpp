@@ -71,8 +71,8 @@ PauseMenu::PauseMenu(GameState& screen, ButtonHook* hook, bool racing) : racing(
     parts.push_back(centre);
     // Laid out now: the screen is already shown, and the next layout notice
     // comes only when the window changes size.
-    veil->notify(kNotifyLayout, &gHandler);
-    centre->notify(kNotifyLayout, &gHandler);
+    veil->notify(kNotifyLayout, &gHandler.overlayBox);
+    centre->notify(kNotifyLayout, &gHandler.overlayBox);
     show(false);
 }
 

@@ -6,6 +6,7 @@
 // and the parts of one widget, may share pixels). The overlay is drawn into
 // a frame buffer of the size and read back too: nothing it draws lies
 // outside the boxes the walk found.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -100,12 +101,16 @@ bool ancestorOf(const GElement* a, const GElement* b)
 using Pairs = std::vector<std::pair<const GElement*, const GElement*>>;
 
 // A panel and what lies inside it (a button and its caption, the legend and
-// its swatches), and the parts inside one widget, may share pixels.
-bool mayShare(const Drawn& a, const Drawn& b, const std::vector<Drawn>& all, const Pairs& allowed)
+// its swatches), and the parts inside one widget, may share pixels; so may a
+// veil over the whole window and what lies on it.
+bool mayShare(const Drawn& a, const Drawn& b, const std::vector<Drawn>& all, const Pairs& allowed,
+              const GBox& window)
 {
     for (const auto& [x, y] : allowed)
         if ((x == a.element && y == b.element) || (x == b.element && y == a.element))
             return true;
+    if (within(window, a.px) || within(window, b.px))
+        return true;
     if (ancestorOf(a.element, b.element) && within(b.px, a.px))
         return true;
     if (ancestorOf(b.element, a.element) && within(a.px, b.px))
@@ -125,18 +130,18 @@ void expectFits(const std::string& scene, const glm::ivec2& size, const Pairs& a
 {
     const std::vector<Drawn> drawn = overlayBoxes();
     const std::string where = scene + " at " + std::to_string(size.x) + "x" + std::to_string(size.y) + ": ";
+    const GBox window{0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y)};
     ASSERT_FALSE(drawn.empty()) << where;
     for (const Drawn& d : drawn) {
         if (inside) {
-            EXPECT_TRUE(within(d.px, GBox{0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y)}))
-                << where << describe(d) << " leaves the window";
+            EXPECT_TRUE(within(d.px, window)) << where << describe(d) << " leaves the window";
         }
         EXPECT_LT(d.px.left, d.px.right) << where << describe(d);
     }
     for (size_t i = 0; i < drawn.size(); ++i)
         for (size_t j = i + 1; j < drawn.size(); ++j)
             if (overlap(drawn[i].px, drawn[j].px)) {
-                EXPECT_TRUE(mayShare(drawn[i], drawn[j], drawn, allowed))
+                EXPECT_TRUE(mayShare(drawn[i], drawn[j], drawn, allowed, window))
                     << where << describe(drawn[i]) << " lies over " << describe(drawn[j]);
             }
 }
@@ -282,7 +287,7 @@ TEST_F(ScreensFit, TheMenusAtEverySize)
 
 // A level's HUD at its widest (the largest seed, an hour's time, a best and
 // a split shown), with its map open, the seed's caption and F3's figures;
-// then PAUSED, a race's caption and count, the win's lines, and the board.
+// then PAUSED, a race's caption and count, the pause menu, the win's lines.
 TEST_F(ScreensFit, TheLevelAtEverySize)
 {
     setenv("QUORREL_SEED", "4294967295", 1);
@@ -329,6 +334,26 @@ TEST_F(ScreensFit, TheLevelAtEverySize)
         }
     }
 
+    // The pause menu, on its veil over the level (which it dims, the HUD too):
+    // its caption and buttons apart and inside the window.
+    // Opened at a scale of 2, laid out as it opens.
+    gHandler.resize(1280, 1024);
+    level->setMenuOpen(true);
+    EXPECT_EQ(level->seedCaption, nullptr);  // gone with the menu's opening
+    std::vector<GElement*> under = {&hud, level->map, &overlay};
+    for (GElement* e : under)
+        e->visible = false;
+    frame();
+    expectFits("the pause menu as it opens", glm::ivec2(1280, 1024));
+    for (const glm::ivec2& size : kSizes) {
+        layOut(size);
+        expectFits("the pause menu", size);
+        expectDrawnInsideTheBoxes("the pause menu", size);
+    }
+    for (GElement* e : under)
+        e->visible = true;
+    level->setMenuOpen(false);
+
     // The win's lines at their longest, in place of the plus.
     level->won = true;
     hud.update(*level);
@@ -340,7 +365,8 @@ TEST_F(ScreensFit, TheLevelAtEverySize)
         layOut(size);
         expectFits("the win", size);
     }
-    gHandler.layerElements[4].pop_back();  // the overlay
+    auto& top = gHandler.layerElements[4];
+    top.erase(std::remove(top.begin(), top.end(), &overlay), top.end());
 }
 
 // The board of a round's results at its fullest, over the level (which it
