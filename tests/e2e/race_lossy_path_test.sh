@@ -8,9 +8,9 @@
 # (nftables). ALPHA plays itself; BRAVO stands, with QUORREL_TRACE=1, and
 # watches the bots climb. Both build the server's level, ALPHA's win judged
 # by the server from the inputs that crossed the path is the one its own run
-# counts, the board is the server's on both sides; and the bots walk on
-# BRAVO's screen without standing or jumping (tests/support/trace_motion.py
-# judges its trace). Its running time is the round's: some 100 s.
+# counts, the board is the server's on both sides; and the bots and ALPHA
+# walk on BRAVO's screen without standing or leaping
+# (tests/support/trace_motion.py judges its trace). Its running time is the round's: some 100 s.
 # Where namespaces, tap devices or nftables are not permitted (a container
 # without the rights) it says why and ends with status 77, which CTest
 # counts as skipped. It makes everything it uses itself, and takes it all
@@ -43,18 +43,23 @@ WIRE=$WORK/wire
 # none) and the percentage lost.
 WIRE_DELAY=${QUORREL_WIRE_DELAY:-150+50}
 WIRE_LOSS=${QUORREL_WIRE_LOSS:-5}
-# What the bots must meet on BRAVO's screen, among the frames they walk:
-# standing in at most 2 % of them, no step over 2.5 times the mean. Measured
-# here (a Release build, llvmpipe, 26 to 60 frames a second, idle or on two
-# cores kept busy): they stood in at most one frame of some 2,900, with a
-# largest step of 1.4 to 1.8 times the mean, against 1.4 on the wire
-# without delay or loss (the climb's own unevenness). The goal is 2 times;
-# 2.5 leaves room for a busier machine,
-# and still fails the drawing of the pictures as they arrive, which on such
-# a path stood in a third of the frames with steps of 10 times the mean
-# (bench/remote_motion).
+# How the others must move on BRAVO's screen, among the frames they walk:
+# standing in at most 2 % of them, with no step over LARGEST times the
+# mean. The bots are held to the goal, 2 times: the server plays them
+# itself, so only the path to BRAVO is between. Measured here (a Release
+# build, llvmpipe, 23 to 59 frames a second, idle or on two cores kept
+# busy, 11 runs): they stood in no frame, with a largest step of 1.13 to
+# 1.16 times the mean (1.12 on the wire without delay or loss). ALPHA's
+# inputs cross the path to the server too, and a run of its places lost or
+# late beyond the 200 ms a capsule goes on for shows as a stop and a step
+# (3.6 times the mean on one of bench/remote_motion's 20 simulated paths):
+# it is held to 4 times. Measured: it stood in at most 0.09 % of them,
+# with a largest step of 1.13 to 2.18 times the mean. Drawn as the pictures
+# arrived, the others stood in a third of the frames on such a path, with
+# steps of 10 times the mean (bench/remote_motion).
 STOOD=2
-LARGEST=2.5
+LARGEST_BOTS=2
+LARGEST_ALPHA=4
 
 take_down() {
   stop_racers
@@ -210,10 +215,11 @@ for ns in "$NS_SERVER" "$NS_GAME"; do
     awk -v s="$share" -v p="$WIRE_LOSS" -v a="${arrived:-0}" 'BEGIN { exit !(a >= 500 && s >= p / 2 && s <= 2 * p) }'
 done
 
-# The others as BRAVO drew them: the bots, which the server plays itself,
-# and ALPHA, whose inputs cross the path to the server before its places
-# cross it back (its figures are printed, not judged).
+# The others as BRAVO drew them: the bots, and ALPHA, whose inputs cross
+# the path to the server before its places cross it back.
 [ -n "${QUORREL_MOTION_TRACE:-}" ] && cp "$(out BRAVO)" "$QUORREL_MOTION_TRACE"
 check "the bots walk smoothly on BRAVO's screen" python3 "$SUPPORT/trace_motion.py" "$(out BRAVO)" --judge 1,2 \
-  --stood-at-most "$STOOD" --largest-at-most "$LARGEST" --walking-at-least 20 --worst 3
+  --stood-at-most "$STOOD" --largest-at-most "$LARGEST_BOTS" --walking-at-least 20 --worst 3
+check "and so does ALPHA" python3 "$SUPPORT/trace_motion.py" "$(out BRAVO)" --judge "${alpha:-0}" \
+  --stood-at-most "$STOOD" --largest-at-most "$LARGEST_ALPHA" --walking-at-least 20
 finish
