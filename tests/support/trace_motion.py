@@ -34,9 +34,9 @@ Frames under 5 ms after the one before are joined to the next one: the trace's
 0.1 ms and 1 mm are too coarse for such a short step.
 
 With --stood-at-most, --largest-at-most and --walking-at-least it judges:
-every capsule that walked for at least that many seconds (of those that
---judge names) must meet both limits, and one must have; the status is then
-1 when it fails. --worst N lists each capsule's N largest steps.
+every capsule that walked for at least that many seconds must meet both
+limits, and one must have; the status is then 1 when it fails. --judge N,N
+takes only those capsules; --worst N lists each one's N largest steps.
 """
 import argparse
 import bisect
@@ -109,7 +109,7 @@ def main():
     parser.add_argument("--stood-at-most", type=float, metavar="PERCENT")
     parser.add_argument("--largest-at-most", type=float, metavar="TIMES")
     parser.add_argument("--walking-at-least", type=float, default=10.0, metavar="SECONDS")
-    parser.add_argument("--judge", metavar="N,N...", help="judge only these capsules (all are printed)")
+    parser.add_argument("--judge", metavar="N,N...", help="print and judge only these capsules")
     parser.add_argument("--worst", type=int, default=0, metavar="N", help="and list the N largest steps of each")
     args = parser.parse_args()
     with open(args.trace, errors="replace") as f:
@@ -118,6 +118,8 @@ def main():
     judged = failed = 0
     judged_numbers = {int(n) for n in args.judge.split(",")} if args.judge else set()
     for number in sorted(tracks):
+        if judged_numbers and number not in judged_numbers:
+            continue
         frames = [f for part in stretches(tracks[number]) for f in walking_frames(part)]
         seconds = sum(f[1] for f in frames)
         stood = sum(1 for f in frames if f[2] < STOOD * f[3])
@@ -130,7 +132,7 @@ def main():
         for t, dt, speed, mean in sorted(frames, key=lambda f: f[2] / f[3], reverse=True)[:args.worst]:
             print(f"  at {t:.3f} s: {speed:.2f} units a second over {1000 * dt:.0f} ms, "
                   f"{speed / mean:.2f} x its mean of {mean:.2f}")
-        if not judging or seconds < args.walking_at_least or (judged_numbers and number not in judged_numbers):
+        if not judging or seconds < args.walking_at_least:
             continue
         judged += 1
         if args.stood_at_most is not None and share > args.stood_at_most:
