@@ -10,7 +10,9 @@
 # by the server from the inputs that crossed the path is the one its own run
 # counts, the board is the server's on both sides; and the bots and ALPHA
 # walk on BRAVO's screen without standing or leaping
-# (tests/support/trace_motion.py judges its trace). Its running time is the round's: some 100 s.
+# (tests/support/trace_motion.py judges its trace: each frame's step over
+# that frame's duration by the game's clock, so that a slow frame of a busy
+# machine is no leap). It takes as long as the round: some 100 s.
 # Where namespaces, tap devices or nftables are not permitted (a container
 # without the rights) it says why and ends with status 77, which CTest
 # counts as skipped. It makes everything it uses itself, and takes it all
