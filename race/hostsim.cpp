@@ -121,7 +121,7 @@ void Host::judgeRun(HostedPlayer& p, double now)
     if (p.run->wonAt < 0 || p.run->wonSaid)
         return;
     p.run->wonSaid = true;
-    rounds.won(p.number, static_cast<float>(p.run->wonAt) / kStepsPerSecond, now);
+    rounds.won(p.number, runSeconds(p.run->wonAt), now);
 }
 
 void Host::simulate(double now)

@@ -15,6 +15,15 @@ namespace race {
 
 constexpr int kStepsPerSecond = 60;
 
+// A run's time from GO after that many steps, as the board keeps it (a
+// float). The host's judging and a game's own count of the same steps both
+// take it, so that they print alike: in double, 2901 steps are 48.35 s and
+// print as 48.4, in float a hair under and 48.3.
+inline float runSeconds(long steps)
+{
+    return static_cast<float>(steps) / kStepsPerSecond;
+}
+
 // The core's inputs to and from the wire's (keys as bits 1 W, 2 A, 4 S, 8 D).
 StepInputs fromWire(const WireStep& step);
 WireStep toWire(const StepInputs& inputs);

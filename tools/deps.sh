@@ -20,9 +20,12 @@ case "${1:-run}" in
   # cpack's package: file finds the programs, dpkg-shlibdeps (dpkg-dev) their Depends.
   package) packages+=(file binutils) ;;
   # The desktop entry, metadata and package checks: validators, lintian, the
-  # unit's verification; python3: the docs' link checker.
+  # unit's verification; python3: the docs' link checker. vde2 (vde_switch,
+  # wirefilter), nftables and iproute2: the race across a delayed, lossy
+  # path between network namespaces (tests/e2e/race_lossy_path_test.sh).
   test) packages+=(googletest libgtest-dev libbenchmark-dev
-                   desktop-file-utils appstream lintian file binutils systemd python3) ;;
+                   desktop-file-utils appstream lintian file binutils systemd python3
+                   vde2 nftables iproute2) ;;
   *) echo "usage: tools/deps.sh [run|package|test]" >&2; exit 2 ;;
 esac
 

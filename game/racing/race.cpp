@@ -275,7 +275,7 @@ void Race::stepped(const GamePlaying& level)
         ownWinSaid = true;
         char line[48];
         std::snprintf(line, sizeof line, "own run: won after %.1f s",
-                      static_cast<double>(level.steps - level.sim.goStep) / race::kStepsPerSecond);
+                      static_cast<double>(race::runSeconds(level.steps - level.sim.goStep)));
         std::cout << line << std::endl;
     }
     session->sendStep(rounds.levelRound(), static_cast<int32_t>(level.sim.goStep),
