@@ -150,6 +150,22 @@ void GHandler::setMousePosition(glm::ivec2 p)
     mousePosition = p;
 }
 
+glm::ivec2 GHandler::pointerOnScreen() const
+{
+    if (!window)
+        return glm::ivec2(mousePosition.x, static_cast<int>(height) - mousePosition.y);
+    const sf::Vector2i p = sf::Mouse::getPosition();
+    return glm::ivec2(p.x, p.y);
+}
+
+glm::ivec2 GHandler::pointerInWindow() const
+{
+    if (!window)
+        return mousePosition;
+    const sf::Vector2i p = sf::Mouse::getPosition(*window);
+    return glm::ivec2(p.x, static_cast<int>(height - static_cast<float>(p.y)));
+}
+
 void GHandler::setCursorVisible(bool visible)
 {
     if (window)

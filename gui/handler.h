@@ -99,7 +99,17 @@ public:
     void mouseWheel(int x, int y, int delta) override;
     void updateMousePosition();
     glm::ivec2 getMousePosition() const { return mousePosition; }
+    // Moves the pointer to p in the window (y up), as the window lies now.
     void setMousePosition(glm::ivec2 p);
+    // The pointer asked of the window system now, not as the events last
+    // told it: on the screen (its pixels, y down), where a window that moves
+    // or changes size under a still pointer leaves it where it was; and in
+    // the window (y up, as getMousePosition). SFML asks both, and moves the
+    // pointer, over the one connection its windows use, whose requests the
+    // window system takes in order: a move of the pointer asked for before is
+    // always in the answer. Without a window: mousePosition.
+    glm::ivec2 pointerOnScreen() const;
+    glm::ivec2 pointerInWindow() const;
     void setCursorVisible(bool visible);
     void setFocusedTextField(GTextField* f);
     GTextField* getFocusedTextField() const { return focusedTextField; }

@@ -128,7 +128,7 @@ GamePlaying::GamePlaying()
     buildTerrain();
     buildBox();
     gHandler.setMousePosition(glm::ivec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)));
-    lastMouse = glm::vec2(gHandler.getMousePosition());
+    pointerAt = gHandler.pointerOnScreen();
     gHandler.setCursorVisible(false);
     buildPyramid();
     buildTowers();

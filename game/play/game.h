@@ -130,12 +130,9 @@ public:
     // Whether the level prints its own "won after" line (a race prints the
     // time its host judged instead).
     bool sayWin = true;
-    // Steps after the window moved or changed size that take no mouse turn.
-    static constexpr int kStillAfterWindowChange = 10;
     // Whether R restarts the level (a race round's clock is the host's).
     bool mayRestart = true;
     float winTimer = 0.0f;
-    glm::vec2 lastMouse{0.0f};
     double winSeconds = 0.0;  // game seconds the win took
 
     // What the level draws, for those who read it (map, tests); the models
@@ -215,6 +212,7 @@ private:
     void placeCamera();
     void endStep();
     void openOptions();
+    void recentrePointer();
     void lookForGhosts();
     void dropSeedCaption();
 
@@ -223,8 +221,10 @@ private:
     bool freshView = true;  // the next step takes no mouse delta (first step, focus regained)
     glm::vec2 mouseMotion{0.0f};
     glm::vec2 stickWalk{0.0f};
-    glm::vec2 lastWindowSize{0.0f};  // the handler's size at the last step
-    int stillSteps = 0;  // steps left that take no mouse turn after the window changed
+    // Where the pointer was on the screen when last read, or put back to the
+    // window's centre: the mouse turns the view by its motion from there. On
+    // the screen, a window that moves or changes size (F11) moves no pointer.
+    glm::ivec2 pointerAt{0};
     unsigned pilotKeys = 0;  // the walking keys the autopilot holds in the step under way
     FootSounds footSounds;
 };

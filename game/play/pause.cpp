@@ -29,7 +29,7 @@ void GamePlaying::setMenuOpen(bool open)
         // The pointer went where the player took it: the view takes none of that.
         gHandler.setMousePosition(
             glm::ivec2(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2)));
-        lastMouse = glm::vec2(gHandler.getMousePosition());
+        pointerAt = gHandler.pointerOnScreen();
         mouseMotion = glm::vec2(0.0f);
         freshView = true;
     }

@@ -68,8 +68,6 @@ void GamePlaying::actionPressed(Action action)
         map->visible = !map->visible;
         if (map->visible)
             map->refresh();
-    } else if (action == Action::Fullscreen) {
-        stillSteps = kStillAfterWindowChange;  // the window is about to move and change size
     } else if (action == Action::Restart) {
         if (mayRestart)
             restart();
@@ -104,9 +102,9 @@ void GamePlaying::update(Game& game)
         endStep();  // Escape still leaves
         return;
     }
-    // The mouse's motion since the last re-centring. Without the focus the mouse
-    // is not ours; the first step, and the first after the focus returns,
-    // take none, so the view never jumps.
+    // The mouse's motion since the pointer was last read or put back. Without
+    // the focus the mouse is not ours; the first step, and the first after
+    // the focus returns, take none, so the view never jumps.
     sim.sensitivity = gSettings.sensitivity;
     sim.invertY = gSettings.invertY;
     if (autopilot && !menuOpen()) {
@@ -121,22 +119,17 @@ void GamePlaying::update(Game& game)
     // Over the pause menu (a race round goes on under it) the player is away
     // from the level, as without the focus: its steps take no input of theirs.
     const bool focused = gHandler.windowHasFocus && !menuOpen();
-    const glm::vec2 m(gHandler.getMousePosition());
-    glm::vec2 delta = lastMouse - m;
-    // The pointer is read against the window: a window that moved or changed
-    // size (F11) moves it without any motion of the mouse. The move, the new
-    // size and the pointer read against them arrive over a few frames, so a
-    // few steps after either take no turn.
-    const glm::vec2 windowSize(gHandler.width, gHandler.height);
-    if (windowSize != lastWindowSize && steps > 0)
-        stillSteps = kStillAfterWindowChange;
-    lastWindowSize = windowSize;
-    const bool still = stillSteps > 0;
-    if (still)
-        --stillSteps;
-    if (!focused || freshView || still)
+    // Read on the screen, not against the window: a window that moves or
+    // changes size (F11) under a still pointer gives no motion, however many
+    // frames its move and new size take to arrive. Turned as the view turns:
+    // right to the left of x, up the screen's y downwards.
+    const glm::ivec2 at = gHandler.pointerOnScreen();
+    glm::vec2 delta(static_cast<float>(pointerAt.x - at.x), static_cast<float>(at.y - pointerAt.y));
+    pointerAt = at;
+    if (!focused || freshView)
         delta = glm::vec2(0.0f);
     freshView = !focused;
+    recentrePointer();
     if (focused)
         delta -= mouseMotion;  // moved by (x, y): the cursor now lies that far off
     mouseMotion = glm::vec2(0.0f);
@@ -196,8 +189,13 @@ void GamePlaying::update(Game& game)
     ghostView->place(*this, gSettings.ghost);
     map->step();
     hud->update(*this);
-    if (trace && steps % 60 == 0)
+    if (trace && steps % 60 == 0) {
         std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
+        char look[64];
+        std::snprintf(look, sizeof look, "look %.4f %.4f", static_cast<double>(glm::degrees(yawOf(heading))),
+                      static_cast<double>(glm::degrees(pitch)));
+        std::cout << look << std::endl;
+    }
     endStep();
 }
 
@@ -299,16 +297,23 @@ void GamePlaying::endStep()
         gHandler.setCursorVisible(true);
         return;
     }
-    if (menuOpen())
-        return;  // the pointer is the menu's
-    // Back to the centre only once the pointer strays far: motion that lands
-    // between the step's reading and a warp is lost, and on a busy machine
-    // that gap is long, so the fewer warps the fewer lost turns.
+}
+
+void GamePlaying::recentrePointer()
+{
+    // Back to the centre only once the pointer strays far (motion between
+    // the reading and the move is lost: the fewer moves the fewer lost
+    // turns), right after the step read it. The move is never read as
+    // motion: the pointer is asked again once it was made, on the screen.
+    // Over the pause menu the pointer is the menu's.
+    if (!gHandler.windowHasFocus || menuOpen())
+        return;
     const glm::vec2 centre(static_cast<int>(gHandler.width / 2), static_cast<int>(gHandler.height / 2));
-    const glm::vec2 at(gHandler.getMousePosition());
-    if (glm::length(at - centre) > std::min(gHandler.width, gHandler.height) / 4.0f)
-        gHandler.setMousePosition(glm::ivec2(centre));
-    lastMouse = glm::vec2(gHandler.getMousePosition());
+    const glm::vec2 inWindow(gHandler.pointerInWindow());
+    if (glm::length(inWindow - centre) <= std::min(gHandler.width, gHandler.height) / 4.0f)
+        return;
+    gHandler.setMousePosition(glm::ivec2(centre));
+    pointerAt = gHandler.pointerOnScreen();
 }
 
 WinResult GamePlaying::keepWin(double seconds)

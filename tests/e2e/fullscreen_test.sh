@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # F11: the window covers the whole (virtual) screen and comes back to its own
 # size; buttons take clicks either way, a level draws over the whole screen,
-# and the next start opens the way the game was left.
+# the view does not turn over either switch (its yaw and pitch, as the trace
+# prints them), and the next start opens the way the game was left.
 source "$(dirname "$0")/lib.sh"
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # A level of known shape: on a random level a tower or the pyramid can stand in
 # front of the spawn and cover the far corner, which is then rightly not sky.
 export QUORREL_SEED=2895278
+# The view's yaw and pitch once a game second ("look YAW PITCH").
+export QUORREL_TRACE=1
 read -r SW SH < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 size() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 # wait_size WINDOW WxH: until the window has that size (at most 600 looks).
@@ -62,6 +65,20 @@ ground_in_far_column() {  # FILE: pixels of the far column that are neither sky 
 xdotool mousemove --window "$win" 500 137 click 1
 wait_for_line "$WORK/run.out" '^gen done$' || fail "START builds a level"
 shown_level "$win" "$WORK/play.png" || fail "the level is shown"
+# looks: the look lines printed so far. after_looks N: until N more are.
+looks() { grep -c '^look ' "$WORK/run.out"; }
+after_looks() {
+  local from; from=$(looks)
+  wait_for_line "$WORK/run.out" '^look ' || return 1
+  for _ in $(seq 1 3000); do
+    [ "$(looks)" -ge $((from + $1)) ] && return 0
+    kill -0 "$GAME_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+after_looks 1 || fail "the trace prints the view"
+view=$(grep -m 1 '^look ' "$WORK/run.out")
 xdotool key F11
 wait_size "$win" "${SW}x${SH}" || fail "F11 in play covers the screen"
 ground=0
@@ -73,6 +90,17 @@ for _ in $(seq 1 300); do
 done
 check "the level is drawn over the whole screen, not in a corner ($ground of the far column's $SH pixels show the level)" \
   test "$ground" -gt 32
+# Three game seconds over the whole screen, then three back in the window:
+# the pointer never moved, so every line shows the view the level began with.
+turned() { grep '^look ' "$WORK/run.out" | grep -vxF "$view" | head -n 1; }
+after_looks 3 || fail "the level plays on over the whole screen"
+check "F11 turns the view by nothing (first line: $view; then: $(turned))" test -z "$(turned)"
+xdotool key F11
+wait_size "$win" 1000x500 || fail "F11 in play gives back the window"
+after_looks 3 || fail "the level plays on in the window"
+check "F11 back to the window turns the view by nothing (first line: $view; then: $(turned))" test -z "$(turned)"
+xdotool key F11
+wait_size "$win" "${SW}x${SH}" || fail "F11 covers the screen again"
 "$X11_CLOSE" "$win"
 wait_exit
 check "the game ends with status 0 (got $STATUS)" test "$STATUS" = 0

@@ -159,14 +159,15 @@ TEST_F(Play, MouseLookTurnsAndStopsAtTheVertical)
     const glm::vec4 right = view * glm::vec4(e + glm::vec3(1, 0, 0), 1);
     EXPECT_NEAR(right.x, 0.0f, 1e-3f);
     EXPECT_NEAR(right.z, -1.0f, 1e-3f);  // straight ahead now
-    // Far up: the pitch stops at exactly 90 degrees, looking straight up.
-    gHandler.setMousePosition(glm::ivec2(centre()) + glm::ivec2(0, 2000));
+    // Far up (farther than the screen lets the pointer go: as motion): the
+    // pitch stops at exactly 90 degrees, looking straight up.
+    level->moveMouse(glm::vec2(0, 2000));
     step();
     EXPECT_EQ(level->pitch, -glm::radians(90.0f));
     const glm::vec3 e2 = level->eye + glm::vec3(0, 0.5f, 0);
     const glm::vec4 up = gHandler.layers[2].view * glm::vec4(e2 + glm::vec3(0, 1, 0), 1);
     EXPECT_NEAR(up.z, -1.0f, 1e-3f);
-    gHandler.setMousePosition(glm::ivec2(centre()) - glm::ivec2(0, 5000));
+    level->moveMouse(glm::vec2(0, -5000));
     step();
     EXPECT_EQ(level->pitch, glm::radians(90.0f));
     // The camera: pitch after yaw, at the eye half a unit above the body's centre.
@@ -175,62 +176,85 @@ TEST_F(Play, MouseLookTurnsAndStopsAtTheVertical)
     EXPECT_EQ(gHandler.layers[2].view, expected);
 }
 
-// The pointer moves after the step read it (the window's events came in
-// before): the step ends without putting the pointer back over that motion,
-// so the next frame, reading the pointer, still turns the view by it.
-TEST_F(Play, MotionAfterTheStepReadThePointerIsNotLost)
+// The view turns by the pointer's motion from where the last step left it,
+// read when the step runs; one that strayed far is put back to the centre
+// right after the step read it, and that move is never read as motion. The
+// window's own events are not waited for.
+TEST_F(Play, ThePointersMotionTurnsOnceAndItsReturnNever)
 {
     start();
+    step(2);
+    const float turn = glm::radians(0.2f);  // a pixel at the default sensitivity
+    const auto moveBy = [&](int dx) {
+        const glm::ivec2 at = gHandler.pointerInWindow();
+        sf::Mouse::setPosition(sf::Vector2i(at.x + dx, static_cast<int>(gHandler.height) - at.y), testWindow());
+    };
+    ASSERT_EQ(glm::vec2(gHandler.pointerInWindow()), centre());
+    const float yaw = yawOf(level->heading);
+    moveBy(60);  // near the centre: left there
     step();
+    EXPECT_NEAR(yawOf(level->heading) - yaw, 60 * turn, 1e-4f);
+    EXPECT_EQ(glm::vec2(gHandler.pointerInWindow()), centre() + glm::vec2(60, 0));
+    moveBy(240);  // strayed: back to the centre
     step();
-    const glm::quat before = level->heading;
-    ASSERT_EQ(glm::vec2(gHandler.getMousePosition()), centre());
-    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) + 60, static_cast<int>(gHandler.height - centre().y)),
-                           testWindow());
-    step();  // reads the pointer as the last events left it: at the centre
-    EXPECT_EQ(level->heading, before);
-    gHandler.updateMousePosition();  // as the next frame starts
+    EXPECT_NEAR(yawOf(level->heading) - yaw, 300 * turn, 1e-4f);
+    EXPECT_EQ(glm::vec2(gHandler.pointerInWindow()), centre());
+    const glm::quat turned = level->heading;
+    step(5);
+    EXPECT_EQ(level->heading, turned) << "the return to the centre was read as motion";
+    moveBy(-30);
     step();
-    EXPECT_NE(level->heading, before) << "the motion was lost";
+    EXPECT_NEAR(yawOf(level->heading) - yaw, 270 * turn, 1e-4f);
 }
 
-// The pointer is read against the window, upside down (y up): a window that
-// changes size, or moves for F11, moves it without the mouse. No turn comes of it.
-TEST_F(Play, AWindowThatChangesSizeDoesNotTurnTheView)
+// A window that moves or changes size (F11) under a still pointer moves the
+// pointer against the window, and in whatever order and at whatever frames
+// the move, the new size and the pointer's events arrive, no turn comes of
+// it: the pointer is read on the screen. Right after, the mouse turns the
+// view again, with no steps to wait.
+TEST_F(Play, AWindowThatMovesOrChangesSizeDoesNotTurnTheView)
 {
     constexpr int kF11 = 95;
     start();
     step(2);
     const glm::quat heading = level->heading;
     const float pitch = level->pitch;
+    sf::Window& window = testWindow();
+    const sf::Vector2i home = window.getPosition();
     const float width = gHandler.width, height = gHandler.height;
-    // The new size is told a step before the pointer is read against it: the
-    // same pointer then reads 300 higher.
+    const auto still = [&](const char* when) {
+        EXPECT_EQ(level->pitch, pitch) << when;
+        EXPECT_EQ(level->heading, heading) << when;
+    };
+    // F11 pressed, and the window moves many frames later (a busy machine,
+    // a slow window manager): the pointer strays, and is put back to the centre.
+    level->keyPressed(kF11);
+    step(20);
+    window.setPosition(home + sf::Vector2i(230, 170));
+    gHandler.updateMousePosition();  // the pointer's events, as the next frame starts
+    step();
+    still("after a late move");
+    // The new size told before the window moves back, a step apart, the
+    // pointer's events between them: the same pointer reads 300 higher against it.
     gHandler.resize(static_cast<int>(width), static_cast<int>(height) + 300);
     step();
     gHandler.updateMousePosition();
     step();
-    EXPECT_EQ(level->pitch, pitch);
-    EXPECT_EQ(level->heading, heading);
+    still("after a new size");
+    window.setPosition(home + sf::Vector2i(-60, 40));
+    step();
+    still("after a move at the new size");
+    gHandler.updateMousePosition();
     gHandler.resize(static_cast<int>(width), static_cast<int>(height));
-    gHandler.updateMousePosition();
-    step(GamePlaying::kStillAfterWindowChange);
+    window.setPosition(home);
+    step(3);
+    still("back where it was");
 
-    level->keyPressed(kF11);  // the window moves before its new size is told
-    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) - 140, static_cast<int>(gHandler.height - centre().y) - 200),
-                           testWindow());
-    gHandler.updateMousePosition();
+    const float yaw = yawOf(level->heading);
+    const glm::ivec2 at = gHandler.pointerInWindow();
+    sf::Mouse::setPosition(sf::Vector2i(at.x + 60, static_cast<int>(gHandler.height) - at.y), window);
     step();
-    EXPECT_EQ(level->pitch, pitch);
-    EXPECT_EQ(level->heading, heading);
-
-    // Once the window is still, the mouse turns the view again.
-    step(GamePlaying::kStillAfterWindowChange);
-    sf::Mouse::setPosition(sf::Vector2i(static_cast<int>(centre().x) + 60, static_cast<int>(gHandler.height - centre().y)),
-                           testWindow());
-    gHandler.updateMousePosition();
-    step();
-    EXPECT_NE(level->heading, heading);
+    EXPECT_NEAR(yawOf(level->heading) - yaw, glm::radians(0.2f) * 60, 1e-4f);
 }
 
 TEST_F(Play, WinBlinksAndStays)
