@@ -67,7 +67,7 @@ GHud::GHud(unsigned seed)
     }
     seedLine->setText("SEED " + std::to_string(seed));
     timerLine->setText(clockText(0.0));
-    heightLine->setText("HEIGHT 0 / 60");
+    heightLine->setText(heightText(0.0f));
     pausedLine->setText("PAUSED");
     layOutIn(gHandler.overlayBox.width, gHandler.overlayBox.height);
 }
@@ -88,6 +88,7 @@ void GHud::update(const GamePlaying& level)
     const float height = level.eye.y;
     if (!begun) {
         begun = true;
+        peak = height;
         if (level.keepRecords)
             setBest(bestOnRecord(level.seed));
         // Where the player starts is no climb.
@@ -112,7 +113,8 @@ void GHud::update(const GamePlaying& level)
     if (level.won && !stopped)
         stopped = level.roundClock ? now : level.winSeconds;
     show(*timerLine, clockText(stopped ? *stopped : now));
-    show(*heightLine, "HEIGHT " + std::to_string(std::max(0, static_cast<int>(std::floor(height)))) + " / 60");
+    peak = std::max(peak, height);
+    show(*heightLine, heightText(level.won ? peak : height));
     // At the win its text takes the centre.
     cross->visible = !level.won;
 }

@@ -67,5 +67,6 @@ private:
     std::array<bool, kSplits> reached{};
     std::optional<double> stopped;
     double splitUntil = 0.0;
+    float peak = 0.0f;  // the run's highest height: the win shows it, not where it slid to
     bool begun = false;
 };

@@ -2,6 +2,7 @@
 #include "game/play/hudtext.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 std::string clockText(double seconds)
@@ -26,4 +27,17 @@ std::string splitText(double difference)
 glm::vec4 splitColour(double difference)
 {
     return splitText(difference)[0] == '-' ? glm::vec4(0.3f, 1.0f, 0.3f, 1.0f) : glm::vec4(1.0f, 0.3f, 0.3f, 1.0f);
+}
+
+std::string heightText(float height)
+{
+    return "HEIGHT " + std::to_string(std::max(0, static_cast<int>(std::floor(height)))) + " / 60";
+}
+
+std::string winTimeText(unsigned seed, double seconds, const WinResult& result)
+{
+    std::string line = "SEED " + std::to_string(seed) + "  TIME " + clockText(seconds);
+    if (result.known)
+        line += result.newBest ? "  NEW BEST" : "  BEST " + clockText(result.best);
+    return line;
 }

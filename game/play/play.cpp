@@ -20,6 +20,7 @@
 #include "game/play/ghostview.h"
 #include "game/play/game.h"
 #include "game/play/hud.h"
+#include "game/play/hudtext.h"
 #include "game/play/levelmap.h"
 #include "game/files/records.h"
 #include "game/files/settings.h"
@@ -172,7 +173,7 @@ void GamePlaying::update(Game& game)
             std::cout << line << std::endl;
         // As printed: the time the player was told.
         winSeconds = std::strtod(line + std::strlen("won after "), nullptr);
-        showWinTime(seconds, keepWin(seconds));
+        showWinTime(winSeconds, keepWin(seconds));
     }
     if (won)
         blink(game);
@@ -184,7 +185,7 @@ void GamePlaying::update(Game& game)
     }
     removals.clear();
 
-    // The camera follows; the map refreshes; the cursor is re-centred (or the title comes).
+    // The camera follows; the map refreshes (or the title comes).
     placeCamera();
     ghostView->place(*this, gSettings.ghost);
     map->step();
@@ -262,13 +263,7 @@ void GamePlaying::blink(Game& game)
 void GamePlaying::showWinTime(double seconds, const WinResult& result)
 {
     // With the seed, a picture of the win says which level it was.
-    char line[96];
-    if (!result.known)
-        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S", seed, seconds);
-    else if (result.newBest)
-        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S  NEW BEST", seed, seconds);
-    else
-        std::snprintf(line, sizeof line, "SEED %u  TIME %.1f S  BEST %.1f S", seed, seconds, result.best);
+    const std::string line = winTimeText(seed, seconds, result);
     timeText->setText(line);
     timeText->place(gHandler.overlayBox);
     timeText->visible = true;

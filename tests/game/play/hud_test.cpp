@@ -67,9 +67,14 @@ TEST_F(Hud, TheTimerRunsWithTheStepsAndStopsAtTheWin)
     ASSERT_TRUE(level->won);
     EXPECT_NE(said.find("won after 7.5 s"), std::string::npos) << said;
     EXPECT_EQ(hud().timer().getText(), "0:07.5");
+    EXPECT_EQ(level->timeText->getText(), "SEED 7 TIME 0:07.5 NEW BEST");  // one format with the timer
+    // Won just under 81 (put there, it fell in the win's step) and slid back
+    // down to 30: the height the run reached stays shown.
+    place(glm::vec3(20, 30, -30));
     step(120);
     EXPECT_EQ(hud().timer().getText(), "0:07.5");
-    EXPECT_EQ(hud().height().getText().rfind("HEIGHT ", 0), 0u);
+    EXPECT_LT(level->eye.y, 31.0f);
+    EXPECT_EQ(hud().height().getText(), "HEIGHT 80 / 60");
     EXPECT_FALSE(hud().crosshair().visible);  // the win's text has the centre
 
     level->keyPressed(17);  // R: from the start again, the win's best now on record

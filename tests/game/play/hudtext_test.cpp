@@ -48,3 +48,24 @@ TEST(HudText, SplitsCarryTheirSignAndColour)
         EXPECT_EQ(splitColour(c.difference), c.colour) << c.difference;
     }
 }
+
+// The height shown and the win's line: the clock's one format for every time,
+// as the timer above it shows them (the win's time as printed, to its tenth).
+TEST(HudText, TheHeightAndTheWinsLine)
+{
+    EXPECT_EQ(heightText(60.01f), "HEIGHT 60 / 60");
+    EXPECT_EQ(heightText(59.99f), "HEIGHT 59 / 60");
+    EXPECT_EQ(heightText(-3.5f), "HEIGHT 0 / 60");
+    const struct {
+        double seconds;
+        WinResult result;
+        const char* line;
+    } cases[] = {
+        {72.2, {72.2, true, true}, "SEED 9  TIME 1:12.2  NEW BEST"},
+        {72.2, {70.0, false, true}, "SEED 9  TIME 1:12.2  BEST 1:10.0"},
+        {7.3, {7.3, false, false}, "SEED 9  TIME 0:07.3"},  // no records known
+        {605.1, {59.9, false, true}, "SEED 9  TIME 10:05.1  BEST 0:59.9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(winTimeText(9, c.seconds, c.result), c.line) << c.line;
+}

@@ -622,13 +622,13 @@ TEST_F(Play, WinsKeepTheBestTimePerSeed)
         EXPECT_EQ(readGhost(ghostFile, g, 7u), GhostRead::Read);
         return g.time + " " + std::to_string(g.steps.size());
     };
-    EXPECT_EQ(winAfter(599), "SEED 7 TIME 10.0 S NEW BEST");  // 600 steps: the win's own step included
+    EXPECT_EQ(winAfter(599), "SEED 7 TIME 0:10.0 NEW BEST");  // 600 steps: the win's own step included
     EXPECT_EQ(kept(), "7 = 10.0");
     EXPECT_EQ(ghost(), "10.0 600");
-    EXPECT_EQ(winAfter(899), "SEED 7 TIME 15.0 S BEST 10.0 S");
+    EXPECT_EQ(winAfter(899), "SEED 7 TIME 0:15.0 BEST 0:10.0");
     EXPECT_EQ(kept(), "7 = 10.0");
     EXPECT_EQ(ghost(), "10.0 600");
-    EXPECT_EQ(winAfter(299), "SEED 7 TIME 5.0 S NEW BEST");
+    EXPECT_EQ(winAfter(299), "SEED 7 TIME 0:05.0 NEW BEST");
     EXPECT_EQ(kept(), "7 = 5.0");
     EXPECT_EQ(ghost(), "5.0 300");
     std::filesystem::remove(ghostFile);
