@@ -51,7 +51,7 @@ void GhostView::place(GamePlaying& level, bool shown)
         if (!shown || !ghosts[which])
             continue;
         const glm::vec3 at = ghostAt(*ghosts[which], seconds).position;
-        level.map->ghosts.push_back({at, glm::u8vec4(glm::vec4(glm::vec3(kTints[which]), 1.0f) * 255.0f)});
+        level.map->ghosts.push_back({at, GLevelMap::dotColour(kTints[which])});
         if (glm::distance(at, camera) >= kHiddenWithin)
             drawn[which] = at;
     }

@@ -43,9 +43,9 @@ GLevelMap::GLevelMap(const GamePlaying& level) : level(level), ground(static_cas
             const float h = level.heights[r * kSize + c];
             const float t = std::clamp((h + 65.0f) / 150.0f, 0.0f, 1.0f);
             uint8_t* p = &ground[(static_cast<size_t>(kSize - 1 - r) * kSize + c) * 4];
-            p[0] = static_cast<uint8_t>(60 + 170 * t);
-            p[1] = static_cast<uint8_t>(60 + 170 * t);
-            p[2] = static_cast<uint8_t>(20 + 60 * t);
+            p[0] = static_cast<uint8_t>(60 + (kHighGroundColour.r - 60) * t);
+            p[1] = static_cast<uint8_t>(60 + (kHighGroundColour.g - 60) * t);
+            p[2] = static_cast<uint8_t>(20 + (kHighGroundColour.b - 20) * t);
             p[3] = 255;
         }
     fitPicture();
@@ -126,20 +126,20 @@ void GLevelMap::refresh()
     dirty = true;
     // The towers (the first under the start, then its copies), the pyramid, the box.
     if (level.tower)
-        mark(level.tower->position, 3, glm::u8vec4(200, 200, 200, 255));
+        mark(level.tower->position, 3, kTowerColour);
     for (const GModel* copy : level.towerCopies)
-        mark(copy->position, 3, glm::u8vec4(200, 200, 200, 255));
+        mark(copy->position, 3, kTowerColour);
     if (level.box)
-        mark(level.box->position, 2, glm::u8vec4(90, 90, 90, 255));
+        mark(level.box->position, 2, kBoxColour);
     if (level.pyramid)
-        mark(level.pyramid->position, 2, glm::u8vec4(255, 160, 0, 255));
+        mark(level.pyramid->position, 2, kGoalColour);
     for (const std::vector<Dot>* dots : {&ghosts, &others})
         for (const Dot& d : *dots)
             mark(d.position, 2, d.colour);
     // The player, with a short line towards where it looks.
-    mark(level.eye, 1, glm::u8vec4(255, 0, 0, 255));
+    mark(level.eye, 1, kPlayerColour);
     const glm::vec3 forward = glm::vec3(0, 0, -1) * level.heading;
     for (int k = 2; k <= 8; ++k)
-        mark(level.eye + forward * (2.0f * static_cast<float>(k)), 0, glm::u8vec4(255, 0, 0, 255));
+        mark(level.eye + forward * (2.0f * static_cast<float>(k)), 0, kPlayerColour);
     upload();
 }

@@ -51,6 +51,20 @@ public:
     static glm::ivec2 pixelOf(const glm::vec3& world, int pictureSize);
     // The picture's size now, in pixels a side.
     int pictureSize() const { return pixelWidth; }
+    const GMapLegend& key() const { return *legend; }
+
+    // The colours it marks with (the legend shows the same).
+    static constexpr glm::u8vec4 kPlayerColour{255, 0, 0, 255};
+    static constexpr glm::u8vec4 kGoalColour{255, 160, 0, 255};
+    static constexpr glm::u8vec4 kTowerColour{200, 200, 200, 255};
+    static constexpr glm::u8vec4 kBoxColour{90, 90, 90, 255};
+    static constexpr glm::u8vec4 kHighGroundColour{230, 230, 80, 255};  // the highest ground's shade
+    // A dot for something drawn in that colour (a player's capsule, a
+    // ghost's see-through tint): the colour, opaque.
+    static glm::u8vec4 dotColour(const glm::vec4& colour)
+    {
+        return glm::u8vec4(glm::vec4(glm::vec3(colour), 1.0f) * 255.0f);
+    }
 
 private:
     void mark(const glm::vec3& world, int half, const glm::u8vec4& colour);

@@ -2,26 +2,46 @@
 #include "game/play/maplegend.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "game/play/ghostview.h"
+#include "game/play/levelmap.h"
+#include "game/racing/racecolours.h"
 #include "gui/widgets/text.h"
 
 namespace {
 
 struct Entry {
     const char* caption;
-    glm::vec4 colour;
+    std::vector<glm::u8vec4> colours;  // side by side: more than one when the map draws that kind in several
 };
 
-// The colours the map marks with.
-const Entry kEntries[] = {
-    {"YOU", {1.0f, 0.0f, 0.0f, 1.0f}},
-    {"GOAL: THE PYRAMID, ABOVE 60", {1.0f, 160.0f / 255.0f, 0.0f, 1.0f}},
-    {"TOWERS", {200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f, 1.0f}},
-    {"BOX", {90.0f / 255.0f, 90.0f / 255.0f, 90.0f / 255.0f, 1.0f}},
-    {"OTHER PLAYERS, GHOSTS", {0.55f, 0.75f, 1.0f, 1.0f}},
-};
+glm::vec4 floats(const glm::u8vec4& c)
+{
+    return glm::vec4(c) / 255.0f;
+}
+
+// Each kind the map draws, in the colours it draws it with.
+const std::vector<Entry>& entries()
+{
+    static const std::vector<Entry> list = [] {
+        std::vector<glm::u8vec4> others;
+        for (int number = 1; number <= 4; ++number)
+            others.push_back(GLevelMap::dotColour(raceColour(number)));
+        return std::vector<Entry>{
+            {"YOU", {GLevelMap::kPlayerColour}},
+            {"GOAL: THE PYRAMID, ABOVE 60", {GLevelMap::kGoalColour}},
+            {"TOWERS", {GLevelMap::kTowerColour}},
+            {"BOX", {GLevelMap::kBoxColour}},
+            {"OTHER PLAYERS", others},
+            {"YOUR GHOST", {GLevelMap::dotColour(GhostView::kTints[GhostView::kPlayers])}},
+            {"AUTOPILOT GHOST", {GLevelMap::dotColour(GhostView::kTints[GhostView::kAutopilots])}},
+        };
+    }();
+    return list;
+}
 // In the captions' font pixels.
-constexpr float kLine = 14.0f, kMargin = 6.0f, kSwatch = 8.0f, kGap = 4.0f;
+constexpr float kLine = 14.0f, kMargin = 6.0f, kSwatch = 8.0f, kGap = 4.0f, kFrame = 1.0f;
 
 }  // namespace
 
@@ -29,21 +49,33 @@ GMapLegend::GMapLegend()
 {
     color = kDarkBacking;
     pickable = 0;
-    for (const Entry& entry : kEntries) {
-        auto swatch = std::make_unique<GForm>();
-        swatch->color = entry.colour;
-        swatch->pickable = 0;
+    const auto add = [this](std::unique_ptr<GElement> e) {
+        e->parent = this;
+        e->pickable = 0;
+        children.push_back(e.get());
+        owned.push_back(std::move(e));
+    };
+    const auto form = [](const glm::vec4& colour) {
+        auto f = std::make_unique<GForm>();
+        f->color = colour;
+        return f;
+    };
+    for (const Entry& entry : entries()) {
+        // Framed in the map's high ground, as the marks lie on the map: a
+        // dark mark (the box) then shows on the dark backing too.
+        auto frame = form(floats(GLevelMap::kHighGroundColour));
+        frames.push_back(frame.get());
+        add(std::move(frame));
+        swatches.emplace_back();
+        for (const glm::u8vec4& colour : entry.colours) {
+            auto stripe = form(floats(colour));
+            swatches.back().push_back(stripe.get());
+            add(std::move(stripe));
+        }
         auto text = std::make_unique<GText>(0);
         text->setText(entry.caption);
-        text->pickable = 0;
-        swatches.push_back(swatch.get());
         texts.push_back(text.get());
-        for (auto* e : {static_cast<GElement*>(swatch.get()), static_cast<GElement*>(text.get())}) {
-            e->parent = this;
-            children.push_back(e);
-        }
-        owned.push_back(std::move(swatch));
-        owned.push_back(std::move(text));
+        add(std::move(text));
     }
 }
 
@@ -53,7 +85,7 @@ float GMapLegend::widthUnder(float mapWidth)
     GText probe(0);
     const float px = probe.drawnScale();
     float widest = 0.0f;
-    for (const Entry& entry : kEntries) {
+    for (const Entry& entry : entries()) {
         probe.setText(entry.caption);
         probe.layoutGlyphs(false);
         widest = std::max(widest, probe.width - px);  // the last advance leaves a spare column
@@ -73,8 +105,18 @@ void GMapLegend::arrange(float mapWidth)
     position = glm::vec3(mapWidth - width, -height - kGap * px, 0.0f);
     for (size_t i = 0; i < texts.size(); ++i) {
         const float y = height - (kMargin + kSwatch + static_cast<float>(i) * kLine) * px;
-        swatches[i]->position = glm::vec3(kMargin * px, y, 0.0f);
-        swatches[i]->width = swatches[i]->height = kSwatch * px;
+        frames[i]->position = glm::vec3((kMargin - kFrame) * px, y - kFrame * px, 0.0f);
+        frames[i]->width = frames[i]->height = (kSwatch + 2.0f * kFrame) * px;
+        const std::vector<GForm*>& stripes = swatches[i];
+        // Whole pixels each: the stripes share the swatch's width.
+        const float stripe = std::floor(kSwatch * px / static_cast<float>(stripes.size()));
+        for (size_t k = 0; k < stripes.size(); ++k) {
+            const bool last = k + 1 == stripes.size();
+            const float x = kMargin * px + stripe * static_cast<float>(k);
+            stripes[k]->position = glm::vec3(x, y, 0.0f);
+            stripes[k]->width = last ? kMargin * px + kSwatch * px - x : stripe;
+            stripes[k]->height = kSwatch * px;
+        }
         texts[i]->position = glm::vec3((kMargin + kSwatch + kGap) * px, y, 0.0f);
     }
 }

@@ -127,7 +127,7 @@ void RaceOthers::show(GamePlaying& level, double now)
     for (auto& [number, t] : tracks) {
         const glm::vec3 at = shownPosition(t);
         const glm::vec4 colour = raceColour(number);
-        level.map->others.push_back({at, glm::u8vec4(colour * 255.0f)});
+        level.map->others.push_back({at, GLevelMap::dotColour(colour)});
         auto heard = t.heard.begin();
         for (; heard != t.heard.end() && heard->stamp <= t.clock.stamp(); ++heard)
             if (t.slot >= 0)

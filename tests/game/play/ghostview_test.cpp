@@ -17,6 +17,9 @@
 #include "game/files/ghostfile.h"
 #include "game/play/ghostview.h"
 #include "game/play/levelmap.h"
+#include "game/racing/racecolours.h"
+#include "game/world/entity.h"
+#include "assets/model.h"
 #include "game/files/settings.h"
 #include "gui/handler.h"
 #include "support/gl_context.h"
@@ -181,4 +184,67 @@ TEST_F(GhostLevel, ARaceRoundShowsNoGhost)
     step(120);
     EXPECT_EQ(level->ghostView->ghost(GhostView::kPlayers), nullptr);
     EXPECT_FALSE(level->ghostView->drawnAt(GhostView::kPlayers));
+}
+
+// The map's legend shows every kind of mark in the colour the map draws it
+// with (read back from the picture: the map's dot, then the legend's swatch),
+// each swatch framed in the map's high ground so that even the box's dark
+// grey stands out on the legend's dark backing.
+TEST_F(GhostLevel, TheLegendShowsEachMarkInTheColourTheMapDraws)
+{
+    start();
+    const glm::vec3 stand = standOnTheStart();
+    stop();
+    ASSERT_TRUE(writeGhost(ghostPath(7, false), walkingGhost(stand + glm::vec3(0, 0, 30), {0, 0, 1})));
+    ASSERT_TRUE(writeGhost(ghostPath(7, true), walkingGhost(stand + glm::vec3(30, 0, 0), {1, 0, 0})));
+    start();
+    step(30);
+    place(stand + glm::vec3(-60, 40, 60));  // the player's mark away from the others
+    step();
+    level->actionPressed(Action::Map);
+    ASSERT_EQ(level->map->ghosts.size(), 2u);
+    frame();
+    // Window pixels, from the lower left, of a point of the overlay: an
+    // element's place (its parents' added) and a point within it, at the UI scale.
+    const auto pixel = [](const GElement& e, const glm::vec2& within) {
+        glm::vec2 at = within;
+        for (const GElement* p = &e; p; p = p->parent)
+            at += glm::vec2(p->position);
+        return glm::ivec2(glm::floor(at * gHandler.uiScale));
+    };
+    const auto colourAt = [](const glm::ivec2& p) {
+        const Rgba c = readPixel(p.x, p.y);
+        return glm::ivec3(c[0], c[1], c[2]);
+    };
+    const GLevelMap& map = *level->map;
+    const auto drawn = [&](const glm::vec3& world) {
+        const glm::ivec2 origin = pixel(map, glm::vec2(0.0f));
+        return colourAt(origin + GLevelMap::pixelOf(world, map.pictureSize()));
+    };
+    const GMapLegend& legend = map.key();
+    const auto middle = [&](const GForm& f) { return pixel(f, glm::vec2(f.width, f.height) / 2.0f); };
+    const auto swatch = [&](size_t line) { return colourAt(middle(*legend.swatch(line).front())); };
+    const glm::ivec3 kinds[] = {
+        drawn(level->eye), drawn(level->pyramid->position), drawn(level->towerCopies.at(0)->position),
+        drawn(level->box->position), glm::ivec3(GLevelMap::dotColour(raceColour(1))),
+        drawn(level->map->ghosts[0].position), drawn(level->map->ghosts[1].position),
+    };
+    const char* names[] = {"you", "goal", "towers", "box", "other players", "your ghost", "autopilot ghost"};
+    const glm::ivec3 frameColour(GLevelMap::kHighGroundColour);
+    for (size_t line = 0; line < 7; ++line) {
+        EXPECT_EQ(swatch(line), kinds[line]) << names[line];
+        // The frame's edge, a window pixel inside it.
+        EXPECT_EQ(colourAt(pixel(legend.frame(line), glm::vec2(0.0f)) + glm::ivec2(0, 4)), frameColour)
+            << names[line] << "'s frame";
+    }
+    // Other players in several of the race's colours, side by side.
+    const std::vector<GForm*>& others = legend.swatch(4);
+    ASSERT_EQ(others.size(), 4u);
+    for (size_t k = 0; k < others.size(); ++k)
+        EXPECT_EQ(colourAt(middle(*others[k])), glm::ivec3(GLevelMap::dotColour(raceColour(static_cast<int>(k) + 1))))
+            << k;
+    // The frame stands out from the backing beside it, and the box's swatch from its frame.
+    const glm::ivec3 backing = colourAt(pixel(legend, glm::vec2(2.0f, legend.height / 2.0f)));
+    EXPECT_GT(glm::length(glm::vec3(frameColour - backing)), 150.0f);
+    EXPECT_GT(glm::length(glm::vec3(frameColour - swatch(3))), 150.0f);
 }
