@@ -157,6 +157,7 @@ void GameControls::back()
         saveUserSettings();
     auto* options = new GameOptions();
     options->returnTo = std::move(returnTo);
+    focusButton(*options, GameOptions::kControlsId);
     gGame->setState(options);
     gGame->retired.push_back(this);
 }

@@ -242,7 +242,13 @@ void GameOptions::buttonPressed(int id, GButton*)
 void GameOptions::back()
 {
     keep();
-    switchTo(returnTo ? returnTo.release() : new GameTitle());
+    if (returnTo) {
+        switchTo(returnTo.release());  // it puts the focus back on what opened the options
+        return;
+    }
+    auto* title = new GameTitle();
+    focusButton(*title, GameTitle::kOptionsId);
+    switchTo(title);
 }
 
 void GameOptions::switchTo(GameState* next)

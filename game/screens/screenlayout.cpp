@@ -2,7 +2,23 @@
 #include "game/screens/screenlayout.h"
 
 #include "core/game.h"
+#include "gui/handler.h"
+#include "gui/widgets/button.h"
 #include "gui/widgets/centred.h"
+
+namespace {
+
+GButton* findButton(GElement* e, const ButtonHook* hook, int id)
+{
+    if (auto* button = dynamic_cast<GButton*>(e); button && button->hook == hook && button->id == id)
+        return button;
+    for (GElement* child : e->children)
+        if (GButton* found = findButton(child, hook, id))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
 
 void centreScreen(GameState& screen)
 {
@@ -11,4 +27,14 @@ void centreScreen(GameState& screen)
         for (GElement* e : screen.elements[layer])
             centre->add(e);
     screen.addElement(centre, 3, true);
+}
+
+void focusButton(GameState& screen, int id)
+{
+    for (const auto& layer : screen.elements)
+        for (GElement* e : layer)
+            if (GButton* button = findButton(e, &screen, id)) {
+                gHandler.setKeyboardFocus(button);
+                return;
+            }
 }

@@ -4,8 +4,8 @@
 # OPTIONS and Enter opens the options screen (and nothing more: the Enter is
 # not heard again by the screen it made); there Enter opens the top choice's
 # list and Escape folds it, staying on the screen; Up wraps from the top
-# choice to BACK, and Enter on BACK shows the title again, whose Up wraps to
-# EXIT.
+# choice to BACK, and Enter on BACK shows the title again with the focus back
+# on OPTIONS, which opened the options; Up goes to START, and wraps to EXIT.
 source "$(dirname "$0")/lib.sh"
 
 # y from the top of the 500-high window: START 125-149, OPTIONS 175-199,
@@ -38,9 +38,12 @@ check "and only that: the options stay" looks "$WORK/folded.png" 300 422 85,85,0
 xdotool key Up
 settle "$win" "$WORK/back.png" 406 422 $focus 3 || fail "Up from the top choice wraps to BACK"
 xdotool key Return
-settle "$win" "$WORK/title2.png" 250 137 170,0,0 1 246 137 $focus 3 || fail "Enter on BACK shows the title, focus on START"
+settle "$win" "$WORK/title2.png" 250 137 170,0,0 1 246 187 $focus 3 ||
+  fail "Enter on BACK shows the title, the focus on OPTIONS, which opened the options"
 xdotool key Up
-settle "$win" "$WORK/title3.png" 246 237 $focus 3 || fail "Up from START wraps to EXIT"
+settle "$win" "$WORK/title3.png" 246 137 $focus 3 || fail "Up from OPTIONS goes to START"
+xdotool key Up
+settle "$win" "$WORK/title4.png" 246 237 $focus 3 || fail "Up from START wraps to EXIT"
 xdotool key Return
 wait_exit
 check "Enter on EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0

@@ -21,6 +21,7 @@
 #include "game/screens/options.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
+#include "gui/widgets/button.h"
 #include "gui/widgets/dropdown.h"
 #include "support/files.h"
 
@@ -206,4 +207,25 @@ TEST_F(Controls, KeptThroughOptionsControlsBackBack)
     testing::internal::CaptureStdout();
     EXPECT_EQ(loadSettings(settingsPath()), gSettings);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Back from a screen, the keyboard's focus is on the button that opened it
+// (not on the first button of the screen), so Enter opens it again.
+TEST_F(Controls, BackFocusesTheButtonThatOpenedTheScreen)
+{
+    const auto focusedId = [] {
+        const auto* button = dynamic_cast<const GButton*>(gHandler.keyboardFocus());
+        return button ? button->id : -1;
+    };
+    options = back(openControls());
+    EXPECT_EQ(focusedId(), GameOptions::kControlsId);
+    gHandler.navigate(GNav::Press);
+    game.update();
+    auto* controls = dynamic_cast<GameControls*>(game.currentState());
+    ASSERT_NE(controls, nullptr) << "Enter on the focus did not open the controls again";
+    options = back(controls);
+    options->buttonPressed(GameOptions::kBackId, nullptr);
+    game.update();
+    ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
+    EXPECT_EQ(focusedId(), GameTitle::kOptionsId);
 }
