@@ -65,9 +65,11 @@ void GDropDown::drawList(GHandler& h)
     const float n = static_cast<float>(options.size());
     if (n <= 0.0f)
         return;
-    // Lighter than every closed box, so the open list never reads as the box beneath.
+    // Lighter than every closed box, so the open list never reads as the box
+    // beneath; the marked row darker than the box, so that its white caption
+    // stands out the most (a lighter one washed the caption out).
     const glm::vec4 back = listColor.a > 0.0f ? listColor : glm::vec4(glm::mix(glm::vec3(color), glm::vec3(1.0f), 0.3f), 1.0f);
-    const glm::vec3 marked = glm::mix(glm::vec3(back), glm::vec3(1.0f), 0.3f);
+    const glm::vec3 marked = glm::vec3(color) * 0.5f;
     h.setDrawColor(back.r, back.g, back.b, back.a);
     box(h, -n * height, 0.0f);
     h.setDrawColor(marked.r, marked.g, marked.b, back.a);

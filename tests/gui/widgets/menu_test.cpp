@@ -3,6 +3,7 @@
 // lies under it; the keyboard focus and its steps; the caret; and the widgets'
 // text at the options screen's label size.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,8 +212,26 @@ TEST_F(Menus, OpenListTakesUpDownAndEnterPicksTheMarkedRow)
     key(kUp);
     EXPECT_EQ(gHandler.keyboardFocus(), box.get()) << "the focus stays while the list is open";
     frame();
-    // The marked row (row 3, 234-256) is lighter than the other rows.
-    EXPECT_GT(readPixel(480, 245)[0], readPixel(480, 223)[0] + 20);
+    // The marked row (row 3, 234-256) stands apart from the other rows, and
+    // its caption reads on it: white on a backing at least 4.5 times darker
+    // in luminance (light, plus 0.05 each, as contrast is reckoned for text).
+    const Rgba marked = readPixel(480, 245), other = readPixel(480, 223);
+    EXPECT_GT(std::abs(marked[0] - other[0]) + std::abs(marked[1] - other[1]) + std::abs(marked[2] - other[2]), 60);
+    const InkBox caption = inkWithin(300, 234, 499, 256);
+    ASSERT_LE(caption.left, caption.right) << "no caption in the marked row";
+    const Rgba text = readPixel(caption.left, caption.bottom);
+    const auto luminance = [](const Rgba& p) {
+        double l = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int i = 0; i < 3; ++i) {
+            const double c = p[i] / 255.0;
+            l += weights[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return l;
+    };
+    EXPECT_GE((luminance(text) + 0.05) / (luminance(marked) + 0.05), 4.5)
+        << "text " << int(text[0]) << "," << int(text[1]) << "," << int(text[2]) << " on " << int(marked[0]) << ","
+        << int(marked[1]) << "," << int(marked[2]);
     key(kEnter);
     EXPECT_EQ(box->getSelected(), "50");
     EXPECT_FALSE(box->expanded);

@@ -78,7 +78,7 @@ TEST_F(Widgets, DropDownUnfoldsDownwardsAndPicksTheRowUnderThePress)
         box.expanded = true;
         frame();
         const int y = 320 - 20 * row - 10;
-        ASSERT_EQ(readPixel(400, y)[2], 255) << row;
+        ASSERT_GE(readPixel(400, y)[2], 100) << row;  // drawn: the list's blue, or the marked row's darker one
         press(400, y);
         EXPECT_EQ(box.getSelected(), expected[row - 1]) << row;
     }
