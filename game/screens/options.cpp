@@ -14,6 +14,7 @@
 #include "game/screens/controls.h"
 #include "game/screens/screenlayout.h"
 #include "game/screens/title.h"
+#include "game/sound/soundeffects.h"
 #include "gui/handler.h"
 #include "gui/scenetarget.h"
 #include "gui/widgets/button.h"
@@ -136,6 +137,10 @@ GameOptions::GameOptions()
     shownName = name->label.getText();
     effects = addChoice("EFFECTS VOLUME %", rowY(4), {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
     volume = addChoice("MUSIC VOLUME %", rowY(5), {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
+    // A volume chosen is heard at once: the fanfare, the most musical of the
+    // sounds, for the music; a jump for the effects.
+    volume->changed = [](GDropDown& d) { gEffects.sample(Effect::Win, std::atoi(d.getSelected().c_str())); };
+    effects->changed = [](GDropDown& d) { gEffects.sample(Effect::Jump, std::atoi(d.getSelected().c_str())); };
     renderScale =
         addChoice("RENDER SCALE", rowY(6), {"AUTO", "100 %", "75 %", "50 %"}, renderScaleText(s.renderScale));
     // Only the counts the driver gives: a 2X that draws at 4 would be a choice that is none.

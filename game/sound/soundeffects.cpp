@@ -47,6 +47,15 @@ void SoundEffects::play(Effect effect, float gain)
     gAudio.play(id);
 }
 
+void SoundEffects::sample(Effect effect, int volume)
+{
+    const int id = ids[static_cast<int>(effect)];
+    if (id < 0 || volume <= 0)
+        return;
+    gAudio.setVolume(id, static_cast<float>(std::min(volume, 100)));
+    gAudio.play(id);
+}
+
 void SoundEffects::loadPositioned(int players)
 {
     if (!audioDeviceAvailable() || ids[static_cast<int>(Effect::Jump)] < 0)

@@ -31,6 +31,9 @@ public:
     }
     // Plays the click for every press on a button or a drop-down.
     void clickOnButtons();
+    // Plays an effect at a volume of its own (per cent), whatever the
+    // effects volume: how a volume being chosen sounds.
+    void sample(Effect effect, int volume);
 
     // Other players' jumps and landings sound from where they are: a source
     // of each for every player shown, so that they can all land at once.

@@ -120,7 +120,11 @@ void GDropDown::select(int row)
         return;
     auto it = options.begin();
     std::advance(it, row - 1);
+    if (*it == selected)
+        return;
     selected = *it;
+    if (changed)
+        changed(*this);
 }
 
 void GDropDown::setExpanded(bool open)

@@ -8,6 +8,7 @@
 // and picked before whatever lies under it. With the keyboard focus, Left and
 // Right step the selection; Press unfolds, and on an open list Up and Down
 // move the marked row and Press picks it.
+#include <functional>
 #include <list>
 #include <string>
 
@@ -45,6 +46,9 @@ public:
     // The open list's backing; alpha 0: the header's colour, lightened.
     glm::vec4 listColor{0.0f};
     glm::vec4 borderColor{0.9f, 0.9f, 0.9f, 1.0f};
+    // Told after the player picked another choice (a click on a row, Enter,
+    // Left or Right); empty by default.
+    std::function<void(GDropDown&)> changed;
 
 private:
     void box(GHandler& h, float bottom, float top);

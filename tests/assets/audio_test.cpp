@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,12 @@
 #include <unistd.h>
 
 #include "assets/audio.h"
+#include "game/files/settings.h"
 #include "game/sound/soundeffects.h"
+#include "game/screens/options.h"
 #include "game/screens/title.h"
+#include "gui/handler.h"
+#include "gui/widgets/dropdown.h"
 #include "support/wave_capture.h"
 
 namespace {
@@ -155,6 +160,57 @@ TEST(SoundEffects, AMissingOrBrokenFileIsSaidOnceAndStaysSilent)
     effects.play(Effect::Click);
     gAudio.clear();
     std::filesystem::remove_all(folder);
+}
+
+// A volume chosen on the options screen is heard at once, at that volume:
+// the effects' by a jump, the music's by the fanfare; at 0, nothing. The
+// settings themselves change only when the screen is left.
+TEST(SoundEffects, AVolumeChosenPlaysASoundAtIt)
+{
+    const Settings saved = gSettings;
+    gSettings.volume = 100;
+    gSettings.effects = 100;
+    gEffects.load();  // opens the device: the capture's time 0
+    auto options = std::make_unique<GameOptions>();
+    ASSERT_TRUE(waitForCapture(0.5));
+    // Each choice stepped down by Left from the one above it; then the
+    // capture goes on for as long as the sound lasts.
+    const auto choose = [](GDropDown* d, const char* above, double seconds) {
+        d->selected = above;
+        d->navigated(gHandler, GNav::Left);
+        const double at = captureClock();
+        EXPECT_TRUE(waitForCapture(at + seconds));
+        return at;
+    };
+    const double at75 = choose(options->effects, "100", 0.6);
+    const double at25 = choose(options->effects, "50", 0.6);
+    const double at0 = choose(options->effects, "25", 0.6);
+    const double music = choose(options->volume, "100", 1.8);
+    EXPECT_EQ(options->effects->getSelected(), "0");
+    EXPECT_EQ(options->volume->getSelected(), "75");
+    EXPECT_EQ(gSettings.effects, 100);
+    EXPECT_EQ(gSettings.volume, 100);
+    options.reset();
+    gAudio.clear();  // the device closes and the capture is complete
+    gEffects = SoundEffects();
+    gSettings = saved;
+
+    constexpr double kFine = 0.05;  // seconds a level covers here
+    const std::vector<double> levels = windowLevels(kCapture, kFine);
+    const auto loudest = [&](double from, double to) {
+        double top = 0;
+        for (size_t i = static_cast<size_t>(std::max(0.0, from / kFine));
+             i < levels.size() && static_cast<double>(i) * kFine < to; ++i)
+            top = std::max(top, levels[i]);
+        return top;
+    };
+    EXPECT_LT(loudest(0.1, at75 - 0.1), 1e-4) << "sound before a choice";
+    const double loud = loudest(at75, at75 + 0.3), soft = loudest(at25, at25 + 0.3);
+    EXPECT_GT(soft, 0.01);
+    EXPECT_NEAR(loud / soft, 3.0, 0.3) << "a jump at 75 % against one at 25 %";
+    EXPECT_LT(loudest(at25 + 0.5, music - 0.1), 1e-4) << "at 0, or after the jump";
+    EXPECT_LT(loudest(at0, at0 + 0.5), 1e-4);
+    EXPECT_GT(loudest(music, music + 1.5), 0.01) << "no fanfare for the music's volume";
 }
 
 int main(int argc, char** argv)
