@@ -124,8 +124,8 @@ std::string replay(const Ghost& ghost)
 
 // The autopilot on one seed's level for at most `limit` steps: the line to
 // report. With keepGhost, a win is kept as the autopilot's ghost of the seed
-// when it beats the one kept.
-std::string pilot(unsigned seed, long limit, bool keepGhost, bool& won)
+// when it beats the one kept; notKept says the file and why when it could not be.
+std::string pilot(unsigned seed, long limit, bool keepGhost, bool& won, std::string& notKept)
 {
     SimLevel level(seed);
     Autopilot autopilot(level);
@@ -144,7 +144,7 @@ std::string pilot(unsigned seed, long limit, bool keepGhost, bool& won)
         char printed[32];
         std::snprintf(printed, sizeof printed, "%.1f", seconds);
         if (keepGhost && !recorder.full())
-            keepAutopilotsGhost(ghostPath(seed, true), recorder.ghost(seed, printed, level.sensitivity));
+            keepAutopilotsGhost(ghostPath(seed, true), recorder.ghost(seed, printed, level.sensitivity), &notKept);
         std::snprintf(line, sizeof line, "seed %u won %.1f s (%s)", seed, seconds, autopilot.target().c_str());
     } else {
         std::string where = autopilot.report();
@@ -239,16 +239,22 @@ int main(int argc, char** argv)
     }
 
     int won = 0;
+    bool allKept = true;
     for (const unsigned seed : seeds) {
         bool wonThis = false;
-        const std::string line = pilot(seed, static_cast<long>(seconds * 60.0f), keepGhosts, wonThis);
+        std::string notKept;
+        const std::string line = pilot(seed, static_cast<long>(seconds * 60.0f), keepGhosts, wonThis, notKept);
         won += wonThis ? 1 : 0;
         std::cout.rdbuf(report);
         std::cout << line << std::endl;
+        if (!notKept.empty()) {
+            std::cerr << "quorrel_playtest: the ghost of seed " << seed << " was not kept: " << notKept << std::endl;
+            allKept = false;
+        }
         std::cout.rdbuf(chatter.rdbuf());
         chatter.str("");
     }
     std::cout.rdbuf(report);
     std::cout << "won " << won << " of " << seeds.size() << std::endl;
-    return 0;
+    return allKept ? 0 : 1;
 }

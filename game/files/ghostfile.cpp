@@ -296,21 +296,27 @@ GhostRead loadGhost(const std::string& path, Ghost& ghost, std::optional<unsigne
     return GhostRead::Read;
 }
 
-GhostRead readGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed)
+GhostRead readGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed,
+                    std::string* refusal)
 {
     std::string why;
     const GhostRead read = loadGhost(path, ghost, expectedSeed, why);
+    if (read == GhostRead::Refused && refusal)
+        *refusal = why;
     if (read == GhostRead::Refused)
         std::cout << "Ghost file \"" << path << "\"" << (why.compare(0, 5, "line ") == 0 ? ", " : " ") << why
                   << ": no ghost" << std::endl;
     return read;
 }
 
-bool writeGhost(const std::string& path, const Ghost& ghost)
+bool writeGhost(const std::string& path, const Ghost& ghost, std::string* why)
 {
-    const bool ok = !path.empty() && writeFileAtomically(path, ghostText(ghost));
+    std::string reason = "cannot be written (no path)";
+    const bool ok = !path.empty() && writeFileAtomically(path, ghostText(ghost), &reason);
     if (!ok)
         std::cout << "Ghost not kept: cannot write \"" << path << "\"" << std::endl;
+    if (!ok && why)
+        *why = reason;
     return ok;
 }
 

@@ -80,13 +80,16 @@ std::string ghostPath(unsigned seed, bool autopilot);
 
 std::string ghostText(const Ghost& ghost);
 // Missing when nothing is at path; Refused (one line said, naming the file and
-// why) when what is there is no ghost, or one of another seed than expected.
-GhostRead readGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed = std::nullopt);
+// why, and why in *refusal when given) when what is there is no ghost, or one
+// of another seed than expected.
+GhostRead readGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed = std::nullopt,
+                    std::string* refusal = nullptr);
 // The same, silent: why says what is wrong ("does not exist" when missing).
 GhostRead loadGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed, std::string& why);
-// Writes atomically, making the folders. The caller checks first that it
-// writes over no file it could not read.
-bool writeGhost(const std::string& path, const Ghost& ghost);
+// Writes atomically, making the folders; a failure is said in one line, and
+// its reason put in *why when given. The caller checks first that it writes
+// over no file it could not read.
+bool writeGhost(const std::string& path, const Ghost& ghost, std::string* why = nullptr);
 
 // The heading's yaw as the file keeps it.
 float yawOf(const glm::quat& heading);

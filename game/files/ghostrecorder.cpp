@@ -43,13 +43,18 @@ Ghost GhostRecorder::ghost(unsigned seed, const std::string& time, float sensiti
 
 namespace {
 
-bool placeFound(const std::string& path, unsigned seed, Ghost& there, GhostRead& read)
+bool placeFound(const std::string& path, unsigned seed, Ghost& there, GhostRead& read, std::string* notKept)
 {
     if (path.empty()) {
         std::cout << "Ghosts are not kept: neither XDG_DATA_HOME nor HOME names a folder for them" << std::endl;
+        if (notKept)
+            *notKept = "no folder for ghosts: neither XDG_DATA_HOME nor HOME is set";
         return false;
     }
-    read = readGhost(path, there, seed);
+    std::string refusal;
+    read = readGhost(path, there, seed, &refusal);
+    if (read == GhostRead::Refused && notKept)
+        *notKept = "\"" + path + "\" " + refusal + ", and is not written over";
     return read != GhostRead::Refused;  // it said why
 }
 
@@ -59,21 +64,23 @@ bool keepPlayersGhost(const std::string& path, const Ghost& ghost)
 {
     Ghost there;
     GhostRead read = GhostRead::Missing;
-    return placeFound(path, ghost.seed, there, read) && writeGhost(path, ghost);
+    return placeFound(path, ghost.seed, there, read, nullptr) && writeGhost(path, ghost);
 }
 
-WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost)
+WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost, std::string* notKept)
 {
     const double seconds = std::strtod(ghost.time.c_str(), nullptr);
     Ghost there;
     GhostRead read = GhostRead::Missing;
-    if (!placeFound(path, ghost.seed, there, read))
+    if (!placeFound(path, ghost.seed, there, read, notKept))
         return WinResult{seconds, false, false};
     if (read == GhostRead::Read) {
         const double best = std::strtod(there.time.c_str(), nullptr);
         if (best <= seconds)
             return WinResult{best, false};
     }
-    writeGhost(path, ghost);
+    std::string why;
+    if (!writeGhost(path, ghost, &why) && notKept)
+        *notKept = "\"" + path + "\" " + why;
     return WinResult{seconds, true};
 }

@@ -32,5 +32,7 @@ private:
 bool keepPlayersGhost(const std::string& path, const Ghost& ghost);
 // The autopilot's win: kept at path when no ghost is there or this one is
 // faster (never over one that cannot be read). The result is the win against
-// the autopilot's best, as the win text shows it.
-WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost);
+// the autopilot's best, as the win text shows it. A win that should have
+// been kept and was not puts in *notKept (when given) the file and why:
+// "\"PATH\" cannot be written (Read-only file system)".
+WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost, std::string* notKept = nullptr);

@@ -80,34 +80,42 @@ bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& te
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& text)
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string* why)
 {
-    if (!makeParents(path))
+    // The first step that failed says why.
+    const auto failed = [why](const char* step) {
+        if (why)
+            *why = std::string(step) + " (" + std::strerror(errno) + ")";
         return false;
+    };
+    if (!makeParents(path))
+        return failed("cannot be written: its folder cannot be made");
     // A file made here and now, never one found: at a fixed name a pipe would
     // block the open for good, a link lead the text elsewhere, and a failure
     // remove what somebody else left there.
     std::string temporary = path + ".XXXXXX";
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return failed("cannot be written");
     // mkostemp leaves it to its owner alone: the saved file is made as the
     // player's other files are, as it always was.
-    bool ok = fchmod(fd, 0644 & ~creationMask()) == 0;
+    bool ok = fchmod(fd, 0644 & ~creationMask()) == 0 || failed("cannot be written");
     size_t written = 0;
     while (ok && written < text.size()) {
         const ssize_t n = write(fd, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
+        if (n == 0)
+            errno = ENOSPC;  // a write that takes nothing and says nothing: no room
+        ok = n > 0 || failed("cannot be written");
         if (ok)
             written += static_cast<size_t>(n);
     }
     // Flushed to the disk and closed before the rename: a crash then leaves
     // the old file or the new one, never an empty one.
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    ok = ok && (fsync(fd) == 0 || failed("cannot be written"));
+    ok = (close(fd) == 0 || !ok || failed("cannot be written")) && ok;
+    ok = ok && (std::rename(temporary.c_str(), path.c_str()) == 0 || failed("cannot be put in place"));
     if (!ok)
         unlink(temporary.c_str());
     return ok;

@@ -16,5 +16,7 @@ bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& te
 // file had beside it (path + "." and six random characters), flushes it to the
 // disk, closes it, and renames it over path. Nothing else standing in the
 // folder is ever opened or removed. False when any of it failed: the new file
-// is then removed and path is left as it was.
-bool writeFileAtomically(const std::string& path, const std::string& text);
+// is then removed, path is left as it was, and *why (when given) says which
+// step failed and the system's reason ("cannot be written (No space left on
+// device)").
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string* why = nullptr);

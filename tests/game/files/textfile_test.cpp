@@ -133,29 +133,35 @@ TEST_F(TextFile, WhatStandsBesideTheFileIsNeitherOpenedNorRemoved)
     }
 }
 
-// A save that fails says so and leaves the folder as it was: the old file
-// whole, nothing of its own, and whatever else was there.
+// A save that fails says so, and why, and leaves the folder as it was: the
+// old file whole, nothing of its own, and whatever else was there.
 TEST_F(TextFile, AFailedSaveLeavesTheFolderAsItWas)
 {
     struct Case {
         const char* name;
-        std::function<bool()> save;
+        std::function<bool(std::string*)> save;
+        const char* why;
     };
     const std::string large(4096, '#');
     const Case cases[] = {
         {"the disk takes only the first bytes",
-         [&] {
+         [&](std::string* why) {
              FileSizeLimit limit(16);
-             return writeFileAtomically(path, large);
-         }},
-        {"a file where its folder should be", [&] { return writeFileAtomically(path + "/records.txt", large); }},
+             return writeFileAtomically(path, large, why);
+         },
+         "cannot be written (File too large)"},
+        {"a file where its folder should be",
+         [&](std::string* why) { return writeFileAtomically(path + "/records.txt", large, why); },
+         "cannot be written (Not a directory)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
         std::ofstream(stray) << "theirs\n";
         const std::set<std::string> before = names();
-        EXPECT_FALSE(c.save());
+        std::string why;
+        EXPECT_FALSE(c.save(&why));
+        EXPECT_EQ(why, c.why);
         EXPECT_EQ(readWholeFile(path), "old\n");
         EXPECT_EQ(readWholeFile(stray), "theirs\n");
         EXPECT_EQ(names(), before);
