@@ -88,7 +88,8 @@ public:
             return;
         fullscreen.set(!fullscreen.isOn());
         gSettings.fullscreen = fullscreen.isOn();
-        saveUserSettings();
+        if (!saveUserSettings())
+            sayOnScreen("SETTINGS NOT SAVED");
     }
     FullscreenSwitch fullscreen;
 };
@@ -291,9 +292,9 @@ int main(int argc, char** argv)
     gHandler.layerElements[4].push_back(&overlay);
     overlay.toggleKey = [] { return boundKey(Action::FrameFigures); };
     overlay.scaleIsAuto = [] { return gSettings.renderScale == kAutoRenderScale; };
-
     GNotice notice;
     gHandler.layerElements[4].push_back(&notice);
+    gScreenNotice = &notice;  // what could not be kept (a settings or records file), said where it happened
 
     WindowDriver driver(window, game, frameLimit);
     driver.overlay = &overlay;

@@ -123,18 +123,18 @@ WinResult noteWin(const std::string& path, unsigned seed, double seconds)
     WinResult result{seconds, true};
     if (path.empty()) {
         std::cout << "Best times are not kept: neither XDG_DATA_HOME nor HOME names a folder for them" << std::endl;
-        return WinResult{seconds, false, false};
+        return WinResult{seconds, false, false, false};
     }
     bool readable = true;
     std::map<unsigned, double> records = loadRecords(path, &readable);
     if (!readable)
-        return WinResult{seconds, false, false};
+        return WinResult{seconds, false, false, false};
     const auto found = records.find(seed);
     // Times are kept as they are shown and printed: to a tenth, as "%.1f" rounds.
     const double shown = std::strtod(timeText(seconds).c_str(), nullptr);
     if (found != records.end() && found->second <= shown)
         return WinResult{found->second, false};
     records[seed] = shown;
-    saveRecords(path, records);
+    result.saved = saveRecords(path, records);
     return result;
 }

@@ -11,6 +11,7 @@ struct WinResult {
     double best = 0.0;     // the best time for the seed, this win included
     bool newBest = false;  // this win set it
     bool known = true;     // false: no records to compare with (no folder, or a file that cannot be read)
+    bool saved = true;     // false: a time to keep that the file does not hold (not known, or not written)
 };
 
 // $XDG_DATA_HOME/quorrel/records.ini (~/.local/share/... when unset), or empty.

@@ -391,8 +391,7 @@ void loadUserSettings()
     gSettings = loadSettings(path, &userFileWritable);
 }
 
-void saveUserSettings(bool sayFailure)
+bool saveUserSettings(bool sayFailure)
 {
-    if (userFileWritable)
-        saveSettings(settingsPath(), gSettings, sayFailure);
+    return userFileWritable && saveSettings(settingsPath(), gSettings, sayFailure);
 }

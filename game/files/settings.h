@@ -76,9 +76,10 @@ bool saveSettings(const std::string& path, const Settings& s, bool sayFailure = 
 
 // The player's settings at start-up and when they change: where no file can
 // be kept (no configuration folder known) or the file there could not be
-// read, this is said once and nothing is ever written.
+// read, this is said once and nothing is ever written. False when the
+// settings were not kept, for whichever reason (the screen says so).
 void loadUserSettings();
-void saveUserSettings(bool sayFailure = true);
+bool saveUserSettings(bool sayFailure = true);
 // Whether a seed text is a usable level seed (digits, at most 4294967295).
 bool validSeed(const std::string& text);
 // Whether a text can be a player's name: 1 to kMaxNameLength printable ASCII

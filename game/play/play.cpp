@@ -28,6 +28,7 @@
 #include "game/sound/soundeffects.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
+#include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
 
 const std::array<const char*, 11> winMessages = {
@@ -328,6 +329,8 @@ WinResult GamePlaying::keepWin(double seconds)
                                                 ghostRecorder.ghost(seed, printed, gSettings.sensitivity))
                           : untold;
     const WinResult result = noteWin(recordsPath(), seed, seconds);
+    if (!result.saved)
+        sayOnScreen("RECORDS NOT SAVED");
     if (result.known && result.newBest && replayable)
         keepPlayersGhost(ghostPath(seed, false), ghostRecorder.ghost(seed, printed, gSettings.sensitivity));
     return result;

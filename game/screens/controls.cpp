@@ -10,6 +10,7 @@
 #include "game/screens/screenlayout.h"
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
+#include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
 
 namespace {
@@ -153,8 +154,8 @@ void GameControls::caught(int key)
 void GameControls::back()
 {
     stopWaiting();
-    if (gSettings.keys != onEntry)
-        saveUserSettings();
+    if (gSettings.keys != onEntry && !saveUserSettings())
+        sayOnScreen("SETTINGS NOT SAVED");
     auto* options = new GameOptions();
     options->returnTo = std::move(returnTo);
     focusButton(*options, GameOptions::kControlsId);

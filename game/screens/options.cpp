@@ -19,6 +19,7 @@
 #include "gui/scenetarget.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/dropdown.h"
+#include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
 #include "gui/widgets/textfield.h"
 #include "race/protocol.h"
@@ -273,7 +274,8 @@ void GameOptions::keep()
     const bool changed = s != gSettings;
     if (changed) {  // the file is written only when something changed
         gSettings = s;
-        saveUserSettings();
+        if (!saveUserSettings())
+            sayOnScreen("SETTINGS NOT SAVED");
     }
     // RACE ON or a new peer takes effect now; a peer typed again, even the
     // same one, is joined anew (it may have started since).

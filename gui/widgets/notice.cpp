@@ -6,6 +6,14 @@
 
 #include "gui/handler.h"
 
+GNotice* gScreenNotice = nullptr;
+
+void sayOnScreen(const std::string& words)
+{
+    if (gScreenNotice)
+        gScreenNotice->show(words, 4.0);
+}
+
 GNotice::GNotice() : GText(0)
 {
     visible = false;
@@ -35,6 +43,6 @@ void GNotice::draw(GHandler& h)
     // pixels keep the font's pixels sharp.
     layoutGlyphs(false);
     const float ink = width > 0.0f ? width - scale : 0.0f;
-    position = glm::vec3(std::floor((h.width - ink) / 2.0f), kFromBottom, 0.0f);
+    position = glm::vec3(std::floor((h.overlayBox.width - ink) / 2.0f), kFromBottom, 0.0f);  // in the overlay's units
     GText::draw(h);
 }

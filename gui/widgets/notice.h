@@ -22,3 +22,9 @@ public:
 private:
     double until = 0.0;
 };
+
+// The notice over every screen (the game's; none in a tool or a test that
+// sets none), and four seconds of words in it: what could not be kept, said
+// on the screen where it happened (SETTINGS NOT SAVED).
+extern GNotice* gScreenNotice;
+void sayOnScreen(const std::string& words);

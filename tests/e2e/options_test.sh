@@ -128,6 +128,10 @@ wait_for_line "$WORK/blocked.out" '^Settings not saved' || true
 check "one line says the settings were not saved" test "$(grep -c '^Settings not saved' "$WORK/blocked.out")" = 1
 settle "$win" "$WORK/blocked.png" 300 140 85,0,0 1
 check "and the title comes back" looks "$WORK/blocked.png" 300 140 85,0,0 1
+# The screen says it too: SETTINGS NOT SAVED, white at the bottom (where
+# the title shows nothing else), for four seconds from the click.
+check "the title shows a caption at the bottom ($(count_colour "$WORK/blocked.png" 0 425 1000 40 255,255,255) white pixels)" \
+  test "$(count_colour "$WORK/blocked.png" 0 425 1000 40 255,255,255)" -gt 100
 "$X11_CLOSE" "$win"
 wait_exit
 check "that game ends with status 0 (got $STATUS)" test "$STATUS" = 0

@@ -19,6 +19,7 @@
 #include "game/play/game.h"
 #include "game/play/hud.h"
 #include "gui/handler.h"
+#include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
 #include "support/gl_context.h"
 #include "support/play_fixture.h"
@@ -261,4 +262,28 @@ TEST_F(Hud, EveryLineReadsOnADarkBacking)
         EXPECT_GT(bare[i], 60) << lines[i]->getText();  // something to darken
         EXPECT_LE(backed[i], bare[i] * 0.45 + 3) << lines[i]->getText();
     }
+}
+
+// A best time the records file cannot take is said on screen at the win.
+TEST_F(Hud, ABestTimeThatCannotBeSavedIsSaidOnScreen)
+{
+    GNotice notice;
+    gScreenNotice = &notice;
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string blocked = data + "-not-a-folder";
+    std::ofstream(blocked) << "a file where the data folder should be\n";
+    setenv("XDG_DATA_HOME", blocked.c_str(), 1);
+    start();
+    step(10);
+    place(glm::vec3(20, 81, -30));
+    testing::internal::CaptureStdout();
+    step();
+    const std::string said = testing::internal::GetCapturedStdout();
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    std::filesystem::remove(blocked);
+    ASSERT_TRUE(level->won);
+    EXPECT_NE(said.find("Best time not kept"), std::string::npos) << said;
+    gScreenNotice = nullptr;
+    EXPECT_TRUE(notice.visible);
+    EXPECT_EQ(notice.getText(), "RECORDS NOT SAVED");
 }

@@ -5,6 +5,7 @@
 // OPTIONS > CONTROLS > BACK > BACK.
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/dropdown.h"
+#include "gui/widgets/notice.h"
 #include "support/files.h"
 
 namespace {
@@ -228,4 +230,42 @@ TEST_F(Controls, BackFocusesTheButtonThatOpenedTheScreen)
     game.update();
     ASSERT_NE(dynamic_cast<GameTitle*>(game.currentState()), nullptr);
     EXPECT_EQ(focusedId(), GameTitle::kOptionsId);
+}
+
+// A change that cannot be saved is said on screen, not only on standard
+// output: leaving the options or the controls after a change, with a file
+// where the settings' folder should be; with a folder that takes it, nothing.
+TEST_F(Controls, SettingsThatCannotBeSavedAreSaidOnScreen)
+{
+    GNotice notice;
+    gScreenNotice = &notice;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "a folder for the settings" : "a file in the folder's place");
+        std::filesystem::remove_all(dir);
+        if (!writable)
+            std::ofstream(dir) << "not a folder\n";
+        notice.visible = false;
+        GameControls* controls = openControls();
+        click(controls, Action::Jump);
+        press(writable ? K::J : K::K);
+        testing::internal::CaptureStdout();
+        options = back(controls);
+        EXPECT_EQ(notice.visible, !writable) << "after the controls";
+        notice.visible = false;
+        options->fov->selected = writable ? "60" : "75";
+        options->buttonPressed(GameOptions::kBackId, nullptr);
+        game.update();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(notice.visible, !writable) << "after the options";
+        if (!writable) {
+            EXPECT_EQ(notice.getText(), "SETTINGS NOT SAVED");
+        }
+        GameState* title = game.currentState();
+        options = new GameOptions;
+        game.setState(options);
+        game.retired.push_back(title);
+        game.update();
+    }
+    gScreenNotice = nullptr;
+    std::filesystem::remove_all(dir);
 }
