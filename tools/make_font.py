@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Generates data/Font.png and data/Font.txt: Quorrel's own 8 x 8 bitmap font.
 
-Printable ASCII 32..126, one 8 x 8 tile per character, tiles laid out 16 to a
-row from the top left, tile index = code - 32. Glyph pixels are opaque white
+Printable ASCII 32..126 and, in the slot of code 127, the em dash (the game's
+text draws it for its UTF-8 bytes): one 8 x 8 tile per character, tiles laid
+out 16 to a row from the top left, tile index = code - 32. Glyph pixels are opaque white
 on a transparent ground. Font.txt holds one five-line record per character:
 the character, its tile index, two reserved zeros and its width in pixels.
 
@@ -113,12 +114,15 @@ GLYPHS = {
     '~': [".....", ".....", ".#...", "#.#.#", "...#.", ".....", ".....", "....."],
 }
 
+EM_DASH = "\x7f"  # the slot the em dash (U+2014) is drawn from
+GLYPHS[EM_DASH] = ["......."] * 3 + ["#######"] + ["......."] * 4
+
 COLUMNS = 16
 SPACE_WIDTH = 3
 
 
 def main():
-    codes = range(32, 127)
+    codes = range(32, 128)
     missing = [chr(c) for c in codes if chr(c) not in GLYPHS]
     assert not missing, f"glyphs missing: {missing}"
     rows = (len(codes) + COLUMNS - 1) // COLUMNS

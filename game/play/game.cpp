@@ -19,6 +19,7 @@
 #include "sim/autopilot.h"
 #include "game/world/entity.h"
 #include "game/play/ghostview.h"
+#include "game/play/goalhint.h"
 #include "game/play/hud.h"
 #include "game/play/levelmap.h"
 #include "game/play/pausemenu.h"
@@ -142,6 +143,10 @@ GamePlaying::GamePlaying()
     seedCaption = new SeedCaption(this, "LEVEL " + std::to_string(seed));
     hud = new GHud(seed);
     addElement(hud, 3, true);
+    if (!goalHintShown()) {
+        goalHint = new GGoalHint();
+        addElement(goalHint, 3, true);
+    }
 
     // Music, the hidden win text, and the player's address for diagnostics.
     gAudio.play(0);

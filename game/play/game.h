@@ -32,6 +32,7 @@ class EObject;
 class Entity;
 class GHud;
 class GhostView;
+class GGoalHint;
 class GLevelMap;
 class GForm;
 class PauseMenu;
@@ -158,6 +159,9 @@ public:
     std::function<bool()> held;
     // After every step, its inputs in lastInputs (a race sends them on).
     std::function<void()> stepped;
+    // The first level's line of the goal and the keys, until the player
+    // moves (null: this install has shown it).
+    GGoalHint* goalHint = nullptr;
     // The map (M shows and hides it), and the seed's caption while it fades out.
     GLevelMap* map = nullptr;
     SeedCaption* seedCaption = nullptr;

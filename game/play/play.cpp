@@ -18,6 +18,7 @@
 #include "game/world/entity.h"
 #include "game/files/ghostfile.h"
 #include "game/play/ghostview.h"
+#include "game/play/goalhint.h"
 #include "game/play/game.h"
 #include "game/play/hud.h"
 #include "game/play/hudtext.h"
@@ -191,6 +192,8 @@ void GamePlaying::update(Game& game)
     ghostView->place(*this, gSettings.ghost);
     map->step();
     hud->update(*this);
+    if (goalHint)
+        goalHint->step(*this);
     if (trace && steps % 60 == 0) {
         std::cout << "eye " << eye.x << " " << eye.y << " " << eye.z << std::endl;
         char look[64];

@@ -10,6 +10,14 @@
 #include "gui/handler.h"
 #include "gui/uiscale.h"
 
+namespace {
+
+// The one character past ASCII the font draws: the em dash, from the slot of code 127.
+constexpr char kEmDash[] = "\xE2\x80\x94";
+constexpr char kEmDashSlot = '\x7f';
+
+}  // namespace
+
 GText::GText(int texture) : maxWidth(std::numeric_limits<float>::infinity()), fontTexture(texture) {}
 
 void GText::loadFont(const std::string& path)
@@ -120,7 +128,12 @@ GText::Extent GText::walkGlyphs(AtGlyph&& atGlyph) const
             e.height = (9.0f - y) * s;
             pendingSpace = false;
         }
-        for (const char c : word) {
+        for (size_t i = 0; i < word.size(); ++i) {
+            char c = word[i];
+            if (word.compare(i, sizeof kEmDash - 1, kEmDash) == 0) {
+                c = kEmDashSlot;  // its three bytes, one glyph
+                i += sizeof kEmDash - 2;
+            }
             if (pendingSpace || c == ' ') {
                 x += spaceWidth;
                 pendingSpace = false;

@@ -77,6 +77,9 @@ edge_blends() {
 export QUORREL_SEED=17 QUORREL_TRACE=1 QUORREL_START=1
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 mkdir -p "$(dirname "$settings")"
+# The first level's line of the goal and the keys lies over the terrain
+# counted below: on this install it was shown already.
+mkdir -p "$XDG_DATA_HOME/quorrel" && : > "$XDG_DATA_HOME/quorrel/goal-hint-shown"
 
 # still_picture LABEL SETTINGS...: starts the level with those settings lines
 # and leaves WORK/LABEL.png: the window once the player stands at spawn (two

@@ -17,6 +17,7 @@
 #include "sim/autopilot.h"
 #include "sim/convert.h"
 #include "game/play/game.h"
+#include "game/play/goalhint.h"
 #include "game/play/hud.h"
 #include "gui/handler.h"
 #include "gui/widgets/notice.h"
@@ -286,4 +287,49 @@ TEST_F(Hud, ABestTimeThatCannotBeSavedIsSaidOnScreen)
     gScreenNotice = nullptr;
     EXPECT_TRUE(notice.visible);
     EXPECT_EQ(notice.getText(), "RECORDS NOT SAVED");
+}
+
+// A first level shows the goal and the keys until the player first walks,
+// then fades them out in a game second; after that, no level of this
+// install shows them, until the note in the data folder is gone.
+TEST_F(Hud, TheGoalAndKeysShowOnceUntilThePlayerMoves)
+{
+    start();
+    land();
+    ASSERT_NE(level->goalHint, nullptr);
+    const GGoalHint& hint = *level->goalHint;
+    EXPECT_EQ(hint.getText(), goalAndKeysText());
+    // White glyphs in the line's band near the bottom of the window.
+    const auto whiteInBand = [&] {
+        frame();
+        std::vector<uint8_t> band(1000 * 20 * 4);
+        glReadPixels(0, 88, 1000, 20, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        int white = 0;
+        for (size_t i = 0; i < band.size(); i += 4)
+            white += band[i] == 255 && band[i + 1] == 255 && band[i + 2] == 255;
+        return white;
+    };
+    EXPECT_GT(whiteInBand(), 300);
+    step(120);
+    EXPECT_TRUE(hint.visible) << "gone before the player moved";
+    EXPECT_FALSE(goalHintShown());
+    held = {kW};
+    step();
+    EXPECT_TRUE(goalHintShown());
+    EXPECT_LT(hint.color.a, 1.0f);
+    held.clear();
+    step(GGoalHint::kFadeSteps / 2);
+    EXPECT_TRUE(hint.visible);
+    EXPECT_NEAR(hint.color.a, 0.5f, 0.05f);
+    step(GGoalHint::kFadeSteps / 2);
+    EXPECT_FALSE(hint.visible);
+    EXPECT_EQ(whiteInBand(), 0);
+    stop();
+
+    start();
+    EXPECT_EQ(level->goalHint, nullptr) << "shown again";
+    stop();
+    std::filesystem::remove(goalHintNotePath());
+    start();
+    EXPECT_NE(level->goalHint, nullptr);
 }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SFML/Window/Keyboard.hpp>
+
+#include "game/files/settings.h"
+#include "game/input/bindings.h"
+#include "game/play/goalhint.h"
 #include "game/play/hudtext.h"
 
 TEST(HudText, TheClockCutsTenthsAndGrowsPastNineMinutes)
@@ -68,4 +73,18 @@ TEST(HudText, TheHeightAndTheWinsLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(winTimeText(9, c.seconds, c.result), c.line) << c.line;
+}
+
+// The first level's line names the keys as bound, in capitals.
+TEST(HudText, TheGoalLineNamesTheKeysAsBound)
+{
+    const Settings saved = gSettings;
+    gSettings.keys = defaultBindings();
+    EXPECT_EQ(goalAndKeysText(), "CLIMB ABOVE 60 \xE2\x80\x94 W A S D, SPACE, M MAP, R RESTART, P PAUSE");
+    bindSwapping(gSettings.keys, Action::Forward, sf::Keyboard::Z);
+    bindSwapping(gSettings.keys, Action::Jump, sf::Keyboard::LShift);
+    bindSwapping(gSettings.keys, Action::Map, sf::Keyboard::Tab);
+    bindSwapping(gSettings.keys, Action::Pause, sf::Keyboard::F5);
+    EXPECT_EQ(goalAndKeysText(), "CLIMB ABOVE 60 \xE2\x80\x94 Z A S D, LSHIFT, TAB MAP, R RESTART, F5 PAUSE");
+    gSettings = saved;
 }
