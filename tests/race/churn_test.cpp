@@ -59,7 +59,11 @@ TEST(RaceChurn, TwoHundredPlayersComeAndGoAndTheHostKeepsNothingOfThem)
             here.back()->steps.step.keys = static_cast<uint8_t>(1 << (k / 4));  // W, A, S or D
             here.back()->joiner.client->join(sf::IpAddress::LocalHost, r.hosting->port(), r.now);
         }
-        ASSERT_TRUE(r.pumpUntil([&] { return all([](Churner& c) { return c.joiner.client->joined(); }); }));
+        // The links' own timers run on the real clock, which this one runs
+        // far ahead of: a greeting a link lost (its place in the host's link
+        // taken by one of the many before) is sent again on the real clock's
+        // schedule, so the joining is given many of this clock's seconds.
+        ASSERT_TRUE(r.pumpUntil([&] { return all([](Churner& c) { return c.joiner.client->joined(); }); }, 60000));
         for (auto& c : here)
             if (c->way != Way::JoinOnly)
                 c->joiner.client->start(r.now);
