@@ -213,6 +213,48 @@ open_racer() {
   wait_in "$n" '^core:' || fail "$n starts"
 }
 
+# judge_bots_race: the race of a server with --bots 2 (every round of seed
+# 13) and the games ALPHA (on the autopilot) and BRAVO (standing), from
+# their lines: both build the server's level and hear of the bots; ALPHA's
+# win, judged by the server's run of its inputs, is what its own run counted
+# and is printed alike by all; the round's board has ALPHA's time, the bots'
+# wins and BRAVO's DNF, and is the same everywhere; nobody lagged out. Sets
+# alpha (ALPHA's number) and judged (its time).
+judge_bots_race() {
+  local n results
+  for n in "${NAMES[@]}"; do
+    wait_in "$n" '^level seed 13$' || fail "$n builds the server's level"
+    wait_in "$n" '^player 1 \(BOT1\) joined$' || fail "$n is told of BOT1"
+    check "$n is told of BOT2" grep -qx 'player 2 (BOT2) joined' "$(out "$n")"
+  done
+  check "the server's round is of seed 13" grep -qx 'round 1: seed 13' "$(out server)"
+  alpha=$(sed -nE 's/^player ([0-9]+) \(ALPHA\) joined$/\1/p' "$(out server)" | head -n 1)
+  check "the server admits ALPHA ($alpha)" test -n "$alpha"
+
+  wait_in server "^player $alpha \\(ALPHA\\) won after [0-9.]+ s\$" || fail "the server judges ALPHA's win"
+  judged=$(sed -nE "s/^player $alpha \\(ALPHA\\) won after ([0-9.]+) s\$/\\1/p" "$(out server)" | head -n 1)
+  wait_in ALPHA '^own run: won after [0-9.]+ s$' || fail "ALPHA's own run wins"
+  check "ALPHA's own run counts the server's time ($(grep '^own run' "$(out ALPHA)"))" \
+    grep -qx "own run: won after $judged s" "$(out ALPHA)"
+  for n in "${NAMES[@]}"; do
+    wait_in "$n" "^player $alpha \\(ALPHA\\) won after $judged s\$" || fail "$n prints ALPHA's win after $judged s"
+  done
+  check "ALPHA prints the time judged" grep -qx "won after $judged s" "$(out ALPHA)"
+  check "nobody's run parted from the server's" sh -c "! grep -q \"^the host's run\" $(out ALPHA) $(out BRAVO)"
+
+  # The round's end, once its time is up (BRAVO never climbs).
+  wait_in server '^round 1 results: ' || fail "the server ends the round"
+  results=$(grep '^round 1 results: ' "$(out server)" | head -n 1)
+  check "the board has ALPHA's time ($results)" grep -qF "ALPHA $judged s" <<< "$results"
+  check "and the bots' wins" grep -qE 'BOT1 [0-9.]+ s.*BOT2 [0-9.]+ s|BOT2 [0-9.]+ s.*BOT1 [0-9.]+ s' <<< "$results"
+  check "and BRAVO's DNF" grep -qF "BRAVO DNF" <<< "$results"
+  for n in "${NAMES[@]}"; do
+    wait_in "$n" '^round 1 results: ' || fail "$n prints the board"
+    check "$n prints the server's board" grep -qxF "$results" "$(out "$n")"
+  done
+  check "nobody lagged out" sh -c "! grep -q 'lagged out' $(out server)"
+}
+
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"; exit 1
