@@ -34,28 +34,6 @@ struct SlantedTriangle : GElement {
     }
 };
 
-// The window resolved into a single-sample framebuffer of its own: what it
-// shows. RGBA, bottom row first.
-std::vector<uint8_t> resolvedWindow()
-{
-    GLuint framebuffer = 0, colour = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth * kHeight * 4));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteFramebuffers(1, &framebuffer);
-    return pixels;
-}
 
 // The colours of one row (y from the bottom), alpha left out.
 std::set<uint32_t> rowColours(const std::vector<uint8_t>& pixels, int y)
@@ -82,7 +60,7 @@ TEST_F(FrameCapture, F12SavesTheFrameAsShownResolvedAndOpaque)
     gHandler.layerElements[3].push_back(&triangle);
     frame();
 
-    const std::vector<uint8_t> reference = resolvedWindow();
+    const std::vector<uint8_t> reference = resolvedWindow(kWidth, kHeight);
     // Resolved, a row across the triangle holds black, the triangle's
     // colour, and at its edges the mixes of the samples covered.
     ASSERT_GT(rowColours(reference, 200).size(), 2u) << "the frame has no antialiased edge to compare";

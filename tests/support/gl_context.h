@@ -4,6 +4,7 @@
 // gHandler brought up from the shipped shaders as the game does it.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <SFML/Window.hpp>
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ void resetHandler();
 
 // RGBA of one pixel of the back buffer, y from the bottom.
 std::array<uint8_t, 4> readPixel(int x, int y);
+
+// The window's back buffer resolved into a single-sample framebuffer of its
+// own (what it shows, however many samples it has): RGBA, bottom row first.
+std::vector<uint8_t> resolvedWindow(int width, int height);
 
 using Rgba = std::array<uint8_t, 4>;
 
