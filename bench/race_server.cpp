@@ -28,6 +28,7 @@
 #include "core/buildid.h"
 #include "net/peerlink.h"
 #include "race/protocol.h"
+#include "support/sealed_socket.h"
 
 namespace {
 
@@ -40,29 +41,20 @@ struct Traffic {
 
 class Bot {
 public:
-    Bot(int k, unsigned short serverPort, Traffic& traffic) : k(k), serverPort(serverPort), traffic(traffic)
+    Bot(int k, unsigned short serverPort, Traffic& traffic) : k(k), socket(serverPort), traffic(traffic)
     {
-        socket.bind(sf::Socket::AnyPort);
-        socket.setBlocking(false);
         session = (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
     }
 
     // Reads what the server sent and answers the way a game would.
     void poll()
     {
-        sf::Packet packet;
-        sf::IpAddress from;
-        unsigned short port = 0;
-        while (socket.receive(packet, from, port) == sf::Socket::Done) {
-            ++traffic.datagramsOut;
-            traffic.bytesOut += static_cast<long>(packet.getDataSize());
-            sf::Packet reader = packet;
-            sf::Uint8 type = 0;
-            reader >> type;
-            if (type == kPeerConfirmation && !confirmed) {
-                confirmed = true;
-                send(race::encodeHello(session, "BOT" + std::to_string(k), buildId()));  // the server's: one tree
-            } else if (type >= kPeerApplication) {
+        const bool wasKeyed = socket.keyed();
+        const std::vector<sf::Packet> packets = socket.receive(&traffic.bytesOut, &traffic.datagramsOut);
+        if (socket.keyed() && !wasKeyed)
+            send(race::encodeHello(session, "BOT" + std::to_string(k), buildId()));  // the server's: one tree
+        for (const sf::Packet& packet : packets) {
+            {
                 const race::Message m = race::decode(packet);
                 if (m.kind != race::Message::Good)
                     continue;
@@ -84,9 +76,11 @@ public:
 
     void greet()
     {
-        sf::Packet greeting;
-        greeting << static_cast<sf::Uint8>(kPeerGreeting);
-        send(greeting);
+        if (socket.keyed())
+            return;
+        socket.greet();
+        ++traffic.datagramsIn;
+        traffic.bytesIn += static_cast<long>(net::kGreetingSize);
     }
 
     // The steps due by `t` not yet acknowledged, as a game sends them.
@@ -112,18 +106,16 @@ public:
 private:
     void send(sf::Packet packet)
     {
-        if (socket.send(packet, sf::IpAddress::LocalHost, serverPort) == sf::Socket::Done) {
+        if (const size_t sent = socket.send(packet)) {
             ++traffic.datagramsIn;
-            traffic.bytesIn += static_cast<long>(packet.getDataSize());
+            traffic.bytesIn += static_cast<long>(sent);
         }
     }
 
     int k;
-    unsigned short serverPort;
+    SealedSocket socket;
     Traffic& traffic;
-    sf::UdpSocket socket;
     uint64_t session = 0;
-    bool confirmed = false;
     uint64_t token = 0;
     uint32_t round = 0;
     int32_t goStep = 0;

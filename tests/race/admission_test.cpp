@@ -48,7 +48,7 @@ TEST(RaceAdmission, SeventyIdleLinksFromOneAddressLeaveARealJoinerRoom)
     const auto allEchoed = [&] {
         int echoed = 0;
         for (const PeerConnection* c : r.hosting->link.connections)
-            echoed += c->remoteAddress == kAttacker && !c->answerOnly ? 1 : 0;
+            echoed += c->remoteAddress == kAttacker && c->confirmed ? 1 : 0;
         return echoed;
     };
     r.pumpUntil([&] { return allEchoed() >= 64; }, 500);
@@ -78,8 +78,7 @@ TEST(RaceAdmission, AHelloFloodFromOnePortDoesNotPushARealJoinerOut)
 {
     Race r;
     RawPeer flood;
-    flood.send({kPeerGreeting}, r.hosting->port());
-    r.step();
+    flood.meet(r.hosting->link);
     // More HELLOs each step than the host reads from one connection in an
     // update, each of another session, as fast as the host goes.
     uint64_t session = 0xf100d0000ull;
