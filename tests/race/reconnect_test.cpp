@@ -198,6 +198,29 @@ TEST(RaceReconnect, ANewSourcePortMovesThePlaceWithItsNumber)
     }
 }
 
+// BOB's game gets a new socket mid-round (its port replaced, its session
+// the same): the host follows it there once it has echoed the challenge, and
+// nothing else happens: no left line, the same number, the round goes on.
+TEST(RaceReconnect, ANewSocketMidRoundKeepsTheSessionAndTheRace)
+{
+    Behind b;
+    const size_t hostFrom = b.r.hosting->lines.size(), bobFrom = b.bob->lines.size();
+    const int bobConnection = b.r.host().players().at(2).connection;
+    const unsigned short before = b.r.host().players().at(2).port;
+    b.bob->link.bind(0);
+    ASSERT_NE(portOf(b.bob->link), before);
+    ASSERT_TRUE(b.r.pumpUntil([&] { return b.r.host().players().at(2).port == portOf(b.bob->link); }));
+    const long played = b.played();
+    // Longer than BOB waits for a word before it greets again (and says so).
+    b.r.pumpFor(race::Client::kQuietAfter + 1.0);
+    EXPECT_EQ(b.r.host().players().at(2).connection, bobConnection) << "the same session";
+    EXPECT_EQ(b.bob->client->number(), 2);
+    EXPECT_TRUE(b.runsOn(played));
+    EXPECT_TRUE(comings(b.r.hosting->lines, hostFrom).empty());
+    EXPECT_TRUE(comings(b.bob->lines, bobFrom).empty());
+    EXPECT_TRUE(starting(b.bob->lines, "Connection to ").empty()) << "BOB heard the host at its new port";
+}
+
 // Datagrams from an address that is not ANN's now: every datagram ANN sent,
 // replayed from the address it left (sealed copies an on-path sender kept),
 // its token in the forger's own session, a JOIN of its session with the
