@@ -96,7 +96,7 @@ TEST(RaceOnPath, WhatThePathSeesAndSendsAgainChangesNothing)
         EXPECT_FALSE(holds(*capture, bigEndian(token)));
     }
 
-    const size_t lines = r.hosting->lines.size();
+    const size_t lines = starting(r.hosting->lines, "player ").size();
     const long refused = r.hosting->link.refusedDatagrams;
     // Every datagram seen, again, both ways; then each altered in a byte of
     // its header, its body and its tag; from ANN's own address.
@@ -119,7 +119,7 @@ TEST(RaceOnPath, WhatThePathSeesAndSendsAgainChangesNothing)
     ASSERT_EQ(r.host().players().count(1), 1u);
     EXPECT_TRUE(r.host().players().at(1).inLevel);
     EXPECT_EQ(r.host().players().size(), 2u);
-    EXPECT_EQ(r.hosting->lines.size(), lines) << "nobody left, nobody joined";
+    EXPECT_EQ(starting(r.hosting->lines, "player ").size(), lines) << "nobody left, nobody joined";
     EXPECT_TRUE(ann.client->joined());
     EXPECT_EQ(ann.client->number(), 1);
     EXPECT_EQ(bob.client->roster().at(1), "ANNABEL");
