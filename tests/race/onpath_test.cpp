@@ -63,6 +63,14 @@ std::vector<uint8_t> bigEndian(uint64_t v)
     return b;
 }
 
+// The joined and left lines (ANN, sending no steps, lags out meanwhile: a round's line).
+size_t comings(const std::vector<std::string>& lines)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("player ", 0) == 0 && (l.find(") joined") != std::string::npos || l.find(") left") != std::string::npos);
+    }));
+}
+
 sf::Packet altered(const sf::Packet& p, size_t at)
 {
     std::vector<uint8_t> b(static_cast<const uint8_t*>(p.getData()),
@@ -96,7 +104,7 @@ TEST(RaceOnPath, WhatThePathSeesAndSendsAgainChangesNothing)
         EXPECT_FALSE(holds(*capture, bigEndian(token)));
     }
 
-    const size_t lines = starting(r.hosting->lines, "player ").size();
+    const size_t lines = comings(r.hosting->lines);
     const long refused = r.hosting->link.refusedDatagrams;
     // Every datagram seen, again, both ways; then each altered in a byte of
     // its header, its body and its tag; from ANN's own address.
@@ -119,7 +127,7 @@ TEST(RaceOnPath, WhatThePathSeesAndSendsAgainChangesNothing)
     ASSERT_EQ(r.host().players().count(1), 1u);
     EXPECT_TRUE(r.host().players().at(1).inLevel);
     EXPECT_EQ(r.host().players().size(), 2u);
-    EXPECT_EQ(starting(r.hosting->lines, "player ").size(), lines) << "nobody left, nobody joined";
+    EXPECT_EQ(comings(r.hosting->lines), lines) << "nobody left, nobody joined";
     EXPECT_TRUE(ann.client->joined());
     EXPECT_EQ(ann.client->number(), 1);
     EXPECT_EQ(bob.client->roster().at(1), "ANNABEL");
