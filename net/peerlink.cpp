@@ -5,6 +5,8 @@
 #include <iostream>
 #include <map>
 
+#include <sodium.h>
+
 PeerLink gPeerLink;
 
 namespace {
@@ -25,11 +27,21 @@ uint64_t wordAt(const net::Bytes& body, size_t at)
 
 net::Bytes probeBody(PeerMessage type, uint64_t value)
 {
-    net::Bytes body(9);
+    net::Bytes body(kPeerProbeBody);
     body[0] = type;
     for (int i = 0; i < 8; ++i)
         body[1 + i] = static_cast<uint8_t>(value >> (56 - 8 * i));
     return body;
+}
+
+// Whether a body is the response to `probe`: compared in constant time,
+// as the challenge is a secret only its address was sent.
+bool answers(const net::Bytes& body, uint64_t probe)
+{
+    if (probe == 0 || body.size() != kPeerProbeBody || body[0] != kPeerResponse)
+        return false;
+    const net::Bytes expected = probeBody(kPeerResponse, probe);
+    return sodium_memcmp(body.data() + 1, expected.data() + 1, kPeerProbeBody - 1) == 0;
 }
 
 }  // namespace
@@ -69,7 +81,7 @@ bool PeerConnection::sendSealed(const net::Bytes& body)
     if (!secure)
         return false;
     const net::Bytes datagram = secure->seal(body.data(), body.size());
-    return sendRaw(datagram.data(), datagram.size());
+    return !datagram.empty() && sendRaw(datagram.data(), datagram.size());
 }
 
 bool PeerConnection::send(sf::Packet& packet)
@@ -182,7 +194,7 @@ PeerConnection* PeerLink::greeting(const sf::IpAddress& address, unsigned short 
 
 void PeerLink::sendKeepAlives()
 {
-    const net::Bytes alive{kPeerKeepAlive};
+    const net::Bytes alive = probeBody(kPeerKeepAlive, 0);
     for (PeerConnection* c : connections) {
         if (c->secure) {
             c->sendSealed(alive);
@@ -199,13 +211,16 @@ PeerConnection* PeerLink::answerGreeter(const sf::IpAddress& address, unsigned s
 {
     if (!socket)
         return nullptr;
-    if (connections.size() >= maxConnections) {
+    const size_t pending = static_cast<size_t>(std::count_if(
+        connections.begin(), connections.end(), [](const PeerConnection* c) { return c->pending && !c->held; }));
+    if (pending >= maxPending || connections.size() >= maxConnections) {
         // A flood of echoes (real ones: their cookies checked) fills the
         // table with connections nobody holds; letting the newest push out
         // the oldest of the busiest address keeps a real player's greeting
         // from being refused, or pushed out before it is taken in, for as
-        // long as the flood lasts.
-        const auto gone = pushedOut();
+        // long as the flood lasts. Echoes that say nothing after (pending)
+        // take only each other's places once there are maxPending of them.
+        const auto gone = pushedOut(pending >= maxPending);
         if (gone == connections.end())
             return nullptr;
         PeerConnection* c = *gone;
@@ -222,13 +237,16 @@ PeerConnection* PeerLink::answerGreeter(const sf::IpAddress& address, unsigned s
     return c;
 }
 
-std::list<PeerConnection*>::iterator PeerLink::pushedOut()
+std::list<PeerConnection*>::iterator PeerLink::pushedOut(bool pendingOnly)
 {
+    const auto candidate = [pendingOnly](const PeerConnection* c) {
+        return !c->held && c->ownedByLink && (c->pending || !pendingOnly);
+    };
     std::map<uint32_t, int> unheld;
     uint32_t busiest = 0;
     int most = 0;
     for (const PeerConnection* c : connections) {
-        if (c->held || !c->ownedByLink)
+        if (!candidate(c))
             continue;
         const int n = ++unheld[c->remoteAddress.toInteger()];
         if (n > most) {
@@ -237,7 +255,7 @@ std::list<PeerConnection*>::iterator PeerLink::pushedOut()
         }
     }
     return std::find_if(connections.begin(), connections.end(), [&](const PeerConnection* c) {
-        return !c->held && c->ownedByLink && c->remoteAddress.toInteger() == busiest;
+        return candidate(c) && c->remoteAddress.toInteger() == busiest;
     });
 }
 
@@ -281,6 +299,13 @@ void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned
         return;
     default:
         ++refusedDatagrams;
+        if (answerClear && identity) {
+            const net::Bytes answer = answerClear(data, size, sender, port);
+            if (!answer.empty() && answer.size() <= size)
+                for (int attempt = 0; attempt < PeerConnection::kSendAttempts; ++attempt)
+                    if (socket->send(answer.data(), answer.size(), sender, port) == sf::Socket::Done)
+                        break;
+        }
         return;
     }
 }
@@ -310,6 +335,7 @@ void PeerLink::echo(const uint8_t* data, size_t size, const sf::IpAddress& sende
         return;
     c->greeterKey = a->greeterKey;
     c->accepted = a->accept;
+    c->pending = true;
     c->secure = std::make_unique<net::Session>(a->keys);
     c->confirmed = true;
     c->lastHeard.restart();
@@ -340,6 +366,10 @@ void PeerLink::accept(const uint8_t* data, size_t size, const sf::IpAddress& sen
     c->lastHeard.restart();
     if (c->held)  // anyone can greet and echo: a line each would let them fill the log
         std::cout << "Connection to " << sender.toString() << ":" << port << " confirmed" << std::endl;
+    // Whatever waited confirms the session at once (a keep-alive when
+    // nothing did), so that it is not left pending at the host.
+    if (c->waiting.empty())
+        c->sendSealed(probeBody(kPeerKeepAlive, 0));
     for (const net::Bytes& body : c->waiting)
         c->sendSealed(body);
     c->waiting.clear();
@@ -359,35 +389,45 @@ void PeerLink::sealed(const uint8_t* data, size_t size, const sf::IpAddress& sen
         return;
     }
     c->lastHeard.restart();
+    c->pending = false;
     const bool elsewhere = !(sender == c->remoteAddress && port == c->remotePort);
     if (elsewhere && !c->accepted.empty()) {
         // Our greeter's session, from a new address: its own (a NAT moved
         // it) or a copy re-sent by someone on the path. Taken, but nothing
         // of ours goes there until it echoes what only it can read.
-        const bool answer = (*body)[0] == kPeerResponse && body->size() == 9 && c->probe != 0 &&
-                            wordAt(*body, 1) == c->probe && sender == c->probeAddress && port == c->probePort;
-        if (answer) {
+        if (answers(*body, c->probe) && sender == c->probeAddress && port == c->probePort) {
             c->remoteAddress = sender;
             c->remotePort = port;
             c->probe = 0;
             ++c->moves;
             return;
         }
-        const bool newPlace = !(sender == c->probeAddress && port == c->probePort);
-        if (c->probe == 0 || newPlace || c->probedAt.getElapsedTime() >= probeEvery) {
-            c->probe = (static_cast<uint64_t>(probes()) << 32) | probes() | 1;
-            c->probeAddress = sender;
-            c->probePort = port;
-            c->probedAt.restart();
-            const net::Bytes challenge = probeBody(kPeerChallenge, c->probe);
-            const net::Bytes datagram = c->secure->seal(challenge.data(), challenge.size());
-            c->sendRaw(datagram.data(), datagram.size(), sender, port);
-        }
+        challenge(*c, size, sender, port);
     }
-    deliver(*c, *body);
+    deliver(*c, *body, !elsewhere);
 }
 
-void PeerLink::deliver(PeerConnection& c, const net::Bytes& body)
+void PeerLink::challenge(PeerConnection& c, size_t size, const sf::IpAddress& sender, unsigned short port)
+{
+    // At most one a probeEvery, to whichever address comes first (a copier
+    // sending what it caught from many ports gets one challenge in all),
+    // and only for a datagram no smaller than the challenge.
+    if (size < net::kSealedOverhead + kPeerProbeBody)
+        return;
+    if (c.probedBefore && c.probedAt.getElapsedTime() < probeEvery)
+        return;
+    c.probe = (static_cast<uint64_t>(probes()) << 32) | probes() | 1;
+    c.probeAddress = sender;
+    c.probePort = port;
+    c.probedAt.restart();
+    c.probedBefore = true;
+    const net::Bytes body = probeBody(kPeerChallenge, c.probe);
+    const net::Bytes datagram = c.secure->seal(body.data(), body.size());
+    if (!datagram.empty())
+        c.sendRaw(datagram.data(), datagram.size(), sender, port);
+}
+
+void PeerLink::deliver(PeerConnection& c, const net::Bytes& body, bool fromItsAddress)
 {
     switch (body[0]) {
     case kPeerKeepAlive:
@@ -395,8 +435,10 @@ void PeerLink::deliver(PeerConnection& c, const net::Bytes& body)
         return;
     case kPeerChallenge:
         // The host asks whether we receive where we now send from: answered
-        // from there, sealed, which no copy of it can do.
-        if (body.size() == 9)
+        // from there, sealed. Only a challenge from the host's own address:
+        // one relayed to us from elsewhere would have our answer replayed
+        // from there, and the session moved to its sender.
+        if (body.size() == kPeerProbeBody && fromItsAddress && c.accepted.empty())
             c.sendSealed(probeBody(kPeerResponse, wordAt(body, 1)));
         return;
     default: {

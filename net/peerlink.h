@@ -13,12 +13,19 @@
 // connection is its session, not its address: a sealed datagram of it that
 // authenticates from another address or port is taken, and the connection
 // moves there once that address has echoed a challenge sent to it (a NAT
-// that gave the joiner a new port), never before.
+// that gave the joiner a new port), never before. A challenge goes at most
+// once per probeEvery, whatever the address, and only in answer to a
+// datagram no smaller than it; a joiner answers only the challenges that
+// come from its host's own address, so that no one can relay one to it and
+// replay its answer from elsewhere.
 //
 // A real greeter is not yet a welcome one: anybody can greet and echo from
 // as many ports as they like. Only a connection someone holds (one we made,
 // or one the application took in) keeps its place; the others make room for
-// each new echo, and say nothing when they come and go.
+// each new echo, and say nothing when they come and go. A session nothing
+// sealed has come in yet is pending (a greeter's link confirms it at once):
+// at most maxPending of them are kept, so that a flood of echoes takes the
+// places of its own pending sessions and no others'.
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -35,11 +42,12 @@
 // The first byte of a sealed body: the link's own, or (3 and above)
 // application data, delivered to inbound as it is.
 enum PeerMessage : sf::Uint8 {
-    kPeerKeepAlive = 0,   // nothing more
+    kPeerKeepAlive = 0,   // 8 zeros: as large as a challenge, which one may get
     kPeerChallenge = 1,   // u64: to an address a connection's datagrams came from
     kPeerResponse = 2,    // u64: the challenge's, echoed
     kPeerApplication = 3
 };
+constexpr size_t kPeerProbeBody = 9;  // a keep-alive's, a challenge's and a response's
 
 // The received application packets of one connection, oldest first, with
 // their total size kept, so that the link can cap what strangers can queue.
@@ -107,6 +115,7 @@ public:
     unsigned short remotePort = 0;
     sf::IpAddress remoteAddress = sf::IpAddress::None;
     bool ownedByLink = false;  // made by update for an echo: nobody else holds it
+    bool pending = false;      // made for an echo, and nothing sealed heard from it yet
     // Kept by its holder: made by connect, or taken in by the application
     // (the race host holds a player's). An echo beyond the link's room
     // never pushes it out, and its confirmation and loss are said.
@@ -130,6 +139,7 @@ public:
     unsigned short probePort = 0;
     uint64_t probe = 0;
     sf::Clock probedAt;
+    bool probedBefore = false;
     int moves = 0;
 };
 
@@ -166,7 +176,7 @@ public:
     std::shared_ptr<const net::Identity> identity;
     sf::Time keepAliveInterval = sf::seconds(1.0f);
     sf::Time timeout = sf::seconds(5.0f);
-    // The least time between two challenges of a connection's new address.
+    // The least time between two challenges of a connection, to any address.
     sf::Time probeEvery = sf::seconds(0.2f);
     sf::Clock keepAliveClock;
     int lastId = 0;
@@ -177,10 +187,18 @@ public:
     // oldest of the address that has the most of them (so that one sender's
     // many ports push out their own), or is ignored when there is none.
     size_t maxConnections = 32;
+    // Beyond this many pending sessions a new echo replaces the oldest
+    // pending one of the address that has the most (and never another).
+    size_t maxPending = 16;
     size_t maxInbound = 1024;    // per connection; newer packets beyond it are dropped
     size_t maxInboundBytes = 1 << 20;       // per connection, likewise
     size_t maxLinkInboundBytes = 8u << 20;  // across all connections, likewise
     int maxReceivesPerUpdate = 256;         // the rest wait for the next update
+    // A clear datagram of no kind of ours (an older game's link sends its
+    // application data so): what to answer it, if anything. Sent only when
+    // it is no larger than what it answers; nothing is kept.
+    std::function<net::Bytes(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port)>
+        answerClear;
 
 private:
     PeerConnection* greeting(const sf::IpAddress& address, unsigned short port);
@@ -188,8 +206,9 @@ private:
     void accept(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port);
     void echo(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port);
     void sealed(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port);
-    void deliver(PeerConnection& c, const net::Bytes& body);
-    std::list<PeerConnection*>::iterator pushedOut();
+    void challenge(PeerConnection& c, size_t size, const sf::IpAddress& sender, unsigned short port);
+    void deliver(PeerConnection& c, const net::Bytes& body, bool fromItsAddress);
+    std::list<PeerConnection*>::iterator pushedOut(bool pendingOnly);
     void sendKeepAlives();
     uint32_t seconds() const;
 

@@ -325,7 +325,7 @@ void ReplayWindow::take(uint64_t counter)
         seen |= uint64_t{1} << behind;
 }
 
-Session::Session(const SessionKeys& keys) : keys(keys) {}
+Session::Session(const SessionKeys& keys, uint64_t sealedBefore) : keys(keys), counter(sealedBefore) {}
 
 Session::~Session()
 {
@@ -335,6 +335,8 @@ Session::~Session()
 
 Bytes Session::seal(const uint8_t* body, size_t size)
 {
+    if (counter == kLastCounter)
+        return {};  // the next would wrap to a nonce used already
     Bytes out(kSealedOverhead + size);
     out[0] = kSealed;
     putWord(out.data() + 1, keys.id, 8);

@@ -153,15 +153,23 @@ private:
     uint64_t seen = 0;  // bit i: newest - i taken
 };
 
-// A keyed session: seals what it sends, opens what it receives.
+// A keyed session: seals what it sends, opens what it receives. Each
+// direction has its own key (crypto_kx gives two) and every seal takes the
+// next counter as its nonce, so no nonce is used twice under a key; the
+// last counter is never sealed with (a session that far spent seals
+// nothing more and must be keyed anew, long before any counter wraps).
 class Session {
 public:
-    explicit Session(const SessionKeys& keys);
+    static constexpr uint64_t kLastCounter = ~uint64_t{0};
+    // `sealedBefore`: how many were sealed under these keys already (0 for
+    // a new session; a test starts near the end).
+    explicit Session(const SessionKeys& keys, uint64_t sealedBefore = 0);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     uint64_t id() const { return keys.id; }
+    // The SEALED datagram; empty once the counters are spent.
     Bytes seal(const uint8_t* body, size_t size);
     // The body of a SEALED of this session that authenticates and was not
     // taken before; nothing otherwise (and nothing is marked taken).

@@ -46,10 +46,12 @@ Host::Host(PeerLink& link, uint64_t session) : session(session), link(link)
     rounds.say = [this](const std::string& line) { tell(line); };
     rounds.nameOf = [this](int number) { return nameOf(number); };
     rounds.nextSeed = [] { return static_cast<uint32_t>(std::random_device()()); };
-    // Room for every race number besides answer-only connections (greeters
-    // not yet admitted, and strangers), which a greeting flood pushes out
-    // in turn without touching a player's.
+    // Room for every race number besides the sessions nobody holds yet
+    // (greeters not yet admitted, and strangers), which an echo flood pushes
+    // out in turn without touching a player's; as many of them may be
+    // pending (no word yet since their echo).
     link.maxConnections = std::max(link.maxConnections, static_cast<size_t>(2 * kMaxNumber));
+    link.maxPending = std::max(link.maxPending, static_cast<size_t>(kMaxNumber));
 }
 
 Host::~Host() = default;

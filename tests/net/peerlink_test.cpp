@@ -124,6 +124,19 @@ struct RawGreeter {
         net::PublicKey key;
         return hello.accept(accept.back().data(), accept.back().size(), key);
     }
+    // The handshake, then one sealed keep-alive: a session the host has heard in.
+    bool handshakeAndSpeak(PeerLink& host)
+    {
+        const auto keys = handshake(host);
+        if (!keys)
+            return false;
+        net::Session session(*keys);
+        const net::Bytes alive(kPeerProbeBody, kPeerKeepAlive);
+        sendRaw(socket, portOf(host), session.seal(alive.data(), alive.size()));
+        sf::sleep(sf::milliseconds(1));
+        host.update();
+        return true;
+    }
     sf::UdpSocket socket;
     net::Initiator hello;
     net::Bytes echo;
@@ -488,6 +501,54 @@ TEST(PeerLink, AGreetingFloodKeepsNothingAndAnEchoFloodPushesOutOnlyConnectionsN
     EXPECT_EQ(a.connections.size(), 4u);
 }
 
+TEST(PeerLink, PendingSessionsTakeOnlyEachOthersPlacesOnceThereAreEnoughOfThem)
+{
+    CaptureOut out;
+    std::unique_ptr<PeerConnection> toHost;
+    PeerLink a, joiner;
+    a.bind(0);
+    joiner.bind(0);
+    a.identity = newIdentity();
+    a.maxConnections = 8;
+    a.maxPending = 2;
+    a.keepAliveInterval = joiner.keepAliveInterval = sf::seconds(3600);
+    RawGreeter player, live, later;
+    ASSERT_TRUE(player.handshake(a));
+    a.connections.back()->held = true;  // as the host does for an admitted player
+    ASSERT_TRUE(live.handshakeAndSpeak(a));
+    // A link that has nothing to say confirms its session at once all the same.
+    toHost.reset(joiner.connect(sf::IpAddress::LocalHost, portOf(a)));
+    pump({&joiner, &a}, 10);
+    ASSERT_TRUE(toHost->confirmed);
+    ASSERT_EQ(a.connections.size(), 3u);
+    EXPECT_FALSE(a.connections.back()->pending) << "heard in: not pending";
+
+    // Echoes from one address that say nothing after: each new one past two
+    // takes the place of the oldest of them, never of the sessions heard in
+    // (whose address is the same), although the table has room for more.
+    std::vector<std::unique_ptr<RawGreeter>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(std::make_unique<RawGreeter>());
+        ASSERT_TRUE(flood.back()->handshake(a));
+    }
+    std::vector<unsigned short> ports;
+    for (const PeerConnection* c : a.connections)
+        ports.push_back(c->remotePort);
+    EXPECT_EQ(ports, (std::vector<unsigned short>{player.port(), live.port(), portOf(joiner), flood[4]->port(),
+                                                   flood[5]->port()}));
+    // One that speaks is pending no more: it took the oldest pending place,
+    // and keeps its own whatever echoes next.
+    ASSERT_TRUE(later.handshakeAndSpeak(a));
+    RawGreeter last, next;
+    ASSERT_TRUE(last.handshake(a));
+    ASSERT_TRUE(next.handshake(a));
+    ports.clear();
+    for (const PeerConnection* c : a.connections)
+        ports.push_back(c->remotePort);
+    EXPECT_EQ(ports, (std::vector<unsigned short>{player.port(), live.port(), portOf(joiner), later.port(),
+                                                   last.port(), next.port()}));
+}
+
 // 127.0.0.2 is the loopback too (Linux answers on all of 127.0.0.0/8): a
 // sender apart from 127.0.0.1 without leaving the machine.
 TEST(PeerLink, PeersThatKeyASessionButNobodyHoldsMakeRoomBusiestAddressFirst)
@@ -609,8 +670,8 @@ TEST(PeerLink, ASessionMovesToANewAddressOnlyOnceThatAddressHasEchoedItsChalleng
     // A sealed datagram held back on the path and sent first from another
     // address (an on-path sender copying it): taken, as it is the joiner's,
     // but the session stays where it is, and the other address gets only a
-    // challenge it cannot read.
-    sf::Packet held = applicationPacket(30);
+    // challenge it cannot read (no larger than the datagram).
+    sf::Packet held = applicationPacket(30, 8);
     toHost->send(held);
     sf::sleep(sf::milliseconds(2));
     tap.pump(false);
@@ -633,12 +694,13 @@ TEST(PeerLink, ASessionMovesToANewAddressOnlyOnceThatAddressHasEchoedItsChalleng
     sf::sleep(sf::milliseconds(2));
     EXPECT_TRUE(drain(copier.socket).empty()) << "game traffic goes where the session is";
 
-    // A new outside port (the NAT rebinds): the joiner's next datagram from
-    // there is challenged, its link answers, and the session moves.
+    // A new outside port (the NAT rebinds): the joiner's datagrams from
+    // there are challenged (once the copier's challenge is probeEvery old),
+    // its link answers, and the session moves.
     tap.rebind();
-    sf::Packet after = applicationPacket(32);
-    toHost->send(after);
-    for (int i = 0; i < 20 && atHost.moves == 0; ++i) {
+    for (int i = 0; i < 2000 && atHost.moves == 0; ++i) {
+        sf::Packet after = applicationPacket(32, 8);
+        toHost->send(after);
         sf::sleep(sf::milliseconds(1));
         tap.pump();
         host.update();
@@ -658,4 +720,72 @@ TEST(PeerLink, ASessionMovesToANewAddressOnlyOnceThatAddressHasEchoedItsChalleng
     for (; !toHost->inbound.empty(); toHost->inbound.pop())
         heard = heard || static_cast<const sf::Uint8*>(toHost->inbound.front().getData())[0] == 33;
     EXPECT_TRUE(heard) << "the host's packets reach the new port";
+}
+
+TEST(PeerLink, AChallengeGoesOncePerIntervalNoLargerThanWhatCameAndOnlyTheHostsIsAnswered)
+{
+    CaptureOut out;
+    std::unique_ptr<PeerConnection> toHost;
+    PeerLink host, joiner;
+    host.bind(0);
+    joiner.bind(0);
+    host.identity = newIdentity();
+    host.keepAliveInterval = joiner.keepAliveInterval = sf::seconds(3600);
+    host.probeEvery = sf::seconds(3600);  // one challenge in all, whatever the timing
+    Tap tap(portOf(host));
+    toHost.reset(joiner.connect(sf::IpAddress::LocalHost, tap.port()));
+    for (int i = 0; i < 20 && !toHost->confirmed; ++i) {
+        tap.pump();
+        host.update();
+        tap.pump();
+        joiner.update();
+        sf::sleep(sf::milliseconds(1));
+    }
+    ASSERT_TRUE(toHost->confirmed);
+    ASSERT_EQ(host.connections.size(), 1u);
+    PeerConnection& atHost = *host.connections.front();
+
+    // Datagrams of the joiner's held back on the path, each sent first from
+    // a port of the copier's.
+    std::vector<net::Bytes> caught;
+    for (int extra : {0, 8, 8, 8}) {
+        sf::Packet p = applicationPacket(static_cast<sf::Uint8>(40 + caught.size()), extra);
+        toHost->send(p);
+        sf::sleep(sf::milliseconds(1));
+        tap.pump(false);
+        ASSERT_FALSE(tap.up.empty());
+        caught.push_back(tap.up.back());
+    }
+    std::vector<std::unique_ptr<RawGreeter>> copiers;
+    std::vector<std::vector<sf::Uint8>> challenges;
+    for (const net::Bytes& d : caught) {
+        copiers.push_back(std::make_unique<RawGreeter>());
+        sendRaw(copiers.back()->socket, portOf(host), d);
+        sf::sleep(sf::milliseconds(1));
+        host.update();
+        const auto got = readUntil(copiers.back()->socket, net::kSealed, 50);
+        for (const auto& c : got)
+            EXPECT_LE(c.size(), d.size()) << "no challenge larger than what it answers";
+        challenges.insert(challenges.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(atHost.inbound.size(), caught.size()) << "each taken: they are the joiner's";
+    ASSERT_EQ(challenges.size(), 1u) << "one challenge in all, to the first large enough";
+
+    // The challenge relayed to the joiner from elsewhere: not answered, so
+    // that there is no answer for the copier to send again from its port.
+    const size_t upBefore = tap.up.size();
+    sendRaw(copiers[1]->socket, portOf(joiner), challenges[0]);
+    for (int i = 0; i < 5; ++i) {
+        sf::sleep(sf::milliseconds(1));
+        joiner.update();
+        tap.pump(false);
+    }
+    EXPECT_EQ(tap.up.size(), upBefore) << "a challenge from elsewhere is not answered";
+    if (tap.up.size() > upBefore) {
+        sendRaw(copiers[1]->socket, portOf(host), tap.up.back());
+        sf::sleep(sf::milliseconds(1));
+        host.update();
+    }
+    EXPECT_EQ(atHost.moves, 0);
+    EXPECT_EQ(atHost.remotePort, tap.outsidePort()) << "the session stays with the joiner";
 }

@@ -155,6 +155,49 @@ TEST(SecureChannel, TheReplayWindowTakesEachCounterOnceAndTheLast64)
         if (w.fresh(s.counter))
             w.take(s.counter);
     }
+
+    // The edges of a jump: by 63 the old newest is still in the window (and
+    // taken), by 64 it falls out; the first counter and the last.
+    constexpr uint64_t kLast = ~uint64_t{0};
+    ReplayWindow edges;
+    const struct {
+        uint64_t counter;
+        bool fresh;
+    } jumps[] = {
+        {0, true},          {0, false},          {63, true},         {0, false},  {1, true},
+        {126, true},        {63, false},         {64, true},         {62, false}, {190, true},
+        {126, false},       {127, true},         {kLast - 64, true}, {kLast, true}, {kLast, false},
+        {kLast - 64, false}, {kLast - 63, true}, {kLast - 63, false}, {190, false},
+    };
+    for (const auto& s : jumps) {
+        EXPECT_EQ(edges.fresh(s.counter), s.fresh) << s.counter;
+        if (edges.fresh(s.counter))
+            edges.take(s.counter);
+    }
+}
+
+TEST(SecureChannel, ASessionNeverSealsTwiceWithOneNonceAndStopsBeforeItsCounterWraps)
+{
+    SessionKeys keys;
+    keys.id = 42;
+    keys.receive.fill(3);
+    keys.transmit.fill(3);
+    Session fresh(keys), receiver(keys);
+    const Bytes body{12, 5, 9};
+    const Bytes first = fresh.seal(body.data(), body.size());
+    const Bytes second = fresh.seal(body.data(), body.size());
+    EXPECT_NE(Bytes(first.begin() + 9, first.begin() + 17), Bytes(second.begin() + 9, second.begin() + 17))
+        << "each seal its own counter";
+    EXPECT_NE(Bytes(first.begin() + kSealedHeader, first.end()), Bytes(second.begin() + kSealedHeader, second.end()))
+        << "the same body, another nonce: another cipher text";
+
+    // Near the end of the counters: the one before the last is the last sealed.
+    Session spent(keys, Session::kLastCounter - 1);
+    const Bytes last = spent.seal(body.data(), body.size());
+    ASSERT_EQ(last.size(), body.size() + kSealedOverhead);
+    EXPECT_EQ(receiver.open(last.data(), last.size()), body);
+    EXPECT_TRUE(spent.seal(body.data(), body.size()).empty()) << "no counter left that was not used";
+    EXPECT_TRUE(spent.seal(body.data(), body.size()).empty()) << "and never wraps to 0";
 }
 
 TEST(SecureChannel, FingerprintsReadAsTypedAndTellKeysApart)
