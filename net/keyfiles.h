@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/securechannel.h"
 
@@ -21,15 +22,18 @@ public:
     static constexpr size_t kMaxBytes = 1 << 20;
 
     explicit KnownHosts(std::string path) : path(std::move(path)) {}
-    // False, with the reason, for a file that cannot be read; its lines that
-    // are not HOST:PORT and a key are skipped.
+    // False, with the reason, for a file that cannot be read. A line is
+    // taken only when it is HOST:PORT and a key (64 hex digits) and nothing
+    // more; any other is not read, but kept as it is when the file is written.
     bool load(std::string& why);
     std::optional<net::PublicKey> find(const std::string& hostPort) const;
-    // Adds (or replaces) and writes the file atomically; false when it could not.
+    // Reads the file again (another game may have written it since), adds
+    // (or replaces) the host and writes it atomically; false when it could not.
     bool remember(const std::string& hostPort, const net::PublicKey& key);
 
     const std::string path;
 
 private:
     std::map<std::string, net::PublicKey> keys;
+    std::vector<std::string> unread;
 };

@@ -19,6 +19,9 @@ JoinSession::JoinSession(PeerLink& link, uint64_t session, const std::string& na
         knownAs = hostPort;
         if (client.pin.fingerprint.empty())
             client.pin.key = known->find(knownAs);
+    } else if (!known->path.empty()) {
+        // Never written over: what it says is not ours to lose.
+        say(known->path + " " + why + ": the host's key is neither checked nor remembered");
     }
     lookup = std::make_unique<HostLookup>(host, this->resolver);
 }
