@@ -52,9 +52,24 @@ Host::Host(PeerLink& link, uint64_t session) : session(session), link(link)
     // pending (no word yet since their echo).
     link.maxConnections = std::max(link.maxConnections, static_cast<size_t>(2 * kMaxNumber));
     link.maxPending = std::max(link.maxPending, static_cast<size_t>(kMaxNumber));
+    // A game of an older protocol sends its HELLO in clear (its link seals
+    // nothing): told in one VERSION, which its link takes from our address
+    // and its game shows as another protocol. Smaller than the HELLO, and
+    // nothing is kept.
+    link.answerClear = [this](const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port) {
+        if (size < 2 || data[0] != kHello || data[1] == kVersion)
+            return net::Bytes();
+        sayOtherVersion(sender, port, data[1], latestNow);
+        const sf::Packet answer = encodeVersion();
+        const auto* bytes = static_cast<const uint8_t*>(answer.getData());
+        return net::Bytes(bytes, bytes + answer.getDataSize());
+    };
 }
 
-Host::~Host() = default;
+Host::~Host()
+{
+    link.answerClear = nullptr;  // the link may outlive us (a game's, joining next)
+}
 
 uint64_t Host::tokenFor(const PeerConnection& connection, uint64_t helloSession, const std::string& name) const
 {
@@ -184,6 +199,7 @@ void Host::localInputs(const InputRun& inputs, double now)
 
 void Host::update(double now)
 {
+    latestNow = now;
     link.update();
     for (PeerConnection* c : link.connections) {
         int read = 0;
@@ -434,12 +450,17 @@ void Host::otherVersion(PeerConnection& connection, int version, double now)
     // then: nothing else is kept of it.
     sf::Packet answer = encodeVersion();
     connection.send(answer);
-    const uint32_t address = connection.remoteAddress.toInteger();
+    sayOtherVersion(connection.remoteAddress, connection.remotePort, version, now);
+}
+
+void Host::sayOtherVersion(const sf::IpAddress& from, unsigned short port, int version, double now)
+{
+    const uint32_t address = from.toInteger();
     auto it = versionSaid.find(address);
     if (it != versionSaid.end() ? now - it->second < kSayEvery : versionSaid.size() >= kVersionLinesKept)
         return;
     versionSaid[address] = now;
-    std::cout << addressText(connection.remoteAddress, connection.remotePort) << " speaks protocol " << version
+    std::cout << addressText(from, port) << " speaks protocol " << version
               << ", ignored" << std::endl;
 }
 

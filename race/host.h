@@ -158,6 +158,7 @@ private:
     void leftLevel(HostedPlayer& p, double now);
     void leave(int number, double now);
     void otherVersion(PeerConnection& connection, int version, double now);
+    void sayOtherVersion(const sf::IpAddress& from, unsigned short port, int version, double now);
     void checkPresence(double now);
     void sendToPlayers(double now);
     void tellAbout(const Address& who, const std::string& line, double now);
@@ -173,6 +174,7 @@ private:
     std::map<int, HostedPlayer> byNumber;
     uint64_t key[2];
     double lastTick = -1.0, lastRoster = -1.0;
+    double latestNow = 0.0;  // the clock of the newest update, for what the link asks meanwhile
     int localNumber = 0;
     uint32_t latestRound = 0;          // the newest round begun: inputs of a later one are a lie
     bool rosterChanged = false;

@@ -122,6 +122,64 @@ TEST(RaceHost, AStrangerGetsAtMostOneAnswerPerPacketAndNeverAState)
     EXPECT_EQ(r.host().players().size(), 1u);
 }
 
+TEST(RaceHost, AGameOfTheOlderProtocolIsToldInOneVersionNoLargerThanItsHello)
+{
+    Race r;
+    // What a game of protocol 4 sends: its link's clear greeting (one zero
+    // byte), then its HELLO in clear, as its link seals nothing.
+    sf::UdpSocket old;
+    ASSERT_EQ(old.bind(sf::Socket::AnyPort), sf::Socket::Done);
+    old.setBlocking(false);
+    const unsigned short host = r.hosting->port();
+    const auto sendClear = [&](const std::vector<sf::Uint8>& bytes) {
+        old.send(bytes.data(), bytes.size(), sf::IpAddress::LocalHost, host);
+        r.step();
+        r.step();
+    };
+    const auto received = [&] {
+        std::vector<std::vector<sf::Uint8>> got;
+        static char data[65536];
+        std::size_t n = 0;
+        sf::IpAddress from;
+        unsigned short fromPort = 0;
+        while (old.receive(data, sizeof data, n, from, fromPort) == sf::Socket::Done) {
+            EXPECT_EQ(fromPort, host) << "from the address its link greeted, or it is not taken";
+            got.emplace_back(data, data + n);
+        }
+        return got;
+    };
+    const sf::Packet hello = race::encodeHello(0xabc, "OLD");
+    std::vector<sf::Uint8> oldHello(static_cast<const sf::Uint8*>(hello.getData()),
+                                    static_cast<const sf::Uint8*>(hello.getData()) + hello.getDataSize());
+    oldHello[1] = 4;
+    const std::vector<sf::Uint8> version{race::kVersionIs, race::kVersion};
+
+    sendClear({0});
+    EXPECT_TRUE(received().empty()) << "its greeting is smaller than any answer: none";
+    for (int i = 0; i < 2; ++i) {
+        sendClear(oldHello);
+        EXPECT_EQ(received(), std::vector<std::vector<sf::Uint8>>{version}) << "one VERSION per HELLO";
+    }
+    EXPECT_LE(version.size(), oldHello.size());
+    // A HELLO of ours in clear, or anything else of the older game's: nothing.
+    std::vector<sf::Uint8> clearHello = oldHello;
+    clearHello[1] = race::kVersion;
+    sendClear(clearHello);
+    const sf::Packet ping = race::encodePing(0x1234, 1.0);
+    std::vector<sf::Uint8> oldPing(static_cast<const sf::Uint8*>(ping.getData()),
+                                   static_cast<const sf::Uint8*>(ping.getData()) + ping.getDataSize());
+    oldPing[1] = 4;
+    sendClear(oldPing);
+    EXPECT_TRUE(received().empty());
+
+    EXPECT_TRUE(r.hosting->link.connections.empty()) << "nothing kept of it";
+    EXPECT_TRUE(r.host().players().empty());
+    const std::string line = ":" + std::to_string(old.getLocalPort()) + " speaks protocol 4, ignored\n";
+    const std::string log = r.out.str();
+    ASSERT_NE(log.find(line), std::string::npos);
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "said once";
+}
+
 TEST(RaceHost, TheThirtyThirdIsToldFullAndGetsTheFirstPlaceThatFrees)
 {
     Race r;
