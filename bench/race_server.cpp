@@ -143,6 +143,16 @@ double cpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The server's state folder (its key), the bench's own: never the user's.
+std::string stateFolder()
+{
+    static std::string folder = [] {
+        std::string pattern = "/tmp/quorrel-bench-XXXXXX";
+        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+    }();
+    return folder;
+}
+
 pid_t startServer(unsigned short port, int bots)
 {
     const pid_t pid = fork();
@@ -151,8 +161,8 @@ pid_t startServer(unsigned short port, int bots)
             _exit(127);
         const std::string portText = std::to_string(port), botsText = std::to_string(bots);
         setenv("QUORREL_SEED", "13", 1);  // one level, whose towers the bots climb
-        execl(QUORREL_SERVER, QUORREL_SERVER, "--port", portText.c_str(), "--bots", botsText.c_str(),
-              static_cast<char*>(nullptr));
+        execl(QUORREL_SERVER, QUORREL_SERVER, "--port", portText.c_str(), "--bots", botsText.c_str(), "--state",
+              stateFolder().c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -225,7 +235,12 @@ void measure(int players, double seconds)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+    const std::string state = stateFolder();  // made here, before any server is forked
     for (int players : {7, 15, 31})
         measure(players, seconds);
+    if (state != "/tmp") {
+        std::remove((state + "/server_key").c_str());
+        rmdir(state.c_str());
+    }
     return 0;
 }

@@ -54,10 +54,11 @@ void JoinSession::update(double now)
         }
     }
     client.update(now);
-    // The first key met there is remembered (written once).
+    // The first key met there is remembered (written once), and so is one
+    // whose fingerprint was typed with the address, over the one known.
     if (!knownAs.empty() && !client.pin.key && client.joined() && client.hostKey()) {
         client.pin.key = client.hostKey();
-        if (!known->find(knownAs) && !known->remember(knownAs, *client.pin.key))
+        if (known->find(knownAs) != client.pin.key && !known->remember(knownAs, *client.pin.key))
             say("Cannot write " + known->path + ": the host's key is not remembered");
     }
 }
