@@ -325,6 +325,16 @@ void PeerLink::echo(const uint8_t* data, size_t size, const sf::IpAddress& sende
             c->sendRaw(c->accepted.data(), c->accepted.size());
             return;
         }
+    // The cookie first (a MAC: cheap), then the address's budget, and only
+    // then the key exchange and the signature.
+    if (!net::echoCookieChecks(data, size, sender.toInteger(), port, cookies, seconds())) {
+        ++refusedDatagrams;
+        return;
+    }
+    if (!handshakes.take(sender.toInteger(), clock.getElapsedTime().asSeconds())) {
+        ++refusedDatagrams;
+        return;
+    }
     std::optional<net::Accepted> a = net::acceptEcho(data, size, sender.toInteger(), port, cookies, *identity, seconds());
     if (!a) {
         ++refusedDatagrams;

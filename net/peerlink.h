@@ -37,6 +37,7 @@
 #include <SFML/Network.hpp>
 #include <glm/glm.hpp>
 
+#include "net/handshakebudget.h"
 #include "net/securechannel.h"
 
 // The first byte of a sealed body: the link's own, or (3 and above)
@@ -190,6 +191,9 @@ public:
     // Beyond this many pending sessions a new echo replaces the oldest
     // pending one of the address that has the most (and never another).
     size_t maxPending = 16;
+    // The handshakes each address may have us make (an echo whose cookie
+    // checks beyond it is dropped; its greeter tries again).
+    net::HandshakeBudget handshakes;
     size_t maxInbound = 1024;    // per connection; newer packets beyond it are dropped
     size_t maxInboundBytes = 1 << 20;       // per connection, likewise
     size_t maxLinkInboundBytes = 8u << 20;  // across all connections, likewise

@@ -272,11 +272,18 @@ std::optional<PublicKey> echoKey(const uint8_t* datagram, size_t size)
     return key;
 }
 
+bool echoCookieChecks(const uint8_t* datagram, size_t size, uint32_t address, uint16_t port, const CookieJar& jar,
+                      uint32_t now)
+{
+    const std::optional<PublicKey> greeter = echoKey(datagram, size);
+    return greeter && jar.check(address, port, greeter->data(), datagram + 34, now);
+}
+
 std::optional<Accepted> acceptEcho(const uint8_t* datagram, size_t size, uint32_t address, uint16_t port,
                                    const CookieJar& jar, const Identity& identity, uint32_t now)
 {
     const std::optional<PublicKey> greeter = echoKey(datagram, size);
-    if (!greeter || !jar.check(address, port, greeter->data(), datagram + 34, now))
+    if (!greeter || !echoCookieChecks(datagram, size, address, port, jar, now))
         return std::nullopt;
     Accepted a;
     a.greeterKey = *greeter;

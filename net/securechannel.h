@@ -136,6 +136,9 @@ struct Accepted {
 };
 // The greeter's ephemeral key of an ECHO of our version, before its cookie is checked.
 std::optional<PublicKey> echoKey(const uint8_t* datagram, size_t size);
+// Whether an ECHO's cookie checks (a MAC: cheap, before any key exchange).
+bool echoCookieChecks(const uint8_t* datagram, size_t size, uint32_t address, uint16_t port, const CookieJar& jar,
+                      uint32_t now);
 std::optional<Accepted> acceptEcho(const uint8_t* datagram, size_t size, uint32_t address, uint16_t port,
                                    const CookieJar& jar, const Identity& identity, uint32_t now);
 

@@ -549,6 +549,31 @@ TEST(PeerLink, PendingSessionsTakeOnlyEachOthersPlacesOnceThereAreEnoughOfThem)
                                                    last.port(), next.port()}));
 }
 
+TEST(PeerLink, AnAddressHasSoManyHandshakesMadeAndItsEchoesBeyondThemCostNothing)
+{
+    CaptureOut out;
+    PeerLink a;
+    a.bind(0);
+    a.identity = newIdentity();
+    a.keepAliveInterval = sf::seconds(3600);
+    a.handshakes.burst = 3;
+    a.handshakes.perSecond = 0;  // none refilled, whatever the timing
+    std::vector<std::unique_ptr<RawGreeter>> greeters;
+    int accepted = 0;
+    for (int i = 0; i < 5; ++i) {
+        greeters.push_back(std::make_unique<RawGreeter>());
+        accepted += greeters.back()->handshake(a) ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, 3);
+    EXPECT_EQ(a.connections.size(), 3u) << "nothing made for the echoes beyond";
+    // Another address has its own.
+    RawGreeter other(sf::IpAddress(127, 0, 0, 2));
+    EXPECT_TRUE(other.handshake(a));
+    // A lost ACCEPT is sent again whatever the budget: nothing is made for it.
+    const auto again = greeters[0]->ask(a, greeters[0]->echo, net::kAccept);
+    EXPECT_EQ(again.size(), net::kAcceptSize);
+}
+
 // 127.0.0.2 is the loopback too (Linux answers on all of 127.0.0.0/8): a
 // sender apart from 127.0.0.1 without leaving the machine.
 TEST(PeerLink, PeersThatKeyASessionButNobodyHoldsMakeRoomBusiestAddressFirst)
