@@ -286,6 +286,10 @@ void PeerLink::receive(sf::Packet& packet, const sf::IpAddress& sender, unsigned
             const net::Bytes e = c->handshake->echo(data, size);
             if (!e.empty())
                 c->sendRaw(e.data(), e.size());
+            else
+                ++refusedDatagrams;
+        } else {
+            ++refusedDatagrams;  // asked for by nobody here (a greeting forged in our name)
         }
         return;
     case net::kEcho:
@@ -355,8 +359,10 @@ void PeerLink::echo(const uint8_t* data, size_t size, const sf::IpAddress& sende
 void PeerLink::accept(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port)
 {
     PeerConnection* c = greeting(sender, port);
-    if (!c)
+    if (!c) {
+        ++refusedDatagrams;
         return;
+    }
     net::PublicKey hostKey;
     const std::optional<net::SessionKeys> keys = c->handshake->accept(data, size, hostKey);
     if (!keys) {

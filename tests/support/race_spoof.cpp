@@ -421,17 +421,17 @@ public:
             ++toDrop;
     }
 
-    // The server's answers so far (the handshake's among them): each flood
-    // port is a stranger to it.
+    // The server's answers so far in each flood port's session (a stranger
+    // to it): the race's packets as they were sealed. The handshake's own
+    // answers, each smaller than what it answers, and keep-alives are not
+    // counted.
     void drain()
     {
-        for (auto& s : sockets) {
-            long bytes = 0, datagrams = 0;
-            s->receive(&bytes, &datagrams);
-            answers += datagrams;
-            if (datagrams > 0)
-                largestAnswer = std::max(largestAnswer, static_cast<size_t>(bytes / datagrams));
-        }
+        for (auto& s : sockets)
+            for (const sf::Packet& p : s->receive()) {
+                ++answers;
+                largestAnswer = std::max(largestAnswer, p.getDataSize());
+            }
     }
 
     uint64_t random64() { return (static_cast<uint64_t>(rng()) << 32) | rng(); }
@@ -667,14 +667,14 @@ int main(int argc, char** argv)
                     t.listed, t.rosters, h->client->joined() && h->client->number() == h->number ? h->number : 0);
         std::printf("%s, from 127.0.0.1:%u, dropped %ld packets from the server's address (answers to packets forged in "
                     "its name)\n",
-                    h->name.c_str(), h->port, h->client->dropped);
+                    h->name.c_str(), h->port, h->client->dropped + h->link.refusedDatagrams);
     }
     std::printf("spoofed packets sent %ld, %ld of them for the server to drop, in the honest players' names; "
                 "%ld more from made-up addresses\n",
                 spoofer.sent, spoofer.wrongTokens, spoofer.strangersSent);
     std::printf("flood packets sent %ld from %d ports, %ld of them for the server to drop; it answered with %ld "
-                "datagrams, the largest %zu bytes\n",
-                flood.sent, kFloodPorts, flood.toDrop, flood.answers, flood.largestAnswer);
+                "packets, the largest %zu bytes before the seal's %zu\n",
+                flood.sent, kFloodPorts, flood.toDrop, flood.answers, flood.largestAnswer, net::kSealedOverhead);
     std::printf("hostile traffic lasted %.1f s\n", hostileTo - hostileFrom);
     std::fflush(stdout);
     return 0;
