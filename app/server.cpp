@@ -16,7 +16,9 @@
 
 #include "core/buildid.h"
 #include "core/datadir.h"
+#include "core/userdirs.h"
 #include "core/version.h"
+#include "net/keyfiles.h"
 #include "net/peerlink.h"
 #include "race/host.h"
 #include "race/protocol.h"
@@ -32,12 +34,15 @@ void requestStop(int)
 }
 
 const char* const kUsage =
-    "Usage: quorrel_server [--port N] [--bots N]\n"
+    "Usage: quorrel_server [--port N] [--bots N] [--state DIR]\n"
     "Hosts Quorrel races: players join it by HOST:PORT. It plays every player's\n"
     "run itself from their inputs, and judges the wins by its own runs.\n"
     "  --port N    the UDP port to race on (else QUORREL_PORT, else 25565)\n"
     "  --bots N    N players of its own (0 to 31), played by the autopilot, in\n"
     "              every round a person races\n"
+    "  --state DIR the folder of its key (server_key), made at the first start;\n"
+    "              $STATE_DIRECTORY when systemd sets it, else DIR, else the\n"
+    "              data folder ($XDG_DATA_HOME/quorrel, ~/.local/share/quorrel)\n"
     "  --help      this text\n"
     "  --version   the program and the race protocol it speaks\n"
     "With QUORREL_SEED=N in the environment every round is of seed N (0 to 4294967295).\n"
@@ -79,6 +84,7 @@ int main(int argc, char** argv)
     unsigned short port = PeerLink::kDefaultPort;
     bool portGiven = false;
     int bots = 0;
+    std::string stateFlag;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -100,6 +106,14 @@ int main(int argc, char** argv)
             }
             portGiven = true;
             ++i;
+            continue;
+        }
+        if (arg == "--state") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+                std::cerr << "--state needs a folder" << std::endl;
+                return 2;
+            }
+            stateFlag = argv[++i];
             continue;
         }
         if (arg == "--bots") {
@@ -148,10 +162,31 @@ int main(int argc, char** argv)
             return 1;
         }
 
+    // Its key: the same at every start, so that players who met it know it
+    // again (and one that changed is refused by them).
+    std::string stateFolder = stateFlag.empty() ? dataFolder() : stateFlag;
+    if (const char* systemd = std::getenv("STATE_DIRECTORY"); systemd && *systemd) {
+        stateFolder = systemd;
+        stateFolder = stateFolder.substr(0, stateFolder.find(':'));  // the first of several
+    }
+    if (stateFolder.empty()) {
+        std::cerr << "quorrel_server: no folder for its key: give --state DIR (or set HOME)" << std::endl;
+        return 1;
+    }
+    const std::string keyPath = stateFolder + "/server_key";
+    bool made = false;
+    std::string why;
+    const std::optional<net::Identity> identity = loadOrMakeIdentity(keyPath, made, why);
+    if (!identity) {
+        std::cerr << "quorrel_server: cannot use the key " << keyPath << ": " << why << std::endl;
+        return 1;
+    }
+
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
 
     PeerLink link;
+    link.identity = std::make_shared<net::Identity>(*identity);
     link.bind(port);
     const unsigned short bound = link.socket ? link.socket->getLocalPort() : 0;
     if (bound == 0) {
@@ -167,13 +202,17 @@ int main(int argc, char** argv)
     if (seed)  // one level for every round: replays, and tests that need a level they know
         host.rounds.nextSeed = [level = *seed] { return level; };
     std::cout << "Racing on port " << bound << std::endl;
+    std::cout << (made ? "Made the key " : "Key ") << net::fingerprint(identity->publicKey()) << " (" << keyPath << ")"
+              << std::endl;
 
     const auto start = std::chrono::steady_clock::now();
     while (!stopRequested) {
         host.update(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         sf::sleep(sf::milliseconds(10));  // the server's pace: a tick is 50 ms, this is well inside it
     }
-    std::cout << counted(host.dropped, "packet failed the checks and was dropped", "packets failed the checks and were dropped")
+    // Those the link refused (not sealed in a session, or failing its
+    // checks) and those the host did alike.
+    std::cout << counted(host.dropped + link.refusedDatagrams, "packet failed the checks and was dropped", "packets failed the checks and were dropped")
               << "; " << counted(host.late, "came late or was replaced", "came late or were replaced") << std::endl;
     return 0;
 }

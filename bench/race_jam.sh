@@ -20,7 +20,7 @@ trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 times=()
 for run in $(seq "$runs"); do
   port=$((20000 + RANDOM % 20000))
-  "$build/quorrel_server" --port "$port" > "$work/server.out" 2>&1 &
+  "$build/quorrel_server" --port "$port" --state "$work" > "$work/server.out" 2>&1 &
   server=$!
   for _ in $(seq 100); do grep -q '^Racing on port' "$work/server.out" && break; sleep 0.05; done
   line=$("$build/tests/race_jam" "$port" 6 | head -n 1)

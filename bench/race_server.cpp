@@ -28,6 +28,7 @@
 #include "core/buildid.h"
 #include "net/peerlink.h"
 #include "race/protocol.h"
+#include "support/sealed_socket.h"
 
 namespace {
 
@@ -40,29 +41,20 @@ struct Traffic {
 
 class Bot {
 public:
-    Bot(int k, unsigned short serverPort, Traffic& traffic) : k(k), serverPort(serverPort), traffic(traffic)
+    Bot(int k, unsigned short serverPort, Traffic& traffic) : k(k), socket(serverPort), traffic(traffic)
     {
-        socket.bind(sf::Socket::AnyPort);
-        socket.setBlocking(false);
         session = (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
     }
 
     // Reads what the server sent and answers the way a game would.
     void poll()
     {
-        sf::Packet packet;
-        sf::IpAddress from;
-        unsigned short port = 0;
-        while (socket.receive(packet, from, port) == sf::Socket::Done) {
-            ++traffic.datagramsOut;
-            traffic.bytesOut += static_cast<long>(packet.getDataSize());
-            sf::Packet reader = packet;
-            sf::Uint8 type = 0;
-            reader >> type;
-            if (type == kPeerConfirmation && !confirmed) {
-                confirmed = true;
-                send(race::encodeHello(session, "BOT" + std::to_string(k), buildId()));  // the server's: one tree
-            } else if (type >= kPeerApplication) {
+        const bool wasKeyed = socket.keyed();
+        const std::vector<sf::Packet> packets = socket.receive(&traffic.bytesOut, &traffic.datagramsOut);
+        if (socket.keyed() && !wasKeyed)
+            send(race::encodeHello(session, "BOT" + std::to_string(k), buildId()));  // the server's: one tree
+        for (const sf::Packet& packet : packets) {
+            {
                 const race::Message m = race::decode(packet);
                 if (m.kind != race::Message::Good)
                     continue;
@@ -84,9 +76,11 @@ public:
 
     void greet()
     {
-        sf::Packet greeting;
-        greeting << static_cast<sf::Uint8>(kPeerGreeting);
-        send(greeting);
+        if (socket.keyed())
+            return;
+        socket.greet();
+        ++traffic.datagramsIn;
+        traffic.bytesIn += static_cast<long>(net::kGreetingSize);
     }
 
     // The steps due by `t` not yet acknowledged, as a game sends them.
@@ -112,18 +106,16 @@ public:
 private:
     void send(sf::Packet packet)
     {
-        if (socket.send(packet, sf::IpAddress::LocalHost, serverPort) == sf::Socket::Done) {
+        if (const size_t sent = socket.send(packet)) {
             ++traffic.datagramsIn;
-            traffic.bytesIn += static_cast<long>(packet.getDataSize());
+            traffic.bytesIn += static_cast<long>(sent);
         }
     }
 
     int k;
-    unsigned short serverPort;
+    SealedSocket socket;
     Traffic& traffic;
-    sf::UdpSocket socket;
     uint64_t session = 0;
-    bool confirmed = false;
     uint64_t token = 0;
     uint32_t round = 0;
     int32_t goStep = 0;
@@ -151,6 +143,16 @@ double cpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The server's state folder (its key), the bench's own: never the user's.
+std::string stateFolder()
+{
+    static std::string folder = [] {
+        std::string pattern = "/tmp/quorrel-bench-XXXXXX";
+        return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+    }();
+    return folder;
+}
+
 pid_t startServer(unsigned short port, int bots)
 {
     const pid_t pid = fork();
@@ -159,8 +161,8 @@ pid_t startServer(unsigned short port, int bots)
             _exit(127);
         const std::string portText = std::to_string(port), botsText = std::to_string(bots);
         setenv("QUORREL_SEED", "13", 1);  // one level, whose towers the bots climb
-        execl(QUORREL_SERVER, QUORREL_SERVER, "--port", portText.c_str(), "--bots", botsText.c_str(),
-              static_cast<char*>(nullptr));
+        execl(QUORREL_SERVER, QUORREL_SERVER, "--port", portText.c_str(), "--bots", botsText.c_str(), "--state",
+              stateFolder().c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
@@ -233,7 +235,12 @@ void measure(int players, double seconds)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+    const std::string state = stateFolder();  // made here, before any server is forked
     for (int players : {7, 15, 31})
         measure(players, seconds);
+    if (state != "/tmp") {
+        std::remove((state + "/server_key").c_str());
+        rmdir(state.c_str());
+    }
     return 0;
 }

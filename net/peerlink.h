@@ -1,35 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A small UDP connection layer: greeting, confirmation (which tells each side
-// how the other sees its address), keep-alives, loss detection and inbound
-// queues of application packets. Every datagram is untrusted: connections
-// created for strangers and queued packets are capped.
+// A small UDP connection layer: a handshake that keys each connection,
+// keep-alives, loss detection and inbound queues of application packets,
+// every datagram after the first greeting sealed (net/securechannel.h). Every
+// datagram is untrusted: connections created for strangers and queued
+// packets are capped.
 //
-// A greeting's sender address may be forged, so a connection made for one is
-// answer only: it gets one confirmation per greeting and nothing unsolicited
-// (no keep-alives, no greetings of ours) until its address is shown to be the
-// sender's: the application says so, or the peer echoes the cookie our
-// confirmation carried (in its keep-alives), which only the real address saw.
+// A link with an identity (a host) answers greetings: a GREETING gets a
+// RETRY whose cookie only the greeter's address saw, and nothing is kept
+// until an ECHO brings it back; then the connection is made, keyed and
+// signed for (ACCEPT). A link without one only greets (a joiner). A
+// connection is its session, not its address: a sealed datagram of it that
+// authenticates from another address or port is taken, and the connection
+// moves there once that address has echoed a challenge sent to it (a NAT
+// that gave the joiner a new port), never before. A challenge goes at most
+// once per probeEvery, whatever the address, and only in answer to a
+// datagram no smaller than it; a joiner answers only the challenges that
+// come from its host's own address, so that no one can relay one to it and
+// replay its answer from elsewhere.
 //
-// A real address is not yet a welcome one: anybody can greet and echo from
+// A real greeter is not yet a welcome one: anybody can greet and echo from
 // as many ports as they like. Only a connection someone holds (one we made,
 // or one the application took in) keeps its place; the others make room for
-// each new greeting, and say nothing when they come and go.
+// each new echo, and say nothing when they come and go. A session nothing
+// sealed has come in yet is pending (a greeter's link confirms it at once):
+// at most maxPending of them are kept, so that a flood of echoes takes the
+// places of its own pending sessions and no others'.
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <memory>
+#include <optional>
 #include <queue>
 #include <random>
 
 #include <SFML/Network.hpp>
 #include <glm/glm.hpp>
 
+#include "net/handshakebudget.h"
+#include "net/securechannel.h"
+
+// The first byte of a sealed body: the link's own, or (3 and above)
+// application data, delivered to inbound as it is.
 enum PeerMessage : sf::Uint8 {
-    kPeerGreeting = 0,
-    kPeerConfirmation = 1,  // payload: the greeter's address (Uint32) and port (Uint16),
-                            // then, to an answer-only connection's greeter, its cookie (2 x Uint32)
-    kPeerKeepAlive = 2,     // payload: nothing, or the cookie the peer's confirmation carried
-    kPeerApplication = 3    // 3 and above: application data, delivered to inbound
+    kPeerKeepAlive = 0,   // 8 zeros: as large as a challenge, which one may get
+    kPeerChallenge = 1,   // u64: to an address a connection's datagrams came from
+    kPeerResponse = 2,    // u64: the challenge's, echoed
+    kPeerApplication = 3
 };
+constexpr size_t kPeerProbeBody = 9;  // a keep-alive's, a challenge's and a response's
 
 // The received application packets of one connection, oldest first, with
 // their total size kept, so that the link can cap what strangers can queue.
@@ -70,33 +89,59 @@ public:
     PeerConnection& operator=(const PeerConnection&) = delete;
     ~PeerConnection();
 
-    // Sends to remoteAddress:remotePort; a send the socket keeps refusing is
-    // retried a bounded number of times, then dropped. Returns whether it went.
+    // Seals an application packet and sends it to remoteAddress:remotePort;
+    // before the handshake has keyed the connection it waits (the newest
+    // kWaiting), and goes once it has. A send the socket keeps refusing is
+    // retried a bounded number of times, then dropped. Returns whether it
+    // went (or waits).
     bool send(sf::Packet& packet);
+    // The link's own datagrams: as they are, and sealed.
+    bool sendRaw(const void* data, size_t size);
+    bool sendRaw(const void* data, size_t size, const sf::IpAddress& address, unsigned short port);
+    bool sendSealed(const net::Bytes& body);
+    // The session's id (0 until keyed): what the application may bind to it.
+    uint64_t sessionId() const { return secure ? secure->id() : 0; }
 
     static constexpr int kSendAttempts = 16;
+    static constexpr size_t kWaiting = 32;
 
     bool ownsSocket;
     sf::Clock lastHeard;
     bool lost = false;
     bool keepWhenLost = true;
     int id = 0;
-    bool confirmed = false;
+    bool confirmed = false;  // keyed: the handshake is done
     InboundQueue inbound;
     sf::UdpSocket* socket;
     unsigned short remotePort = 0;
     sf::IpAddress remoteAddress = sf::IpAddress::None;
-    bool ownedByLink = false;  // made by update for a greeting: nobody else holds it
-    // Made for a greeting whose sender may be forged: the link sends it only
-    // the confirmation of each greeting. Cleared by the application (or the
-    // peer's echo of `cookie`) once the address has answered.
-    bool answerOnly = false;
+    bool ownedByLink = false;  // made by update for an echo: nobody else holds it
+    bool pending = false;      // made for an echo, and nothing sealed heard from it yet
     // Kept by its holder: made by connect, or taken in by the application
-    // (the race host holds a player's). A greeting beyond the link's room
+    // (the race host holds a player's). An echo beyond the link's room
     // never pushes it out, and its confirmation and loss are said.
     bool held = false;
-    uint64_t cookie = 0;  // ours, in confirmations while answer only
-    uint64_t echo = 0;    // the peer's, from its confirmation: sent back in keep-alives
+
+    // Ours (made by connect): the handshake under way, whether the host's
+    // key is one to race with (unset: any), the key its ACCEPT was signed
+    // by, and whether that key was refused (nothing more is sent then).
+    std::unique_ptr<net::Initiator> handshake;
+    std::function<bool(const net::PublicKey&)> trusts;
+    std::optional<net::PublicKey> peerKey;
+    bool refused = false;
+    // A greeter's (made for its echo): its ephemeral key and our ACCEPT,
+    // sent again for a repeated echo (ours was lost) instead of a new session.
+    net::PublicKey greeterKey{};
+    net::Bytes accepted;
+    std::unique_ptr<net::Session> secure;
+    std::vector<net::Bytes> waiting;
+    // A move under way: the address challenged, the challenge and when.
+    sf::IpAddress probeAddress = sf::IpAddress::None;
+    unsigned short probePort = 0;
+    uint64_t probe = 0;
+    sf::Clock probedAt;
+    bool probedBefore = false;
+    int moves = 0;
 };
 
 class PeerLink {
@@ -112,9 +157,12 @@ public:
     void bind(unsigned short port);
     PeerConnection* connect(const sf::IpAddress& address, unsigned short port);
     void update();
-    // Greets the peer again at once: one whose link forgot us (it lets a
-    // silent connection go) makes a new one for the greeting and confirms it.
+    // Greets the peer again at once, with a new handshake: one whose link
+    // forgot us (it lets a silent connection go) keys a new session.
     void greet(PeerConnection& connection);
+    // Sends the greeting under way again (a new one if there is none), for
+    // a holder that repeats itself on its own clock; nothing once keyed.
+    void greetAgain(PeerConnection& connection);
     PeerConnection* findConnection(int id);
     // Unlists the connection, deleting it when the link owns it.
     void disconnect(PeerConnection* connection);
@@ -125,29 +173,52 @@ public:
 
     std::list<PeerConnection*> connections;
     sf::UdpSocket* socket = nullptr;
+    // The host's long-term key: greetings are answered only with one.
+    std::shared_ptr<const net::Identity> identity;
     sf::Time keepAliveInterval = sf::seconds(1.0f);
     sf::Time timeout = sf::seconds(5.0f);
+    // The least time between two challenges of a connection, to any address.
+    sf::Time probeEvery = sf::seconds(0.2f);
     sf::Clock keepAliveClock;
-    sf::IpAddress publicAddress = sf::IpAddress::Any;  // 0 until a peer confirms
-    unsigned short publicPort = 0;
     int lastId = 0;
     bool deleteLostConnections = false;
-    // Beyond this a new greeting replaces a connection nobody holds: the
+    // Datagrams dropped for failing the handshake's or the seal's checks.
+    long refusedDatagrams = 0;
+    // Beyond this a new echo replaces a connection nobody holds: the
     // oldest of the address that has the most of them (so that one sender's
     // many ports push out their own), or is ignored when there is none.
     size_t maxConnections = 32;
+    // Beyond this many pending sessions a new echo replaces the oldest
+    // pending one of the address that has the most (and never another).
+    size_t maxPending = 16;
+    // The handshakes each address may have us make (an echo whose cookie
+    // checks beyond it is dropped; its greeter tries again).
+    net::HandshakeBudget handshakes;
     size_t maxInbound = 1024;    // per connection; newer packets beyond it are dropped
     size_t maxInboundBytes = 1 << 20;       // per connection, likewise
     size_t maxLinkInboundBytes = 8u << 20;  // across all connections, likewise
     int maxReceivesPerUpdate = 256;         // the rest wait for the next update
+    // A clear datagram of no kind of ours (an older game's link sends its
+    // application data so): what to answer it, if anything. Sent only when
+    // it is no larger than what it answers; nothing is kept.
+    std::function<net::Bytes(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port)>
+        answerClear;
 
 private:
-    PeerConnection* match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly);
+    PeerConnection* greeting(const sf::IpAddress& address, unsigned short port);
     PeerConnection* answerGreeter(const sf::IpAddress& address, unsigned short port);
-    std::list<PeerConnection*>::iterator pushedOut();
+    void accept(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port);
+    void echo(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port);
+    void sealed(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port);
+    void challenge(PeerConnection& c, size_t size, const sf::IpAddress& sender, unsigned short port);
+    void deliver(PeerConnection& c, const net::Bytes& body, bool fromItsAddress);
+    std::list<PeerConnection*>::iterator pushedOut(bool pendingOnly);
     void sendKeepAlives();
+    uint32_t seconds() const;
 
-    std::random_device cookies;
+    net::CookieJar cookies;
+    sf::Clock clock;  // the cookies' time
+    std::random_device probes;
 };
 
 extern PeerLink gPeerLink;

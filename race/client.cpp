@@ -90,12 +90,50 @@ void Client::join(const sf::IpAddress& address, unsigned short port, double now)
     hostAddress = address;
     hostPort = port;
     hostSession = 0;
+    refusedKey.reset();
+    keyMet.reset();
     names.clear();
     formerNames.clear();
     saidAbout.clear();
     currentRound.reset();
     lossSaid = selfSaid = fullSaid = versionSaid = false;
     connect(now);
+}
+
+bool Client::trusted(const net::PublicKey& key) const
+{
+    if (pin.key)
+        return key == *pin.key;
+    if (!pin.fingerprint.empty())
+        return net::fingerprint(key) == pin.fingerprint;
+    return true;
+}
+
+PeerConnection* Client::open(double)
+{
+    PeerConnection* c = link.connect(hostAddress, hostPort);
+    if (!c)
+        return nullptr;
+    c->ownedByLink = true;  // the link deletes it when lost; we know it by id
+    c->trusts = [this](const net::PublicKey& key) { return trusted(key); };
+    connection = c->id;
+    return c;
+}
+
+void Client::refuse(PeerConnection& c)
+{
+    // Whoever answers there is not the host we know: not another word to it.
+    refusedKey = c.peerKey;
+    const std::string known = pin.key ? net::fingerprint(*pin.key) : pin.fingerprint;
+    tell(hostText() + " has the key " + net::fingerprint(*c.peerKey) + ", not " + known + ": not joined");
+    link.disconnect(&c);
+    connection = 0;
+    hostPort = 0;
+}
+
+std::optional<net::PublicKey> Client::hostKey() const
+{
+    return keyMet;
 }
 
 void Client::connect(double now)
@@ -116,13 +154,10 @@ void Client::connect(double now)
         hostPort = 0;
         return;
     }
-    PeerConnection* c = link.connect(hostAddress, hostPort);
-    if (!c) {
+    if (!open(now)) {
         hostPort = 0;  // ourselves, or no socket: the link said why
         return;
     }
-    c->ownedByLink = true;  // the link deletes it when lost; we know it by id
-    connection = c->id;
     greetedAt = now;
     send(encodeHello(session, name, build));
 }
@@ -130,18 +165,14 @@ void Client::connect(double now)
 void Client::resume(double now)
 {
     // The host keeps our place for 30 s, so all we know stays until it says
-    // otherwise. Its link forgets a silent address after 5 s, and never knew
-    // a new one: greeted again (by a new connection if ours lapsed too),
-    // and again with every HELLO.
-    PeerConnection* c = link.findConnection(connection);
-    if (!c) {
-        c = link.connect(hostAddress, hostPort);
-        if (!c) {
-            hostPort = 0;
-            return;
-        }
-        c->ownedByLink = true;
-        connection = c->id;
+    // otherwise. Its link forgets a silent session after 5 s: greeted again
+    // with a new one (by a new connection if ours lapsed too), whose HELLO
+    // and JOIN move our place to it.
+    if (PeerConnection* c = link.findConnection(connection))
+        link.greet(*c);
+    else if (!open(now)) {
+        hostPort = 0;
+        return;
     }
     resuming = true;
     greetedAt = now;
@@ -150,8 +181,10 @@ void Client::resume(double now)
 
 void Client::greet()
 {
-    if (PeerConnection* c = link.findConnection(connection); c && resuming)
-        link.greet(*c);
+    // The link greets on the wall clock; we greet on the race's, which a
+    // slow frame or a test may run ahead of it.
+    if (PeerConnection* c = link.findConnection(connection))
+        link.greetAgain(*c);
     send(encodeHello(session, name, build));
 }
 
@@ -183,6 +216,12 @@ void Client::update(double now)
 {
     link.update();
     PeerConnection* host = link.findConnection(connection);
+    if (host && host->refused) {
+        refuse(*host);
+        return;
+    }
+    if (host && host->confirmed && host->peerKey)
+        keyMet = host->peerKey;
     const bool quiet = joined() && !resuming && now - heardAt >= kQuietAfter;
     if (hostPort != 0 && (!host || quiet)) {
         tellOnce(lossSaid, "Connection to " + hostText() + " lost: greeting it again");

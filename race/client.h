@@ -8,7 +8,9 @@
 // with the host's, and turns what the host says into what the game shows:
 // who races (numbers and names), the round (seed, countdown, GO, wins, the
 // board) and where the others are. Only packets from the host, carrying our
-// token, are taken; a host that turns out to be ourselves is refused.
+// token, are taken; a host that turns out to be ourselves is refused, and so
+// is one whose key is not the one we know for it (the link checks the key's
+// signature in its handshake; which key is right is ours to say).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,10 +21,12 @@
 
 #include <SFML/Network/IpAddress.hpp>
 
+#include "net/securechannel.h"
 #include "race/inputqueue.h"
 #include "race/protocol.h"
 
 class PeerLink;
+class PeerConnection;
 
 namespace race {
 
@@ -65,6 +69,20 @@ public:
     // This build's id, said in HELLO: a host of another refuses us.
     std::string build;
 
+    // The host's key as we know it, set before join: a key met before (the
+    // known-hosts file), or a fingerprint given with its address. Neither:
+    // the first key met is taken (and the game remembers it).
+    struct HostPin {
+        std::optional<net::PublicKey> key;
+        std::string fingerprint;
+    };
+    HostPin pin;
+    // The key the host signed with, once its handshake checked; and whether
+    // it was refused (said in one line naming both fingerprints: nothing
+    // more is sent to that host).
+    std::optional<net::PublicKey> hostKey() const;
+    bool keyRefused() const { return refusedKey.has_value(); }
+
     bool joined() const { return token != 0 && you != 0; }
     int number() const { return you; }
     // The host's clock, as best known here (our clock plus the measured offset).
@@ -99,6 +117,9 @@ private:
     void tellOnce(bool& said, const std::string& line);
     std::string nameOf(int number) const;
     std::string hostText() const;
+    PeerConnection* open(double now);
+    bool trusted(const net::PublicKey& key) const;
+    void refuse(PeerConnection& c);
 
     PeerLink& link;
     uint64_t session;
@@ -131,6 +152,8 @@ private:
     double heardAt = 0.0;  // our clock at the host's last packet with our token
     InputQueue inputs;
     bool buildSaid = false;
+    std::optional<net::PublicKey> refusedKey;
+    std::optional<net::PublicKey> keyMet;
     bool lossSaid = false, selfSaid = false, fullSaid = false, versionSaid = false;
     std::map<int, double> saidAbout;         // joined and left lines, per number
     std::map<int, std::string> formerNames;  // of players gone, for a board that still lists them

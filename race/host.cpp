@@ -36,32 +36,54 @@ std::string addressText(const sf::IpAddress& address, unsigned short port)
 
 Host::Host(PeerLink& link, uint64_t session) : session(session), link(link)
 {
+    // A host keeps its key on disk (the server's state folder, the player's
+    // data folder); one that was given none has one for this run.
+    if (!link.identity)
+        link.identity = std::make_shared<net::Identity>(net::Identity::generate());
     std::random_device random;
     key[0] = randomWord(random);
     key[1] = randomWord(random);
     rounds.say = [this](const std::string& line) { tell(line); };
     rounds.nameOf = [this](int number) { return nameOf(number); };
     rounds.nextSeed = [] { return static_cast<uint32_t>(std::random_device()()); };
-    // Room for every race number besides answer-only connections (greeters
-    // not yet admitted, and strangers), which a greeting flood pushes out
-    // in turn without touching a player's.
+    // Room for every race number besides the sessions nobody holds yet
+    // (greeters not yet admitted, and strangers), which an echo flood pushes
+    // out in turn without touching a player's; as many of them may be
+    // pending (no word yet since their echo).
     link.maxConnections = std::max(link.maxConnections, static_cast<size_t>(2 * kMaxNumber));
+    link.maxPending = std::max(link.maxPending, static_cast<size_t>(kMaxNumber));
+    // A game of an older protocol sends its HELLO in clear (its link seals
+    // nothing): told in one VERSION, which its link takes from our address
+    // and its game shows as another protocol. Smaller than the HELLO, and
+    // nothing is kept.
+    link.answerClear = [this](const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port) {
+        if (size < 2 || data[0] != kHello || data[1] == kVersion)
+            return net::Bytes();
+        sayOtherVersion(sender, port, data[1], latestNow);
+        const sf::Packet answer = encodeVersion();
+        const auto* bytes = static_cast<const uint8_t*>(answer.getData());
+        return net::Bytes(bytes, bytes + answer.getDataSize());
+    };
 }
 
-Host::~Host() = default;
-
-uint64_t Host::tokenFor(const Address& from, uint64_t helloSession, const std::string& name) const
+Host::~Host()
 {
-    // The name too, so that the JOIN that brings it back cannot bring another.
-    unsigned char bytes[15 + kMaxName];
+    link.answerClear = nullptr;  // the link may outlive us (a game's, joining next)
+}
+
+uint64_t Host::tokenFor(const PeerConnection& connection, uint64_t helloSession, const std::string& name) const
+{
+    // Bound to the link's session (which moves with a joiner whose NAT gave
+    // it a new port), and the name too, so that the JOIN that brings it back
+    // cannot bring another.
+    unsigned char bytes[17 + kMaxName];
     unsigned char* at = bytes;
-    put(at, from.first, 4);
-    put(at, from.second, 2);
+    put(at, connection.sessionId(), 8);
     put(at, helloSession, 8);
     const size_t length = std::min(name.size(), kMaxName);
     put(at, length, 1);
     std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), at);
-    return keyedHash(key, bytes, 15 + length);
+    return keyedHash(key, bytes, 17 + length);
 }
 
 void Host::tell(const std::string& line)
@@ -134,10 +156,10 @@ int Host::freeNumber() const
     return 0;
 }
 
-HostedPlayer* Host::playerAt(const Address& from)
+HostedPlayer* Host::playerOn(const PeerConnection& connection)
 {
     for (auto& [number, p] : byNumber)
-        if (p.connection != 0 && p.address.toInteger() == from.first && p.port == from.second)
+        if (p.connection != 0 && p.connection == connection.id)
             return &p;
     return nullptr;
 }
@@ -177,6 +199,7 @@ void Host::localInputs(const InputRun& inputs, double now)
 
 void Host::update(double now)
 {
+    latestNow = now;
     link.update();
     for (PeerConnection* c : link.connections) {
         int read = 0;
@@ -224,8 +247,7 @@ void Host::receive(PeerConnection& connection, const sf::Packet& packet, double 
         ++dropped;  // a host's kind of packet, sent to the host
         return;
     }
-    const Address from{connection.remoteAddress.toInteger(), connection.remotePort};
-    HostedPlayer* p = playerAt(from);
+    HostedPlayer* p = playerOn(connection);
     if (!p) {
         // Not admitted (or gone already: a BYE's copies come after it).
         if (m.type != kBye)
@@ -237,7 +259,9 @@ void Host::receive(PeerConnection& connection, const sf::Packet& packet, double 
         return;
     }
     p->heardAt = now;
-    adopt(*p, connection);
+    // Where its connection is now: the link moves it with the joiner.
+    p->address = connection.remoteAddress;
+    p->port = connection.remotePort;
     act(*p, &connection, m, now);
 }
 
@@ -254,23 +278,21 @@ void Host::hello(PeerConnection& connection, const Message& m, double now)
     // Nothing is kept: the token alone lets the JOIN be checked. A HELLO
     // forged from a joiner's address, of another session or name, gets
     // another token, and leaves the joiner's alone.
-    const Address from{connection.remoteAddress.toInteger(), connection.remotePort};
-    sf::Packet welcome = encodeWelcome(session, tokenFor(from, m.session, m.name));
+    sf::Packet welcome = encodeWelcome(session, tokenFor(connection, m.session, m.name));
     connection.send(welcome);
 }
 
 void Host::join(PeerConnection& connection, const Message& m, double now)
 {
     const Address from{connection.remoteAddress.toInteger(), connection.remotePort};
-    if (m.token != tokenFor(from, m.session, m.name) || m.session == session) {
+    if (m.token != tokenFor(connection, m.session, m.name) || m.session == session) {
         ++dropped;
         return;
     }
-    if (HostedPlayer* p = playerAt(from)) {
+    if (HostedPlayer* p = playerOn(connection)) {
         // Repeated until the roster lists it: a JOIN again is only a sign of life.
         if (p->token == m.token) {
             p->heardAt = now;
-            adopt(*p, connection);
         } else {
             ++dropped;  // its address, another session: the one admitted keeps its place
         }
@@ -294,9 +316,7 @@ void Host::join(PeerConnection& connection, const Message& m, double now)
     p.token = m.token;
     p.session = m.session;
     p.heardAt = now;
-    // It has echoed its token, so the address is really its own: the link
-    // may keep it alive from now on, and keeps its place.
-    connection.answerOnly = false;
+    // Its connection's place in the link is kept from now on.
     connection.held = true;
     rosterChanged = true;
     tellAbout(from, "player " + std::to_string(number) + " (" + p.name + ") joined", now);
@@ -304,9 +324,11 @@ void Host::join(PeerConnection& connection, const Message& m, double now)
 
 bool Host::move(PeerConnection& connection, const Message& m, double now)
 {
-    // The token was checked: it is bound to this address, and went only to
-    // it, so the sender receives here (a forged source never saw it) and
-    // knows the session, which no other player is ever told.
+    // The token was checked: it is bound to this connection's session, and
+    // went only to it, sealed, so the sender holds that session's keys and
+    // knows the race session, which no other player is ever told. A NAT's
+    // new port is the link's to follow; this is a joiner that greeted anew
+    // (its link had let ours go).
     const auto it = std::find_if(byNumber.begin(), byNumber.end(), [&](const auto& entry) {
         return entry.second.connection != 0 && entry.second.session == m.session;
     });
@@ -331,14 +353,13 @@ bool Host::move(PeerConnection& connection, const Message& m, double now)
 void Host::adopt(HostedPlayer& p, PeerConnection& connection)
 {
     // The link forgets a silent connection long before the host forgets the
-    // player; the one it made when the player greeted again (same address,
-    // or the new one a move took) is the player's now, held and talked to.
+    // player; the one it made when the player greeted again is the player's
+    // now, held and talked to.
     if (p.connection == connection.id)
         return;
     if (PeerConnection* before = link.findConnection(p.connection))
         before->held = false;
     p.connection = connection.id;
-    connection.answerOnly = false;
     connection.held = true;
 }
 
@@ -429,12 +450,17 @@ void Host::otherVersion(PeerConnection& connection, int version, double now)
     // then: nothing else is kept of it.
     sf::Packet answer = encodeVersion();
     connection.send(answer);
-    const uint32_t address = connection.remoteAddress.toInteger();
+    sayOtherVersion(connection.remoteAddress, connection.remotePort, version, now);
+}
+
+void Host::sayOtherVersion(const sf::IpAddress& from, unsigned short port, int version, double now)
+{
+    const uint32_t address = from.toInteger();
     auto it = versionSaid.find(address);
     if (it != versionSaid.end() ? now - it->second < kSayEvery : versionSaid.size() >= kVersionLinesKept)
         return;
     versionSaid[address] = now;
-    std::cout << addressText(connection.remoteAddress, connection.remotePort) << " speaks protocol " << version
+    std::cout << addressText(from, port) << " speaks protocol " << version
               << ", ignored" << std::endl;
 }
 

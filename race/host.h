@@ -6,15 +6,19 @@
 // joiner sends is checked; nothing a stranger sends makes us send more than
 // one small answer, and no single packet makes a lasting change.
 //
+// Every packet crosses the link sealed (net/securechannel.h), in a session
+// the link's handshake keyed: the link's greeting is answered statelessly,
+// and a connection is its session, which the link moves to a joiner's new
+// address once that address has shown it receives (a NAT's new port).
+//
 // Admission: a HELLO is answered with WELCOME carrying a token that is a
-// keyed hash of the sender's address, port, session and name (the key is
-// random, made at start): nothing is kept for an address that has not echoed
-// its token, so no flood of greetings can push a real joiner's out. A JOIN
-// that carries the session, the name and the right token admits the player.
-// Every later packet must carry the token; one that does not is dropped and
-// counted. A silent player keeps its place for 30 s, and a JOIN of its
-// session from another address, with that address's token, moves it there
-// (a NAT that gave it a new port).
+// keyed hash of the link session, the race session and the name (the key is
+// random, made at start): nothing is kept for a connection that has not
+// echoed its token. A JOIN that carries the session, the name and the right
+// token admits the player. Every later packet must carry the token; one
+// that does not is dropped and counted. A silent player keeps its place for
+// 30 s, and a JOIN of its race session on another link session, with that
+// session's token, moves it there (a joiner whose link greeted anew).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -154,14 +158,15 @@ private:
     void leftLevel(HostedPlayer& p, double now);
     void leave(int number, double now);
     void otherVersion(PeerConnection& connection, int version, double now);
+    void sayOtherVersion(const sf::IpAddress& from, unsigned short port, int version, double now);
     void checkPresence(double now);
     void sendToPlayers(double now);
     void tellAbout(const Address& who, const std::string& line, double now);
     void tell(const std::string& line);
     void forget(double now);
-    uint64_t tokenFor(const Address& from, uint64_t session, const std::string& name) const;
+    uint64_t tokenFor(const PeerConnection& connection, uint64_t session, const std::string& name) const;
     bool mayTell(uint32_t address, double now);
-    HostedPlayer* playerAt(const Address& from);
+    HostedPlayer* playerOn(const PeerConnection& connection);
     int freeNumber() const;
     std::string nameOf(int number) const;
 
@@ -169,6 +174,7 @@ private:
     std::map<int, HostedPlayer> byNumber;
     uint64_t key[2];
     double lastTick = -1.0, lastRoster = -1.0;
+    double latestNow = 0.0;  // the clock of the newest update, for what the link asks meanwhile
     int localNumber = 0;
     uint32_t latestRound = 0;          // the newest round begun: inputs of a later one are a lie
     bool rosterChanged = false;

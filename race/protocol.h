@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What a racing game and its host say to each other (protocol version 4), as
-// application packets over the peer link. Every packet starts with its type
+// What a racing game and its host say to each other (protocol version 5), as
+// application packets over the peer link, which seals each one in its
+// session (net/securechannel.h): nobody on the path reads or forges them. Every packet starts with its type
 // and the version; each type has one exact size, or a size its counts decide.
 // Decoding checks everything before a value is used: a packet that is short,
 // long, of another type, or holds a value no game could send is refused whole,
@@ -43,7 +44,7 @@
 // Host to joiner (every packet but WELCOME, VERSION and FULL carries the
 // joiner's own token, so that nobody else can speak as the host):
 //   WELCOME(20): session u64 (the host's), token u64.              18 bytes
-//   VERSION(21): nothing more: the host speaks version 3.           2 bytes
+//   VERSION(21): nothing more: the host speaks another version.     2 bytes
 //   FULL   (22): nothing more: every race number is taken.         2 bytes
 //   ROSTER (23): token u64, you u8 (your race number), done u32 (the serial
 //                of your newest START or LEFT taken, 0 for none), count u8,
@@ -82,7 +83,7 @@
 
 namespace race {
 
-constexpr uint8_t kVersion = 4;
+constexpr uint8_t kVersion = 5;
 
 enum Type : uint8_t {
     kHello = 10,

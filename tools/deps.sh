@@ -11,9 +11,10 @@ set -euo pipefail
 
 # xvfb, xauth, imagemagick and xdotool: run.sh without a display runs the game
 # under a virtual X server, finds its window and takes its picture.
+# libsodium-dev: the keys, signatures and sealing of the race's datagrams.
 # dpkg-dev: dpkg-buildflags gives the build Debian's hardening flags.
 # zlib1g-dev: screenshots are encoded in memory, so that a failed write is seen.
-packages=(cmake g++ make pkg-config libsfml-dev libx11-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
+packages=(cmake g++ make pkg-config libsodium-dev libsfml-dev libx11-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
           zlib1g-dev libgl1-mesa-dri xvfb xauth imagemagick x11-utils xdotool procps dpkg-dev)
 case "${1:-run}" in
   run) ;;

@@ -80,7 +80,7 @@ bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& te
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& text, std::string* why)
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string* why, unsigned mode)
 {
     // The first step that failed says why.
     const auto failed = [why](const char* step) {
@@ -99,7 +99,7 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
         return failed("cannot be written");
     // mkostemp leaves it to its owner alone: the saved file is made as the
     // player's other files are, as it always was.
-    bool ok = fchmod(fd, 0644 & ~creationMask()) == 0 || failed("cannot be written");
+    bool ok = fchmod(fd, static_cast<mode_t>(mode) & ~creationMask()) == 0 || failed("cannot be written");
     size_t written = 0;
     while (ok && written < text.size()) {
         const ssize_t n = write(fd, text.data() + written, text.size() - written);

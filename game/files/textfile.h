@@ -18,5 +18,6 @@ bool readSmallTextFile(const std::string& path, size_t maxBytes, std::string& te
 // folder is ever opened or removed. False when any of it failed: the new file
 // is then removed, path is left as it was, and *why (when given) says which
 // step failed and the system's reason ("cannot be written (No space left on
-// device)").
-bool writeFileAtomically(const std::string& path, const std::string& text, std::string* why = nullptr);
+// device)"). `mode` (less the umask) is the file's: 0600 for a secret.
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string* why = nullptr,
+                         unsigned mode = 0644);

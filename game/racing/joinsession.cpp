@@ -1,14 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/userdirs.h"
 #include "game/racing/hostlookup.h"
 #include "game/racing/racesession.h"
+#include "game/racing/racesetup.h"
 
 JoinSession::JoinSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say,
                          const std::string& peer, HostLookup::Resolver resolver)
     : client(link, session, name), say(say), resolver(std::move(resolver))
 {
     client.say = say;
-    std::string why;
-    race::parseHostPort(peer, host, port, why);
+    std::string why, hostPort;
+    parseRacePeer(peer, hostPort, client.pin.fingerprint);
+    race::parseHostPort(hostPort, host, port, why);
+    // The key met there before pins it, like SSH's known hosts; a
+    // fingerprint given with the address pins it ahead of any meeting.
+    known = std::make_unique<KnownHosts>(dataFolder().empty() ? "" : dataFolder() + "/known_hosts");
+    if (!known->path.empty() && known->load(why)) {
+        knownAs = hostPort;
+        if (client.pin.fingerprint.empty())
+            client.pin.key = known->find(knownAs);
+    } else if (!known->path.empty()) {
+        // Never written over: what it says is not ours to lose.
+        say(known->path + " " + why + ": the host's key is neither checked nor remembered");
+    }
     lookup = std::make_unique<HostLookup>(host, this->resolver);
 }
 
@@ -40,6 +54,13 @@ void JoinSession::update(double now)
         }
     }
     client.update(now);
+    // The first key met there is remembered (written once), and so is one
+    // whose fingerprint was typed with the address, over the one known.
+    if (!knownAs.empty() && !client.pin.key && client.joined() && client.hostKey()) {
+        client.pin.key = client.hostKey();
+        if (known->find(knownAs) != client.pin.key && !known->remember(knownAs, *client.pin.key))
+            say("Cannot write " + known->path + ": the host's key is not remembered");
+    }
 }
 
 std::string JoinSession::nameOf(int number) const

@@ -8,6 +8,8 @@
 
 #include "core/buildid.h"
 #include "core/game.h"
+#include "core/userdirs.h"
+#include "net/keyfiles.h"
 #include "game/play/game.h"
 #include "game/play/hud.h"
 #include "game/racing/racecaptions.h"
@@ -127,6 +129,20 @@ void Race::seat(const std::string& hostPeer)
     peer = hostPeer;
     const RaceSession::Say tell = [this](const std::string& line) { say(line); };
     if (peer.empty()) {
+        // The hosting game's key, kept like a server's: its joiners know it again.
+        if (!link.identity) {
+            bool made = false;
+            std::string why;
+            const std::string path = dataFolder().empty() ? "" : dataFolder() + "/host_key";
+            std::optional<net::Identity> key = path.empty() ? std::nullopt : loadOrMakeIdentity(path, made, why);
+            if (!key) {
+                std::cout << "No host key at " << path << (why.empty() ? "" : ": " + why)
+                          << ": this race's key is for this run only" << std::endl;
+                key = net::Identity::generate();
+            }
+            link.identity = std::make_shared<net::Identity>(*key);
+            std::cout << "Host key " << net::fingerprint(key->publicKey()) << std::endl;
+        }
         auto hosting = std::make_unique<HostSession>(link, randomSession(), gSettings.name, tell, t);
         // The seed the player chose (QUORREL_SEED, the options) is the one
         // its race plays; else every round is a new level.
@@ -225,8 +241,15 @@ void Race::followRound(double t)
     if (rounds.newBoard(round, me))
         captions->board(race::boardOf(round->players, [this](int number) { return session->nameOf(number); }), t);
     std::string status;
-    if (rounds.waiting())
+    auto* joining = dynamic_cast<JoinSession*>(session.get());
+    if (joining && joining->client.keyRefused())
+        status = "WRONG HOST KEY: NOT JOINED";
+    else if (rounds.waiting())
         status = me == 0 && !peer.empty() ? "JOINING " + peer : "WAITING FOR THE ROUND";
+    else if (joining && joining->client.hostKey())
+        status = "HOST KEY " + net::fingerprint(*joining->client.hostKey());
+    else if (!joining && link.identity)
+        status = "HOST KEY " + net::fingerprint(link.identity->publicKey());
     captions->status(status);
 }
 

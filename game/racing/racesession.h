@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/racing/hostlookup.h"
+#include "net/keyfiles.h"
 #include "race/client.h"
 #include "race/host.h"
 #include "race/protocol.h"
@@ -115,6 +116,8 @@ public:
     race::Client client;
 
 private:
+    std::unique_ptr<KnownHosts> known;
+    std::string knownAs;  // HOST:PORT as typed: its key's name in the file
     Say say;
     HostLookup::Resolver resolver;
     std::unique_ptr<HostLookup> lookup;

@@ -5,7 +5,20 @@
 #include <iostream>
 
 #include "game/files/settings.h"
+#include "net/securechannel.h"
 #include "race/protocol.h"
+
+bool parseRacePeer(const std::string& text, std::string& hostPort, std::string& fingerprint)
+{
+    const size_t slash = text.find('/');
+    hostPort = text.substr(0, slash);
+    fingerprint.clear();
+    if (slash != std::string::npos && !net::parseFingerprint(text.substr(slash + 1), fingerprint))
+        return false;
+    std::string host, why;
+    unsigned short port = 0;
+    return race::parseHostPort(hostPort, host, port, why);
+}
 
 RaceSetup raceSetupFrom(const Settings& settings)
 {
@@ -28,12 +41,14 @@ RaceSetup raceSetupFrom(const Settings& settings)
         source = "QUORREL_PEER";
     }
     if (!peer.empty()) {
-        std::string host, why;
+        std::string hostPort, fingerprint, host, why;
         unsigned short port = 0;
-        if (race::parseHostPort(peer, host, port, why)) {
+        if (parseRacePeer(peer, hostPort, fingerprint)) {
             setup.wanted = true;
             setup.peer = peer;
         } else {
+            if (race::parseHostPort(hostPort, host, port, why))
+                why = "not HOST:PORT/FINGERPRINT (a fingerprint as the host prints it)";
             std::cout << source << " \"" << peer << "\" is " << why << ": the game joins no one" << std::endl;
         }
     }

@@ -13,6 +13,10 @@ struct RaceSetup {
     std::string peer;  // HOST:PORT, or empty to host the race
 };
 
+// A peer as typed: HOST:PORT, or HOST:PORT/FINGERPRINT to race only with the
+// host whose key has that fingerprint. False for anything else.
+bool parseRacePeer(const std::string& text, std::string& hostPort, std::string& fingerprint);
+
 // Reads QUORREL_PORT and QUORREL_PEER over the settings; a value that cannot
 // be used is said in one line and left out.
 RaceSetup raceSetupFrom(const Settings& settings);

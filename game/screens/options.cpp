@@ -28,9 +28,8 @@ namespace {
 
 bool validPeer(const std::string& text)
 {
-    std::string host, why;
-    unsigned short port = 0;
-    return race::parseHostPort(text, host, port, why);
+    std::string hostPort, fingerprint;
+    return parseRacePeer(text, hostPort, fingerprint);
 }
 
 constexpr int kEscapeKey = 36;

@@ -92,6 +92,7 @@ echo "quorrel-server Depends: $server_depends"
 check "quorrel-server depends on no graphics or audio library" \
   bash -c "! grep -qiE 'gl|x11|xcb|openal|audio|graphics|window|mesa|sndfile|vorbis|flac|freetype' <<<'$server_depends'"
 check "quorrel-server depends on Bullet, whose levels it plays" grep -qi 'bullet' <<<"$server_depends"
+check "quorrel-server depends on libsodium, whose keys and seals it uses" grep -q 'libsodium' <<<"$server_depends"
 
 # The files, where Debian puts a game's: programs in /usr/games, data in
 # /usr/share/games/quorrel, the unit in /lib/systemd/system.

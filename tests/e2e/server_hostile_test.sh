@@ -7,7 +7,8 @@
 # (LEFT, BYE, START, PING and STATE with wrong tokens, protocol 9, HELLOs of
 # garbage, the link's own kinds) and strangers from made-up addresses. The
 # server names each kind of sender at most once per address in 5 s, answers
-# a stranger with at most one small datagram a packet, counts what it dropped
+# a stranger with at most one small packet a packet in its session (the
+# handshake's answers are each smaller than what they answer), counts what it dropped
 # and ends with status 0 on SIGTERM. The flood alone runs first: it needs no
 # raw socket, and it is what the sanitizer run most needs to see. Where raw
 # sockets are not permitted the forged part is skipped, and says so. No
@@ -57,10 +58,10 @@ run() {
 
   local sent toward answers largest
   read -r sent toward answers largest < <(sed -nE \
-    's/^flood packets sent ([0-9]+) from [0-9]+ ports, ([0-9]+) of them for the server to drop; it answered with ([0-9]+) datagrams, the largest ([0-9]+) bytes$/\1 \2 \3 \4/p' "$out")
+    's/^flood packets sent ([0-9]+) from [0-9]+ ports, ([0-9]+) of them for the server to drop; it answered with ([0-9]+) packets, the largest ([0-9]+) bytes before the seal.s [0-9]+$/\1 \2 \3 \4/p' "$out")
   check "$name: the flood went out ($sent packets)" test "${sent:-0}" -ge 1000
   check "$name: each flood packet got at most one answer ($answers for $sent)" test "${answers:-0}" -le "${sent:-0}"
-  check "$name: and a small one (the largest $largest bytes)" test "${largest:-99}" -le 18
+  check "$name: and a small one (the largest $largest bytes, in the seal)" test "${largest:-99}" -le 18
   must_drop=$((must_drop + ${toward:-0}))
 
   local spoofed wrong
@@ -68,7 +69,8 @@ run() {
   must_drop=$((must_drop + ${wrong:-0}))
   if [ "$*" != --no-spoof ]; then
     check "$name: packets were forged in the honest players' names ($spoofed)" test "${spoofed:-0}" -ge 1000
-    # Each honest player got the server's answers to packets it never sent: the
+    # Each honest player got the server's answers to packets it never sent
+    # (RETRYs to greetings forged in its name, which its link drops): the
     # forged source reached the server as the player's own.
     check "$name: the server took them as the honest players' own: $(grep -c 'dropped [1-9][0-9]* packets from the server' "$out") of 2" \
       test "$(grep -c 'dropped [1-9][0-9]* packets from the server' "$out")" = 2

@@ -31,16 +31,11 @@ TEST(RaceAdmission, SeventyIdleLinksFromOneAddressLeaveARealJoinerRoom)
 {
     Race r;
     // Ordinary peer links that greet, echo the cookie and keep alive, and
-    // never say a word of the race: they want only to hold places.
+    // never say a word of the race: they want only to hold places. Ten at a
+    // time, each heard in before the next: more at once than the host keeps
+    // pending would only push out each other's.
     std::vector<std::unique_ptr<PeerConnection>> held;  // outlive the links, which list them until then
     std::vector<std::unique_ptr<PeerLink>> idle;
-    for (int i = 0; i < 70; ++i) {
-        idle.push_back(std::make_unique<PeerLink>());
-        idle.back()->socket = new sf::UdpSocket;
-        ASSERT_EQ(idle.back()->socket->bind(sf::Socket::AnyPort, kAttacker), sf::Socket::Done);
-        idle.back()->socket->setBlocking(false);
-        held.emplace_back(idle.back()->connect(sf::IpAddress::LocalHost, r.hosting->port()));
-    }
     r.eachStep = [&] {
         for (auto& link : idle)
             link->update();
@@ -48,10 +43,18 @@ TEST(RaceAdmission, SeventyIdleLinksFromOneAddressLeaveARealJoinerRoom)
     const auto allEchoed = [&] {
         int echoed = 0;
         for (const PeerConnection* c : r.hosting->link.connections)
-            echoed += c->remoteAddress == kAttacker && !c->answerOnly ? 1 : 0;
+            echoed += c->remoteAddress == kAttacker && c->confirmed && !c->pending ? 1 : 0;
         return echoed;
     };
-    r.pumpUntil([&] { return allEchoed() >= 64; }, 500);
+    for (int i = 0; i < 70; ++i) {
+        idle.push_back(std::make_unique<PeerLink>());
+        idle.back()->socket = new sf::UdpSocket;
+        ASSERT_EQ(idle.back()->socket->bind(sf::Socket::AnyPort, kAttacker), sf::Socket::Done);
+        idle.back()->socket->setBlocking(false);
+        held.emplace_back(idle.back()->connect(sf::IpAddress::LocalHost, r.hosting->port()));
+        if (i % 10 == 9)
+            r.pumpUntil([&] { return allEchoed() >= std::min(i + 1, 64); }, 500);
+    }
     ASSERT_GE(allEchoed(), 64) << "the links hold the places they can";
     r.pumpFor(0.5);
 
@@ -78,8 +81,7 @@ TEST(RaceAdmission, AHelloFloodFromOnePortDoesNotPushARealJoinerOut)
 {
     Race r;
     RawPeer flood;
-    flood.send({kPeerGreeting}, r.hosting->port());
-    r.step();
+    flood.meet(r.hosting->link);
     // More HELLOs each step than the host reads from one connection in an
     // update, each of another session, as fast as the host goes.
     uint64_t session = 0xf100d0000ull;

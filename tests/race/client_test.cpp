@@ -30,10 +30,32 @@ struct Stand {
         me.client->update(now);
         return host.takeMessages();
     }
-    void join()
+    // Joins the stand-in host: what the joiner said once its link's
+    // handshake was done (pumped both ways, the clock standing).
+    std::vector<Message> join() { return joinAt(host); }
+    std::vector<Message> joinAt(RawPeer& at)
     {
-        me.client->join(sf::IpAddress::LocalHost, host.port(), now);
-        host.takeMessages();
+        me.client->join(sf::IpAddress::LocalHost, at.port(), now);
+        std::vector<Message> got;
+        for (int i = 0; i < 50 && got.empty(); ++i) {
+            for (const Message& m : at.takeMessages())
+                got.push_back(m);
+            me.link.update();
+        }
+        return got;
+    }
+    // The stand-in host answers again after a silence: the handshake of
+    // the joiner's new session, pumped both ways (what it said meanwhile is
+    // not looked at).
+    void speakAgain()
+    {
+        host.quiet = false;
+        for (PeerConnection* c : me.link.connections)
+            me.link.greetAgain(*c);  // its last greeting was lost
+        for (int i = 0; i < 50; ++i) {
+            me.link.update();
+            host.take();
+        }
     }
     void admit(uint64_t token = kToken)
     {
@@ -77,8 +99,7 @@ race::RoundInfo roundOf(uint16_t round, uint32_t seed, race::Phase phase, double
 TEST(RaceClient, GreetsEveryTwoSecondsUntilAdmittedAndNeverJoinsItself)
 {
     Stand s;
-    s.me.client->join(sf::IpAddress::LocalHost, s.host.port(), s.now);
-    const auto hello = s.host.takeMessages();
+    const auto hello = s.join();
     ASSERT_EQ(typesOf(hello), std::vector<race::Type>{race::kHello});
     EXPECT_EQ(hello[0].session, kSession);
     EXPECT_EQ(hello[0].name, "ME");
@@ -138,9 +159,7 @@ TEST(RaceClient, TakesOnlyItsHostsPacketsCarryingItsToken)
 {
     Stand s;
     s.admit();
-    RawPeer stranger;  // greets the joiner's link, so that its packets are queued
-    stranger.send({kPeerGreeting}, s.me.port());
-    s.update();
+    RawPeer stranger;  // outside the host's session: the joiner's link drops what it sends
 
     struct Case {
         const char* what;
@@ -166,12 +185,16 @@ TEST(RaceClient, TakesOnlyItsHostsPacketsCarryingItsToken)
     long dropped = s.me.client->dropped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const long refused = s.me.link.refusedDatagrams;
         if (c.fromHost)
             s.tell(c.packet);
         else
-            stranger.send(c.packet, s.me.port());
+            stranger.sendClear(c.packet, s.me.port());
         s.update();
-        EXPECT_EQ(s.me.client->dropped, ++dropped);
+        if (c.fromHost)
+            EXPECT_EQ(s.me.client->dropped, ++dropped);
+        else
+            EXPECT_EQ(s.me.link.refusedDatagrams, refused + 1);
         EXPECT_EQ(s.me.client->roster(), (std::map<int, std::string>{{1, "HOST"}, {2, "ME"}}));
         EXPECT_EQ(s.me.client->number(), 2);
         EXPECT_FALSE(s.me.client->round());
@@ -352,31 +375,32 @@ TEST(RaceClient, ALostHostIsSaidOnceAndGreetedUntilItAnswers)
     };
     // The link notices silence on the wall clock: paced a millisecond a
     // round, for a bounded count of rounds.
-    std::vector<Message> sent;
     const auto paced = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 3000; ++i) {
-            for (const Message& m : s.update(0.01))
-                sent.push_back(m);
+            s.update(0.01);
             if (done())
                 return true;
             sf::sleep(sf::milliseconds(1));
         }
         return false;
     };
+    s.host.quiet = true;
     ASSERT_TRUE(paced([&] { return connects() == 3; }));  // lost twice, greeted again each time
     EXPECT_EQ(count(s.me.lines, lost), 1);
     // Its number and names wait for the host, which keeps its place a while.
     EXPECT_TRUE(s.me.client->joined());
     EXPECT_EQ(s.me.client->number(), 2);
     EXPECT_EQ(s.me.client->roster().size(), 2u);
-    EXPECT_GE(countOf(sent, race::kHello), 2);
+    EXPECT_GE(s.host.greetingsHeard, 2);
 
     // Back: welcomed and admitted again; the next loss is said again.
+    s.speakAgain();
     s.tell(race::encodeWelcome(kHostSession, kToken + 1));
     s.update();
     s.tell(race::encodeRoster(kToken + 1, 2, 0, {{1, "HOST"}, {2, "ME"}}));
     s.update();
     EXPECT_TRUE(s.me.client->joined());
+    s.host.quiet = true;
     ASSERT_TRUE(paced([&] { return count(s.me.lines, lost) == 2; }));
 }
 
@@ -400,11 +424,13 @@ TEST(RaceClient, AHostStartedAgainIsANewHostWhateverItsClock)
         ASSERT_TRUE(s.me.client->round());
         s.me.link.timeout = sf::milliseconds(200);
         const std::string lost = "Connection to " + s.hostText() + " lost: greeting it again";
+        s.host.quiet = true;
         for (int i = 0; i < 3000 && count(s.me.lines, lost) == 0; ++i) {  // the link notices silence on the wall clock
             s.update(0.01);
             sf::sleep(sf::milliseconds(1));
         }
         ASSERT_EQ(count(s.me.lines, lost), 1);
+        s.speakAgain();
         s.tell(race::encodeWelcome(c.session, kToken + 1));
         s.update();
         s.tell(race::encodeRoster(kToken + 1, 2, 0, {{1, "HOST"}, {2, "ME"}}));
@@ -543,14 +569,13 @@ TEST(RaceClient, JoiningAnotherHostOrClosingSaysByeToTheOneBefore)
     Stand s;
     s.admit();
     RawPeer other;
-    s.me.client->join(sf::IpAddress::LocalHost, other.port(), s.now);
+    EXPECT_EQ(typesOf(s.joinAt(other)), std::vector<race::Type>{race::kHello});
     // Three times: one lost would leave us listed until the host's 5 s of silence.
     const auto bye = s.host.takeMessages();
     ASSERT_EQ(typesOf(bye), (std::vector<race::Type>{race::kBye, race::kBye, race::kBye}));
     EXPECT_EQ(bye[0].token, kToken);
     EXPECT_TRUE(s.me.client->roster().empty());
     EXPECT_FALSE(s.me.client->joined());
-    EXPECT_EQ(typesOf(other.takeMessages()), std::vector<race::Type>{race::kHello});
     // The old host's packets are no longer taken.
     s.tell(race::encodeRoster(kToken, 2, 0, {{2, "ME"}}));
     s.update();

@@ -55,13 +55,12 @@ TEST(RaceHost, ForgedPacketsLeaveAPlayerJoined)
         {"a host's ROSTER", race::encodeRoster(token, 1, 0, {{1, "EVE"}})},
     };
     RawPeer stranger;
-    stranger.send({kPeerGreeting}, r.hosting->port());
-    r.step();
+    stranger.meet(r.hosting->link);
     for (const Forged& f : forged) {
         for (bool spoofed : {false, true}) {
             SCOPED_TRACE(std::string(f.what) + (spoofed ? ", in ANN's name" : ", from a stranger"));
             sf::Packet packet = f.packet;
-            if (spoofed)
+            if (spoofed)  // in clear from ANN's address: outside any session, the link drops it
                 r.hosting->link.receive(packet, sf::IpAddress::LocalHost, ann.port());
             else
                 stranger.send(packet, r.hosting->port());
@@ -78,7 +77,7 @@ TEST(RaceHost, ForgedPacketsLeaveAPlayerJoined)
     EXPECT_NE(r.out.str().find(":" + std::to_string(stranger.port()) + " speaks protocol 9, ignored\n"),
               std::string::npos);
 
-    // A stolen token is no use from another address.
+    // A stolen token is no use in another session.
     stranger.send(race::encodeLeft(token, 1000), r.hosting->port());
     r.pumpFor(0.1);
     EXPECT_TRUE(r.host().players().at(1).inLevel);
@@ -95,10 +94,10 @@ TEST(RaceHost, AStrangerGetsAtMostOneAnswerPerPacketAndNeverAState)
     // sends everything else a stranger might.
     RawPeer stranger;
     const unsigned short host = r.hosting->port();
+    stranger.meet(r.hosting->link);  // the link's own answers are not counted here
     sf::Packet otherVersion;
     otherVersion << sf::Uint8(3) << sf::Uint8(1);
     const std::vector<std::pair<sf::Packet, int>> sent{
-        {sf::Packet() << sf::Uint8(kPeerGreeting), 1},       // a confirmation
         {race::encodeHello(0xabc, "EVE"), 1},                // WELCOME
         {race::encodeHello(0xabc, "EVE"), 1},                // WELCOME again: one each
         {race::encodeHello(kHostSession, "EVE"), 0},         // itself: nothing
@@ -106,7 +105,6 @@ TEST(RaceHost, AStrangerGetsAtMostOneAnswerPerPacketAndNeverAState)
         {otherVersion, 1},                                   // VERSION: one per packet
         {race::encodePing(0x1234, 1.0), 0},                  // wrong token: nothing
         {race::encodeState(0x1234, stateAt(1, 1.0f, kStartX, 40.0f, kStartZ)), 0},
-        {sf::Packet() << sf::Uint8(kPeerKeepAlive), 0},
         {sf::Packet() << sf::Uint8(race::kState) << sf::Uint8(race::kVersion), 0},  // malformed
     };
     int expected = 0;
@@ -119,10 +117,67 @@ TEST(RaceHost, AStrangerGetsAtMostOneAnswerPerPacketAndNeverAState)
     std::vector<sf::Uint8> types;
     for (const sf::Packet& p : stranger.take())
         types.push_back(typeOf(p));
-    EXPECT_EQ(types, (std::vector<sf::Uint8>{kPeerConfirmation, race::kWelcome, race::kWelcome, race::kVersionIs,
-                                             race::kVersionIs}));
+    EXPECT_EQ(types, (std::vector<sf::Uint8>{race::kWelcome, race::kWelcome, race::kVersionIs, race::kVersionIs}));
     EXPECT_EQ(static_cast<int>(types.size()), expected);
     EXPECT_EQ(r.host().players().size(), 1u);
+}
+
+TEST(RaceHost, AGameOfTheOlderProtocolIsToldInOneVersionNoLargerThanItsHello)
+{
+    Race r;
+    // What a game of protocol 4 sends: its link's clear greeting (one zero
+    // byte), then its HELLO in clear, as its link seals nothing.
+    sf::UdpSocket old;
+    ASSERT_EQ(old.bind(sf::Socket::AnyPort), sf::Socket::Done);
+    old.setBlocking(false);
+    const unsigned short host = r.hosting->port();
+    const auto sendClear = [&](const std::vector<sf::Uint8>& bytes) {
+        old.send(bytes.data(), bytes.size(), sf::IpAddress::LocalHost, host);
+        r.step();
+        r.step();
+    };
+    const auto received = [&] {
+        std::vector<std::vector<sf::Uint8>> got;
+        static char data[65536];
+        std::size_t n = 0;
+        sf::IpAddress from;
+        unsigned short fromPort = 0;
+        while (old.receive(data, sizeof data, n, from, fromPort) == sf::Socket::Done) {
+            EXPECT_EQ(fromPort, host) << "from the address its link greeted, or it is not taken";
+            got.emplace_back(data, data + n);
+        }
+        return got;
+    };
+    const sf::Packet hello = race::encodeHello(0xabc, "OLD");
+    std::vector<sf::Uint8> oldHello(static_cast<const sf::Uint8*>(hello.getData()),
+                                    static_cast<const sf::Uint8*>(hello.getData()) + hello.getDataSize());
+    oldHello[1] = 4;
+    const std::vector<sf::Uint8> version{race::kVersionIs, race::kVersion};
+
+    sendClear({0});
+    EXPECT_TRUE(received().empty()) << "its greeting is smaller than any answer: none";
+    for (int i = 0; i < 2; ++i) {
+        sendClear(oldHello);
+        EXPECT_EQ(received(), std::vector<std::vector<sf::Uint8>>{version}) << "one VERSION per HELLO";
+    }
+    EXPECT_LE(version.size(), oldHello.size());
+    // A HELLO of ours in clear, or anything else of the older game's: nothing.
+    std::vector<sf::Uint8> clearHello = oldHello;
+    clearHello[1] = race::kVersion;
+    sendClear(clearHello);
+    const sf::Packet ping = race::encodePing(0x1234, 1.0);
+    std::vector<sf::Uint8> oldPing(static_cast<const sf::Uint8*>(ping.getData()),
+                                   static_cast<const sf::Uint8*>(ping.getData()) + ping.getDataSize());
+    oldPing[1] = 4;
+    sendClear(oldPing);
+    EXPECT_TRUE(received().empty());
+
+    EXPECT_TRUE(r.hosting->link.connections.empty()) << "nothing kept of it";
+    EXPECT_TRUE(r.host().players().empty());
+    const std::string line = ":" + std::to_string(old.getLocalPort()) + " speaks protocol 4, ignored\n";
+    const std::string log = r.out.str();
+    ASSERT_NE(log.find(line), std::string::npos);
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "said once";
 }
 
 TEST(RaceHost, TheThirtyThirdIsToldFullAndGetsTheFirstPlaceThatFrees)
@@ -168,7 +223,8 @@ TEST(RaceHost, AJoinerGreetsAHostThatStartedAgainUntilItIsBack)
         return false;
     };
     ASSERT_TRUE(paced([&] { return count(ann.lines, lost) == 1; }));
-    ASSERT_TRUE(paced([&] { return ann.client->joined(); }));
+    // (Joined by its old number until the new host answers: admitted when both agree.)
+    ASSERT_TRUE(paced([&] { return ann.client->joined() && r.host().players().count(1) == 1; }));
     EXPECT_EQ(ann.client->number(), 1);
     EXPECT_EQ(r.host().players().at(1).name, "ANN");
     EXPECT_EQ(count(r.hosting->lines, "player 1 (ANN) joined"), 1);
@@ -180,7 +236,7 @@ TEST(RaceHost, AHelloForgedInAGreetersNameDoesNotSpoilTheTokenItHolds)
     Race r;
     RawPeer greeter;
     const unsigned short host = r.hosting->port();
-    greeter.send({kPeerGreeting}, host);
+    greeter.meet(r.hosting->link);
     greeter.send(race::encodeHello(0xa, "GRETA"), host);
     r.step();
     const auto welcome = greeter.takeMessages();
@@ -188,13 +244,12 @@ TEST(RaceHost, AHelloForgedInAGreetersNameDoesNotSpoilTheTokenItHolds)
     ASSERT_EQ(welcome[0].type, race::kWelcome);
     EXPECT_EQ(welcome[0].session, kHostSession);
 
-    // Someone else says HELLO with the greeter's address, on another session.
+    // Someone else says HELLO with the greeter's address, on another session:
+    // in clear, outside the greeter's session, it gets no answer at all.
     sf::Packet forged = race::encodeHello(0xb, "MALLORY");
     r.hosting->link.receive(forged, sf::IpAddress::LocalHost, greeter.port());
     r.step();
-    const auto other = greeter.takeMessages();
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_NE(other[0].token, welcome[0].token);
+    EXPECT_TRUE(greeter.takeMessages().empty());
 
     // The name is in the token: a JOIN that brings another is refused.
     greeter.send(race::encodeJoin(welcome[0].token, 0xa, "MALLORY"), host);

@@ -79,41 +79,86 @@ struct Joiner {
     std::vector<std::string> lines;
 };
 
-// A socket speaking raw datagrams, as a stranger, a liar or a stand-in host.
+// A peer of our own making, as a stranger, a liar or a stand-in host: a
+// link with a key of its own, whose packets go sealed in sessions it keys
+// like any game (a liar holds real keys; only what it says is false).
 struct RawPeer {
     RawPeer()
     {
-        socket.bind(sf::Socket::AnyPort);
-        socket.setBlocking(false);
+        link.bind(0);
+        link.identity = std::make_shared<net::Identity>(net::Identity::generate());
     }
-    unsigned short port() const { return socket.getLocalPort(); }
-    void send(sf::Packet packet, unsigned short to) { socket.send(packet, sf::IpAddress::LocalHost, to); }
-    void send(const std::vector<sf::Uint8>& bytes, unsigned short to)
+    unsigned short port() const { return link.socket->getLocalPort(); }
+    // Keys a session with `other` (pumping both links), from which send()
+    // to its port goes.
+    void meet(PeerLink& other)
     {
-        socket.send(bytes.data(), bytes.size(), sf::IpAddress::LocalHost, to);
+        PeerConnection* c = link.connect(sf::IpAddress::LocalHost, other.socket->getLocalPort());
+        ASSERT_NE(c, nullptr);
+        c->ownedByLink = true;
+        for (int i = 0; i < 50 && !c->confirmed; ++i) {
+            other.update();
+            link.update();
+        }
+        ASSERT_TRUE(c->confirmed);
     }
-    // Every datagram waiting, oldest first.
+    // The newest session with the link at `port` (a joiner that greeted
+    // anew has left the one before).
+    PeerConnection* to(unsigned short port)
+    {
+        PeerConnection* found = nullptr;
+        for (PeerConnection* c : link.connections)
+            if (c->remotePort == port && c->confirmed)
+                found = c;
+        return found;
+    }
+    // Sealed in our session with the link at `port` (met, or that greeted us).
+    void send(sf::Packet packet, unsigned short port)
+    {
+        PeerConnection* c = to(port);
+        ASSERT_NE(c, nullptr) << "no session with " << port;
+        c->send(packet);
+    }
+    // Bytes as they are, outside any session.
+    void send(const std::vector<sf::Uint8>& bytes, unsigned short port)
+    {
+        link.socket->send(bytes.data(), bytes.size(), sf::IpAddress::LocalHost, port);
+    }
+    void sendClear(const sf::Packet& packet, unsigned short port)
+    {
+        link.socket->send(packet.getData(), packet.getDataSize(), sf::IpAddress::LocalHost, port);
+    }
+    // Every packet our sessions brought, oldest first (the link answers
+    // handshakes meanwhile).
     std::vector<sf::Packet> take()
     {
+        if (quiet) {
+            // A host gone silent: what comes is read and lost, greetings counted.
+            sf::Packet p;
+            sf::IpAddress from;
+            unsigned short fromPort = 0;
+            while (link.socket->receive(p, from, fromPort) == sf::Socket::Done)
+                greetingsHeard += p.getDataSize() > 0 && static_cast<const sf::Uint8*>(p.getData())[0] == net::kGreeting;
+            return {};
+        }
+        link.update();
         std::vector<sf::Packet> got;
-        sf::Packet p;
-        sf::IpAddress from;
-        unsigned short fromPort = 0;
-        while (socket.receive(p, from, fromPort) == sf::Socket::Done)
-            got.push_back(p);
+        for (PeerConnection* c : link.connections)
+            for (; !c->inbound.empty(); c->inbound.pop())
+                got.push_back(c->inbound.front());
         return got;
     }
-    // The race packets among them (the link's own have types below 3).
     std::vector<race::Message> takeMessages()
     {
         std::vector<race::Message> got;
         for (const sf::Packet& p : take())
-            if (p.getDataSize() > 0 && static_cast<const sf::Uint8*>(p.getData())[0] >= kPeerApplication)
-                got.push_back(race::decode(p));
+            got.push_back(race::decode(p));
         return got;
     }
 
-    sf::UdpSocket socket;
+    PeerLink link;
+    bool quiet = false;
+    int greetingsHeard = 0;
 };
 
 inline sf::Uint8 typeOf(const sf::Packet& p)

@@ -293,9 +293,9 @@ TEST(RaceProtocol, IntegersAreBigEndianAndNamesAreTheirBytes)
 {
     // A u64 as two u32, the high one first; a name as a length byte and its bytes.
     EXPECT_EQ(bytesOf(encodeStart(0x0102030405060708ull, 0x090a0b0c)),
-              (std::vector<uint8_t>{12, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+              (std::vector<uint8_t>{12, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(bytesOf(encodeHello(0xa0b0c0d0e0f00010ull, "BO")),
-              (std::vector<uint8_t>{10, 4, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x00, 0x10, 2, 'B', 'O', 0}));
+              (std::vector<uint8_t>{10, 5, 0xa0, 0xb0, 0xc0, 0xd0, 0xe0, 0xf0, 0x00, 0x10, 2, 'B', 'O', 0}));
     // A step: keys, jumps, then the floats; the level's GO as a signed 32 bits.
     const std::vector<uint8_t> inputs = bytesOf(encodeInputs(0, {1, -2, 3, {{0xf, 2, {}, {}}}}));
     EXPECT_EQ(std::vector<uint8_t>(inputs.begin() + 10, inputs.begin() + 25),

@@ -177,7 +177,12 @@ TEST(RaceReconnect, ANewSourcePortMovesThePlaceWithItsNumber)
 
         EXPECT_EQ(b.ann->client->number(), 1);
         EXPECT_EQ(b.hostsAnn().name, "ANN");
-        EXPECT_NE(b.hostsAnn().token, oldToken) << "the token is the new address's";
+        // At once, the link's session moved with it (its token too); after
+        // a gap its link greeted anew, and the JOIN of a new session moved it.
+        if (gap == 0.0)
+            EXPECT_EQ(b.hostsAnn().token, oldToken) << "the same session";
+        else
+            EXPECT_NE(b.hostsAnn().token, oldToken) << "the token is the new session's";
         if (gap == 0.0) {
             ASSERT_TRUE(b.entry());
             EXPECT_EQ(*b.entry(), before);
@@ -193,66 +198,89 @@ TEST(RaceReconnect, ANewSourcePortMovesThePlaceWithItsNumber)
     }
 }
 
-// Datagrams from an address that is not ANN's now, carrying a token or a
-// session that is not that address's: ANN stays where it talks, and the
-// sender is told nothing but the one WELCOME a HELLO always gets.
+// BOB's game gets a new socket mid-round (its port replaced, its session
+// the same): the host follows it there once it has echoed the challenge, and
+// nothing else happens: no left line, the same number, the round goes on.
+TEST(RaceReconnect, ANewSocketMidRoundKeepsTheSessionAndTheRace)
+{
+    Behind b;
+    const size_t hostFrom = b.r.hosting->lines.size(), bobFrom = b.bob->lines.size();
+    const int bobConnection = b.r.host().players().at(2).connection;
+    const unsigned short before = b.r.host().players().at(2).port;
+    b.bob->link.bind(0);
+    ASSERT_NE(portOf(b.bob->link), before);
+    ASSERT_TRUE(b.r.pumpUntil([&] { return b.r.host().players().at(2).port == portOf(b.bob->link); }));
+    const long played = b.played();
+    // Longer than BOB waits for a word before it greets again (and says so).
+    b.r.pumpFor(race::Client::kQuietAfter + 1.0);
+    EXPECT_EQ(b.r.host().players().at(2).connection, bobConnection) << "the same session";
+    EXPECT_EQ(b.bob->client->number(), 2);
+    EXPECT_TRUE(b.runsOn(played));
+    EXPECT_TRUE(comings(b.r.hosting->lines, hostFrom).empty());
+    EXPECT_TRUE(comings(b.bob->lines, bobFrom).empty());
+    EXPECT_TRUE(starting(b.bob->lines, "Connection to ").empty()) << "BOB heard the host at its new port";
+}
+
+// Datagrams from an address that is not ANN's now: every datagram ANN sent,
+// replayed from the address it left (sealed copies an on-path sender kept),
+// its token in the forger's own session, a JOIN of its session with the
+// forger's own token, and its JOIN in clear as if from its own address.
+// ANN stays where it talks, and the forger is told nothing but the one
+// WELCOME a HELLO always gets.
 TEST(RaceReconnect, AForgedSourceDoesNotStealAPlace)
 {
     Behind b;
-    std::vector<sf::Packet> joins;  // ANN's JOINs as they crossed the router
-    b.nat.up = [&](const sf::Packet& p) {
-        if (typeOf(p) == race::kJoin)
-            joins.push_back(p);
-    };
-    b.nat.rebind();  // first moved once, so that an address and a token it left exist
+    std::vector<sf::Packet> sent;  // ANN's datagrams as they crossed the router, sealed
+    b.nat.up = [&](const sf::Packet& p) { sent.push_back(p); };
+    b.nat.rebind();  // first moved once, so that an address it left exists
     ASSERT_TRUE(b.r.pumpUntil([&] { return b.annAt(b.nat.outsidePort()); }));
-    ASSERT_FALSE(joins.empty());
     b.r.pumpFor(1.5);
-    const sf::Packet joinBefore = joins.front();  // from the address it left, with that address's token
+    ASSERT_FALSE(sent.empty());
     const uint64_t token = b.hostsAnn().token;
-    const race::Message annJoin = race::decode(joins.back());
-    ASSERT_EQ(annJoin.token, token);
+    const uint64_t annSession = 0x10000u;  // the race session of the first joiner Race::add makes
 
     RawPeer forger;
+    forger.meet(b.r.hosting->link);
     struct Case {
         const char* name;
         std::function<void()> send;
     };
-    const auto fromForger = [&](sf::Packet p) {
-        sf::Packet greeting;
-        greeting << static_cast<sf::Uint8>(kPeerGreeting);
-        forger.send(greeting, b.r.hosting->port());  // so that its link delivers what follows
-        forger.send(p, b.r.hosting->port());
-    };
+    const auto fromForger = [&](sf::Packet p) { forger.send(p, b.r.hosting->port()); };
     const Case cases[] = {
-        {"its JOIN from the address it left, replayed",
-         [&] { b.nat.sendFromFormer(joinBefore); }},
-        {"its state, token and all, from another port",
+        {"every datagram it sent, replayed from the address it left",
+         [&] {
+             for (const sf::Packet& p : sent)
+                 b.nat.sendFromFormer(p);
+         }},
+        {"its state, token and all, in another session",
          [&] { fromForger(race::encodeState(token, stateAt(1, 1.0f, kStartX, 40.0f, kStartZ))); }},
-        {"its JOIN, token and all, from another port",
-         [&] { fromForger(race::encodeJoin(token, annJoin.session, "ANN")); }},
+        {"its LEFT and BYE, token and all, in another session",
+         [&] {
+             fromForger(race::encodeLeft(token, 1000));
+             fromForger(race::encodeBye(token));
+         }},
+        {"its JOIN, token and all, in another session",
+         [&] { fromForger(race::encodeJoin(token, annSession, "ANN")); }},
         {"a JOIN of its session with the forger's own token",
          [&] {
-             fromForger(race::encodeHello(0xf0f0u, "ANN"));
+             fromForger(race::encodeHello(annSession, "ANN"));
              b.r.pumpFor(0.1);
              uint64_t own = 0;
              for (const race::Message& m : forger.takeMessages())
                  if (m.type == race::kWelcome)
                      own = m.token;
              ASSERT_NE(own, 0u);
-             fromForger(race::encodeJoin(own, annJoin.session, "ANN"));
+             fromForger(race::encodeJoin(own, annSession, "ANN"));
          }},
-        {"its JOIN with the forged source of its own address",
+        {"its JOIN in clear with the forged source of its own address",
          [&] {
-             // Written into the host's link as if it came from ANN's address
-             // now: its token is the old address's.
-             sf::Packet p = joinBefore;
+             sf::Packet p = race::encodeJoin(token, annSession, "ANN");
              b.r.hosting->link.receive(p, sf::IpAddress::LocalHost, b.nat.outsidePort());
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const long dropped = b.r.host().dropped;
+        const long dropped = b.r.host().dropped + b.r.hosting->link.refusedDatagrams;
         const long playedBefore = b.played();
         forger.take();
         c.send();
@@ -260,12 +288,14 @@ TEST(RaceReconnect, AForgedSourceDoesNotStealAPlace)
         EXPECT_EQ(b.hostsAnn().port, b.nat.outsidePort());
         EXPECT_EQ(b.hostsAnn().token, token);
         EXPECT_EQ(b.r.host().players().size(), 2u);
-        EXPECT_GT(b.r.host().dropped, dropped);
+        EXPECT_TRUE(b.hostsAnn().inLevel);
+        EXPECT_GT(b.r.host().dropped + b.r.hosting->link.refusedDatagrams, dropped);
         EXPECT_TRUE(b.runsOn(playedBefore)) << "ANN goes on";
         for (const race::Message& m : forger.takeMessages())
             EXPECT_EQ(m.type, race::kWelcome) << "the forger heard only a WELCOME";
     }
     EXPECT_EQ(b.ann->client->number(), 1);
+    EXPECT_TRUE(comings(b.r.hosting->lines).size() == 2u) << "ANN and BOB joined, and nobody left";
 }
 
 // The host started again on its port: each joiner says the others left,

@@ -21,7 +21,7 @@ check "--help shows the usage" grep -q '^Usage: quorrel_server \[--port N\]' "$W
 "$SERVER" --version > "$WORK/version" 2>&1
 check "--version succeeds" test $? = 0
 version=$(sed -n 's/^project(Quorrel VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
-check "--version names the release and the race protocol" grep -qx "quorrel_server $version, race protocol 4" "$WORK/version"
+check "--version names the release and the race protocol" grep -qx "quorrel_server $version, race protocol 5" "$WORK/version"
 check "--version names the build that races it" grep -q "^build quorrel-$version .* bullet-" "$WORK/version"
 check "--version names the licence" grep -q 'GPL-3.0-or-later' "$WORK/version"
 
@@ -59,12 +59,11 @@ run() {  # run SIGNAL ARGS...: starts the server, pokes it, stops it with SIGNAL
   "$@" > "$WORK/run.out" 2> "$WORK/run.err" &
   PID=$!
   check "it says the port it races on" wait_for "$WORK/run.out" "^Racing on port $port\$"
-  # A greeting, then a packet of another protocol: the host names it.
+  check "it says its key's fingerprint" wait_for "$WORK/run.out" "^(Made the key|Key) [A-Z2-7]{4}(-[A-Z2-7]{4}){3} \\("
+  # A packet in clear: outside any session, refused (and counted below).
   exec 3<>"/dev/udp/127.0.0.1/$port"
-  printf '\x00' >&3
   printf '\x0b\x09' >&3
   exec 3>&-
-  check "its host answers on it" wait_for "$WORK/run.out" "^127\.0\.0\.1:[0-9]+ speaks protocol 9, ignored\$"
   kill "-$signal" "$PID"
   wait "$PID"
   local status=$?
@@ -75,9 +74,21 @@ run() {  # run SIGNAL ARGS...: starts the server, pokes it, stops it with SIGNAL
     <(tail -n 1 "$WORK/run.out")
 }
 
+fingerprint() { sed -nE 's/^(Made the key|Key) ([A-Z2-7-]+) .*/\2/p' "$WORK/run.out"; }
 port=$((20000 + RANDOM % 20000))
-run TERM "$SERVER" --port "$port"
+run TERM "$SERVER" --port "$port" --state "$WORK/state"
+check "its first start makes its key" grep -q "^Made the key .* ($WORK/state/server_key)\$" "$WORK/run.out"
+check "the key is its owner's alone" test "$(stat -c %a "$WORK/state/server_key")" = 600
+first=$(fingerprint)
 port=$((port + 1))
-QUORREL_PORT=$port run INT "$SERVER"
+QUORREL_PORT=$port STATE_DIRECTORY="$WORK/state" run INT "$SERVER"
+check "systemd's state folder holds the same key: $first, $(fingerprint)" test "$(fingerprint)" = "$first" -a -n "$first"
+mkdir -p "$WORK/badkey"
+printf 'not a key\n' > "$WORK/badkey/server_key"
+"$SERVER" --port "$port" --state "$WORK/badkey" > "$WORK/out" 2> "$WORK/err"
+status=$?
+check "a key file that is no key ends with status 1 (got $status)" test "$status" = 1
+check "and says so in one line ($(cat "$WORK/err"))" grep -qx "quorrel_server: cannot use the key $WORK/badkey/server_key: it is not a host key" "$WORK/err"
+check "and is left as it was" grep -qx 'not a key' "$WORK/badkey/server_key"
 
 [ "$failures" = 0 ] && echo "all passed" || { echo "$failures failed"; exit 1; }

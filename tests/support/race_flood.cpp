@@ -22,22 +22,19 @@
 
 #include "core/buildid.h"
 #include "race/protocol.h"
+#include "support/sealed_socket.h"
 
 namespace {
 
 constexpr float kStartX = 20.0f, kStartZ = -30.0f;
 const sf::IpAddress kGame = sf::IpAddress::LocalHost;
 
-// The race packets waiting at the socket (the link's own have types below 3).
-std::vector<race::Message> received(sf::UdpSocket& socket)
+// The race packets waiting at the socket, opened (its handshake answered on the way).
+std::vector<race::Message> received(SealedSocket& socket)
 {
     std::vector<race::Message> got;
-    sf::Packet p;
-    sf::IpAddress from;
-    unsigned short port = 0;
-    while (socket.receive(p, from, port) == sf::Socket::Done)
-        if (p.getDataSize() > 0 && static_cast<const sf::Uint8*>(p.getData())[0] >= 3)
-            got.push_back(race::decode(p));
+    for (const sf::Packet& p : socket.receive())
+        got.push_back(race::decode(p));
     return got;
 }
 
@@ -79,13 +76,8 @@ int main(int argc, char** argv)
     }
     const unsigned short port = static_cast<unsigned short>(std::atoi(argv[1]));
     const float seconds = static_cast<float>(std::atof(argv[2]));
-    sf::UdpSocket liar, stranger;
-    liar.bind(sf::Socket::AnyPort);
-    stranger.bind(sf::Socket::AnyPort);
-    liar.setBlocking(false);
-    stranger.setBlocking(false);
-    sf::Packet greeting;
-    greeting << sf::Uint8(0);
+    // Each with a session of its own: a liar holds real keys.
+    SealedSocket liar(port, sf::IpAddress::Any, kGame), stranger(port, sf::IpAddress::Any, kGame);
 
     // Admitted and in a round: greeted, HELLO until WELCOME, START until the
     // round lists us (bounded: a game that never answers ends the flood).
@@ -99,12 +91,13 @@ int main(int argc, char** argv)
         const float t = waited.getElapsedTime().asSeconds();
         if (lastAsked < 0.0f || t - lastAsked > 0.5f) {
             lastAsked = t;
-            liar.send(greeting, kGame, port);
+            if (!liar.keyed())
+                liar.greet();
             sf::Packet ask = token == 0 ? race::encodeHello(0xf100d, "FLOOD", buildId()) : race::encodeJoin(token, 0xf100d, "FLOOD");
-            liar.send(ask, kGame, port);
+            liar.send(ask);
             if (token != 0) {
                 sf::Packet start = race::encodeStart(token, 1);
-                liar.send(start, kGame, port);
+                liar.send(start);
             }
         }
         for (const race::Message& m : received(liar)) {
@@ -114,8 +107,8 @@ int main(int argc, char** argv)
                 token = m.token;
                 sf::Packet join = race::encodeJoin(token, 0xf100d, "FLOOD");
                 sf::Packet start = race::encodeStart(token, 1);
-                liar.send(join, kGame, port);
-                liar.send(start, kGame, port);
+                liar.send(join);
+                liar.send(start);
             } else if (m.type == race::kRoster && m.token == token) {
                 number = m.you;
             } else if (m.type == race::kRound && m.token == token && number != 0 &&
@@ -133,7 +126,12 @@ int main(int argc, char** argv)
         std::printf("never got into a round\n");
         return 1;
     }
-    stranger.send(greeting, kGame, port);
+    for (int i = 0; i < 100 && !stranger.keyed(); ++i) {
+        if (i % 10 == 0)
+            stranger.greet();
+        received(stranger);
+        sf::sleep(sf::milliseconds(10));
+    }
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const uint32_t r = *round;
@@ -176,11 +174,11 @@ int main(int argc, char** argv)
             default: p = race::encodeState(token, stateAt(r, time, x, 40.0f, kStartZ + 200.0f)); break;  // a jump aside
             }
         }
-        liar.send(p, kGame, port);
+        liar.send(p);
         if (sent % 100 == 0) {
             sf::Packet other;
             other << sf::Uint8(race::kHello) << sf::Uint8(9);
-            stranger.send(other, kGame, port);
+            stranger.send(other);
         }
         ++sent;
         if (sent % 64 == 0) {

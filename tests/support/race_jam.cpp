@@ -26,6 +26,7 @@
 #include "net/peerlink.h"
 #include "race/client.h"
 #include "race/protocol.h"
+#include "support/sealed_socket.h"
 
 namespace {
 
@@ -70,17 +71,14 @@ int main(int argc, char** argv)
         link->deleteLostConnections = true;
         links.push_back(std::move(link));
     }
-    sf::UdpSocket flood;
-    if (flood.bind(sf::Socket::AnyPort, kAttacker) != sf::Socket::Done) {
+    SealedSocket flood(port, kAttacker);
+    if (!flood.ok()) {
         std::cout.rdbuf(out);
         std::fprintf(stderr, "race_jam: cannot bind to %s\n", kAttacker.toString().c_str());
         return 1;
     }
-    flood.setBlocking(false);
     const sf::IpAddress server = sf::IpAddress::LocalHost;
-    sf::Packet greeting;
-    greeting << static_cast<sf::Uint8>(kPeerGreeting);
-    flood.send(greeting, server, port);
+    flood.greet();
 
     PeerLink joinerLink;
     joinerLink.bind(0);
@@ -93,7 +91,6 @@ int main(int argc, char** argv)
     double joinAt = -1.0, joinedAt = -1.0;
     long hellos = 0, greeted = 0;
     uint64_t session = 0xf100d00000000ull;
-    char sink[2048];
     while (since(start) < seconds) {
         const double t = since(start);
         // Links let go (lost) greet again, as a patient attacker's would.
@@ -107,13 +104,10 @@ int main(int argc, char** argv)
         // The flood keeps its pace, however long a turn of this loop took.
         for (; hellos < static_cast<long>(t * kHellosPerSecond); ++hellos) {
             sf::Packet hello = race::encodeHello(++session, "FLOOD", buildId());
-            flood.send(hello, server, port);
+            if (!flood.send(hello) && hellos % 100 == 0)
+                flood.greet();  // not keyed yet: greeted again now and then
         }
-        std::size_t got = 0;
-        sf::IpAddress from;
-        unsigned short fromPort = 0;
-        while (flood.receive(sink, sizeof sink, got, from, fromPort) == sf::Socket::Done) {
-        }
+        flood.receive();
         // The joiner comes once the jam has been going for a second.
         if (joinAt < 0.0 && t >= 1.0) {
             joinAt = t;

@@ -54,6 +54,7 @@
 #include "net/peerlink.h"
 #include "race/client.h"
 #include "race/protocol.h"
+#include "support/sealed_socket.h"
 #include "race/rounds.h"
 
 namespace {
@@ -213,11 +214,7 @@ struct Track {
 // PLAYERS packet, where the honest players are.
 class Observer {
 public:
-    Observer(unsigned short serverPort) : serverPort(serverPort)
-    {
-        socket.bind(sf::Socket::AnyPort);
-        socket.setBlocking(false);
-    }
+    Observer(unsigned short serverPort) : socket(serverPort) {}
 
     ~Observer()
     {
@@ -227,20 +224,12 @@ public:
 
     void update(double now)
     {
-        sf::Packet packet;
-        sf::IpAddress from;
-        unsigned short fromPort = 0;
-        while (socket.receive(packet, from, fromPort) == sf::Socket::Done) {
-            if (fromPort != serverPort || packet.getDataSize() == 0 ||
-                static_cast<const uint8_t*>(packet.getData())[0] < kPeerApplication)
-                continue;
+        for (const sf::Packet& packet : socket.receive())
             take(race::decode(packet));
-        }
         if (token == 0 && now >= nextGreeting) {
             nextGreeting = now + 0.5;
-            sf::Packet greeting;
-            greeting << static_cast<sf::Uint8>(kPeerGreeting);
-            send(greeting);
+            if (!socket.keyed())
+                socket.greet();
             send(race::encodeHello(kObserverSession, "OBSERVER", buildId()));
         }
         if (token != 0 && you == 0 && now >= nextJoin) {
@@ -320,10 +309,9 @@ private:
         }
     }
 
-    void send(sf::Packet packet) { socket.send(packet, sf::IpAddress::LocalHost, serverPort); }
+    void send(sf::Packet packet) { socket.send(packet); }
 
-    unsigned short serverPort;
-    sf::UdpSocket socket;
+    SealedSocket socket;
     uint64_t token = 0;
     int you = 0;
     uint32_t round = 0;
@@ -331,23 +319,24 @@ private:
 };
 
 // Malformed packets (and a few a stranger may send) from ports of our own,
-// which greet the server first so that what follows reaches the host.
+// each a session of its own keyed first, so that what follows reaches the
+// host (a liar holds real keys).
 class Flood {
 public:
-    explicit Flood(unsigned short serverPort) : serverPort(serverPort)
+    explicit Flood(unsigned short serverPort)
     {
-        for (int i = 0; i < kFloodPorts; ++i) {
-            sockets.push_back(std::make_unique<sf::UdpSocket>());
-            sockets.back()->bind(sf::Socket::AnyPort);
-            sockets.back()->setBlocking(false);
-        }
+        for (int i = 0; i < kFloodPorts; ++i)
+            sockets.push_back(std::make_unique<SealedSocket>(serverPort));
     }
 
-    // Greetings from every port, one entry of the queue each.
+    // Greetings from every port not keyed, one entry of the queue each.
     void greet(std::deque<std::function<void()>>& queue)
     {
         for (auto& s : sockets)
-            queue.push_back([this, socket = s.get()] { send(*socket, {kPeerGreeting}); });
+            queue.push_back([socket = s.get()] {
+                if (!socket->keyed())
+                    socket->greet();
+            });
     }
 
     // The next of the flood's packets, from the next port. `mustDrop`: one
@@ -432,17 +421,16 @@ public:
             ++toDrop;
     }
 
-    // The server's answers so far: each flood port is a stranger to it.
+    // The server's answers so far in each flood port's session (a stranger
+    // to it): the race's packets as they were sealed. The handshake's own
+    // answers, each smaller than what it answers, and keep-alives are not
+    // counted.
     void drain()
     {
-        uint8_t buffer[2048];
-        size_t received = 0;
-        sf::IpAddress from;
-        unsigned short fromPort = 0;
         for (auto& s : sockets)
-            while (s->receive(buffer, sizeof buffer, received, from, fromPort) == sf::Socket::Done) {
+            for (const sf::Packet& p : s->receive()) {
                 ++answers;
-                largestAnswer = std::max(largestAnswer, received);
+                largestAnswer = std::max(largestAnswer, p.getDataSize());
             }
     }
 
@@ -453,14 +441,13 @@ public:
     size_t largestAnswer = 0;
 
 private:
-    void send(sf::UdpSocket& s, const std::vector<uint8_t>& b)
+    void send(SealedSocket& s, const std::vector<uint8_t>& b)
     {
-        if (s.send(b.data(), b.size(), sf::IpAddress::LocalHost, serverPort) == sf::Socket::Done)
+        if (s.sendBody(b) || (b.empty() && s.keyed()))
             ++sent;
     }
 
-    unsigned short serverPort;
-    std::vector<std::unique_ptr<sf::UdpSocket>> sockets;
+    std::vector<std::unique_ptr<SealedSocket>> sockets;
     long n = 0;
 };
 
@@ -500,16 +487,19 @@ public:
             std::vector<uint8_t> other = {race::kLeft, 9};
             putU64(other, token);
             send(from, h.port, other, false);
-            // The link's own: a greeting, a confirmation and a keep-alive of garbage.
-            send(from, h.port, {kPeerGreeting}, false);
-            std::vector<uint8_t> confirmation = {kPeerConfirmation};
-            putU32(confirmation, static_cast<uint32_t>(flood.rng()));
-            confirmation.insert(confirmation.end(), {0x12, 0x34});
-            putU64(confirmation, flood.random64());
-            send(from, h.port, confirmation, false);
-            std::vector<uint8_t> keepAlive = {kPeerKeepAlive};
-            putU64(keepAlive, flood.random64());
-            send(from, h.port, keepAlive, false);
+            // The link's own: a greeting, an echo of a cookie never given,
+            // and a sealed datagram of a made-up session, of garbage.
+            send(from, h.port, net::Initiator().greeting(), false);
+            std::vector<uint8_t> echo(net::kEchoSize, static_cast<uint8_t>(flood.rng()));
+            echo[0] = net::kEcho;
+            echo[1] = net::kLinkVersion;
+            send(from, h.port, echo, false);
+            std::vector<uint8_t> sealed = {net::kSealed};
+            putU64(sealed, flood.random64());
+            putU64(sealed, flood.random64());
+            for (int i = 0; i < 40; ++i)
+                sealed.push_back(static_cast<uint8_t>(flood.rng()));
+            send(from, h.port, sealed, false);
         }
     }
 
@@ -521,7 +511,7 @@ public:
             bool mustDrop = false;
             const std::vector<uint8_t> b = flood.next(mustDrop);
             queue.push_back([this, from, port, b] {
-                if (raw.send(from, port, {kPeerGreeting}) && raw.send(from, port, b))
+                if (raw.send(from, port, net::Initiator().greeting()) && raw.send(from, port, b))
                     strangersSent += 2;
             });
         }
@@ -677,14 +667,14 @@ int main(int argc, char** argv)
                     t.listed, t.rosters, h->client->joined() && h->client->number() == h->number ? h->number : 0);
         std::printf("%s, from 127.0.0.1:%u, dropped %ld packets from the server's address (answers to packets forged in "
                     "its name)\n",
-                    h->name.c_str(), h->port, h->client->dropped);
+                    h->name.c_str(), h->port, h->client->dropped + h->link.refusedDatagrams);
     }
     std::printf("spoofed packets sent %ld, %ld of them for the server to drop, in the honest players' names; "
                 "%ld more from made-up addresses\n",
                 spoofer.sent, spoofer.wrongTokens, spoofer.strangersSent);
     std::printf("flood packets sent %ld from %d ports, %ld of them for the server to drop; it answered with %ld "
-                "datagrams, the largest %zu bytes\n",
-                flood.sent, kFloodPorts, flood.toDrop, flood.answers, flood.largestAnswer);
+                "packets, the largest %zu bytes before the seal's %zu\n",
+                flood.sent, kFloodPorts, flood.toDrop, flood.answers, flood.largestAnswer, net::kSealedOverhead);
     std::printf("hostile traffic lasted %.1f s\n", hostileTo - hostileFrom);
     std::fflush(stdout);
     return 0;

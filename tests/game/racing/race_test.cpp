@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -27,7 +30,9 @@
 #include "game/racing/roundfollower.h"
 #include "game/files/settings.h"
 #include "net/peerlink.h"
+#include "net/securechannel.h"
 #include "support/capture_out.h"
+#include "support/files.h"
 
 namespace {
 
@@ -400,9 +405,11 @@ TEST(RaceSetup, SettingsAndEnvironment)
 namespace {
 
 // A hosting game and a joining one over the loopback, on one clock the test
-// moves; the sessions' lines kept apart.
+// moves; the sessions' lines kept apart, and the known hosts in a data folder
+// of their own. `seated`, when given, runs before the joiner is made, and
+// what it returns follows the host's address (a fingerprint).
 struct TwoSeats {
-    TwoSeats()
+    explicit TwoSeats(const std::function<std::string(TwoSeats&)>& seated = nullptr)
     {
         CaptureOut quiet;  // the link's own lines
         hostLink.bind(0);
@@ -410,9 +417,12 @@ struct TwoSeats {
         host = std::make_unique<HostSession>(hostLink, 0x1111, "ANN", [this](const std::string& l) { hostLines.push_back(l); },
                                              now);
         host->host.rounds.nextSeed = [] { return 4242u; };
+        const std::string suffix = seated ? seated(*this) : "";
         joiner = std::make_unique<JoinSession>(joinLink, 0x2222, "BEE", [this](const std::string& l) { joinLines.push_back(l); },
-                                               "127.0.0.1:" + std::to_string(hostLink.socket->getLocalPort()));
+                                               hostAt() + suffix);
     }
+    std::string hostAt() const { return "127.0.0.1:" + std::to_string(hostLink.socket->getLocalPort()); }
+    std::string knownHosts() const { return readWholeFile(data.quorrel() + "/known_hosts"); }
     // Both sessions' updates, `times` times, the clock moving by `step`.
     void run(int times, double step = 0.01)
     {
@@ -431,6 +441,7 @@ struct TwoSeats {
     }
 
     double now = 10.0;
+    ScopedDataHome data;
     PeerLink hostLink, joinLink;
     std::vector<std::string> hostLines, joinLines;
     std::unique_ptr<HostSession> host;
@@ -497,8 +508,55 @@ TEST(RaceSessions, AHostAndAJoinerSeeTheSameRoundAndEachOther)
     EXPECT_EQ(s.host->dropped(), 0);
 }
 
+TEST(RaceSessions, AJoinerPinsTheFirstKeyItMeetsAndAFingerprintTypedReplacesIt)
+{
+    const std::string otherHex(64, 'a');  // a key no host here has
+    const auto keyHex = [](TwoSeats& s) {
+        const net::PublicKey& key = s.hostLink.identity->publicKey();
+        return net::toHex(key.data(), key.size());
+    };
+    {
+        // Met the first time: pinned once admitted.
+        TwoSeats s;
+        EXPECT_EQ(s.knownHosts(), "") << "nothing before the host admitted us";
+        s.run(20);
+        ASSERT_TRUE(s.joiner->joined());
+        EXPECT_NE(s.knownHosts().find(s.hostAt() + " " + keyHex(s) + "\n"), std::string::npos) << s.knownHosts();
+    }
+    {
+        // Another key known there: refused, and the file left as it was.
+        std::string before;
+        TwoSeats s([&](TwoSeats& seats) {
+            std::filesystem::create_directories(seats.data.quorrel());
+            before = "# mine\n" + seats.hostAt() + " " + otherHex + "\n";
+            std::ofstream(seats.data.quorrel() + "/known_hosts") << before;
+            return std::string();
+        });
+        s.run(40);
+        EXPECT_FALSE(s.joiner->joined());
+        EXPECT_TRUE(s.joiner->client.keyRefused());
+        EXPECT_EQ(s.knownHosts(), before);
+        EXPECT_EQ(s.host->host.players().size(), 1u) << "only the host's own player";
+    }
+    {
+        // The host's fingerprint typed with its address wins over the file,
+        // and the key it let in is the one known from then on.
+        TwoSeats s([&](TwoSeats& seats) {
+            std::filesystem::create_directories(seats.data.quorrel());
+            std::ofstream(seats.data.quorrel() + "/known_hosts") << seats.hostAt() << " " << otherHex << "\n";
+            return "/" + net::fingerprint(seats.hostLink.identity->publicKey());
+        });
+        s.run(20);
+        ASSERT_TRUE(s.joiner->joined());
+        const std::string known = s.knownHosts();
+        EXPECT_NE(known.find(s.hostAt() + " " + keyHex(s) + "\n"), std::string::npos) << known;
+        EXPECT_EQ(known.find(otherHex), std::string::npos) << known;
+    }
+}
+
 TEST(RaceSessions, AHostThatCannotBeFoundIsSaidOnceAndLookedUpAgainEveryTenSeconds)
 {
+    ScopedDataHome dataHome;
     PeerLink link;
     {
         CaptureOut quiet;
