@@ -16,6 +16,7 @@
 // or one the application took in) keeps its place; the others make room for
 // each new greeting, and say nothing when they come and go.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <queue>
 #include <random>
@@ -28,7 +29,10 @@ enum PeerMessage : sf::Uint8 {
     kPeerConfirmation = 1,  // payload: the greeter's address (Uint32) and port (Uint16),
                             // then, to an answer-only connection's greeter, its cookie (2 x Uint32)
     kPeerKeepAlive = 2,     // payload: nothing, or the cookie the peer's confirmation carried
-    kPeerApplication = 3    // 3 and above: application data, delivered to inbound
+    kPeerApplication = 3,   // 3 and above: application data, delivered to inbound
+    // 0xF0 and above: another protocol on the same socket (finding races,
+    // race/finding/wire.h), handed to PeerLink::other and never read here.
+    kPeerOther = 0xF0
 };
 
 // The received application packets of one connection, oldest first, with
@@ -140,6 +144,9 @@ public:
     size_t maxInboundBytes = 1 << 20;       // per connection, likewise
     size_t maxLinkInboundBytes = 8u << 20;  // across all connections, likewise
     int maxReceivesPerUpdate = 256;         // the rest wait for the next update
+    // Takes the datagrams of another protocol (first byte kPeerOther and
+    // above) that reach the socket; unset, they go the way of any stranger's.
+    std::function<void(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port)> other;
 
 private:
     PeerConnection* match(const sf::IpAddress& address, unsigned short port, bool unconfirmedOnly);

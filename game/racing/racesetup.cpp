@@ -7,6 +7,17 @@
 #include "game/files/settings.h"
 #include "race/protocol.h"
 
+namespace {
+
+std::string sessionPeer;
+
+}  // namespace
+
+void chooseRaceForSession(const std::string& peer)
+{
+    sessionPeer = peer;
+}
+
 RaceSetup raceSetupFrom(const Settings& settings)
 {
     RaceSetup setup;
@@ -27,6 +38,13 @@ RaceSetup raceSetupFrom(const Settings& settings)
         peer = text;
         source = "QUORREL_PEER";
     }
+    if (!sessionPeer.empty()) {
+        // The player's newest choice, with the key its list gave.
+        const size_t slash = sessionPeer.find('/');
+        peer = sessionPeer.substr(0, slash);
+        setup.fingerprint = slash == std::string::npos ? "" : sessionPeer.substr(slash + 1);
+        source = "SERVERS";
+    }
     if (!peer.empty()) {
         std::string host, why;
         unsigned short port = 0;
@@ -35,6 +53,7 @@ RaceSetup raceSetupFrom(const Settings& settings)
             setup.peer = peer;
         } else {
             std::cout << source << " \"" << peer << "\" is " << why << ": the game joins no one" << std::endl;
+            setup.fingerprint.clear();
         }
     }
     return setup;
