@@ -61,12 +61,12 @@ void Beacon::receive(const uint8_t* data, size_t size, const sf::IpAddress& from
         if (const std::optional<uint64_t> c = readChallenge(data, size)) {
             cookie = *c;
             unanswered = 0;
-            // The echo, from where the list challenged: at once, but never
-            // more than one a second, whoever sends challenges in its name.
-            if (now - lastSent >= 1.0)
+            // The echo, from where the list challenged: at once, but one a
+            // heartbeat, whoever sends challenges in the list's name.
+            if (!echoed) {
+                echoed = true;
                 beat(now);
-            else
-                nextBeat = lastSent + 1.0;
+            }
         }
         return;
     }
@@ -109,6 +109,7 @@ void Beacon::update(double now)
         cookie = 0;  // a list started again knows none of its old cookies
     }
     ++unanswered;
+    echoed = false;
     beat(now);
 }
 
@@ -120,7 +121,6 @@ void Beacon::beat(double now)
     r.cookie = cookie;
     r.listing = listing();
     send(registration(r), list, listPort);
-    lastSent = now;
     nextBeat = now + kHeartbeat;
 }
 

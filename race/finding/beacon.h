@@ -50,9 +50,9 @@ private:
     sf::IpAddress list = sf::IpAddress::None;
     unsigned short listPort = 0;
     uint64_t cookie = 0;
-    double nextBeat = 0.0, lastSent = -1.0e9;
+    double nextBeat = 0.0;
     int unanswered = 0;
-    bool isListed = false, silenceSaid = false, fullSaid = false;
+    bool isListed = false, silenceSaid = false, fullSaid = false, echoed = false;
     double second = -1.0;
     int answersThisSecond = 0;
 };

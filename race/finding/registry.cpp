@@ -9,7 +9,7 @@
 
 namespace race::finding {
 
-Registry::Registry(const Limits& limits)
+Registry::Registry(const Limits& limits, uint64_t seed)
     : limits(limits),
       registrations(limits.registrationsPerSecond, limits.registrationsAtOnce),
       strangers(limits.strangerPagesPerSecond, limits.strangerPagesAtOnce),
@@ -17,7 +17,7 @@ Registry::Registry(const Limits& limits)
 {
     std::random_device random;
     for (uint64_t& k : key)
-        k = (static_cast<uint64_t>(random()) << 32) | random();
+        k = seed != 0 ? seed++ : (static_cast<uint64_t>(random()) << 32) | random();
 }
 
 bool Registry::Buckets::take(size_t slot, double now)
@@ -26,7 +26,7 @@ bool Registry::Buckets::take(size_t slot, double now)
     if (b.at < 0.0)
         b.tokens = most;
     else
-        b.tokens = std::min(most, b.tokens + (now - b.at) * perSecond);
+        b.tokens = std::min(most, b.tokens + std::max(0.0, now - b.at) * perSecond);
     b.at = now;
     if (b.tokens < 1.0)
         return false;

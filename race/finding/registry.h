@@ -44,7 +44,9 @@ public:
     };
     static constexpr double kCookieEpoch = 60.0;  // a cookie holds for one to two of these
 
-    explicit Registry(const Limits& limits);
+    // `seed` makes the key the cookies and the rate table are hashed with
+    // (tests that need to know which addresses share a slot); 0, a random one.
+    explicit Registry(const Limits& limits, uint64_t seed = 0);
 
     // One datagram from address:port; the answers (to that source alone) are
     // appended to `replies`.
