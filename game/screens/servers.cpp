@@ -236,8 +236,8 @@ void GameServers::showRows()
         }
     }
     if (hosts.size() > kRows)
-        line += "   " + std::to_string(first + 1) + "-" + std::to_string(first + kRows) + " OF " +
-                std::to_string(hosts.size());
+        line += " (" + std::to_string(first + 1) + "-" + std::to_string(first + kRows) + " OF " +
+                std::to_string(hosts.size()) + ")";
     statusLine->setText(line);
 }
 

@@ -57,8 +57,25 @@ void Scanner::askList(const sf::IpAddress& address, unsigned short port)
     askDue = true;
     early.clear();
     listed.clear();
+    walkOf.clear();
     probedAt.clear();
     probeCursor = 0;
+    walk = 1;
+    taken = 0;
+}
+
+void Scanner::walkAgain(double now)
+{
+    // From the first page again, on the cookie we have; the rows stay meanwhile.
+    state = ListState::Asking;
+    cursor = 0;
+    more = true;
+    tries = 0;
+    askDue = true;
+    early.clear();
+    ++walk;
+    taken = 0;
+    walkedAt = now;
 }
 
 void Scanner::update(double now)
@@ -78,6 +95,8 @@ void Scanner::update(double now)
         take(buffer, received, from, port, now);
     }
 
+    if (listPort != 0 && state != ListState::Asking && now - walkedAt >= kWalkAgain)
+        walkAgain(now);
     if (state == ListState::Asking) {
         if (askDue) {
             ask(now);
@@ -103,6 +122,8 @@ void Scanner::findOnNetwork(double now)
 
 void Scanner::ask(double now)
 {
+    if (cursor == 0)
+        walkedAt = now;
     Query q;
     q.cookie = cookie;
     q.after = cursor;
@@ -170,8 +191,9 @@ void Scanner::takePage(const Page& p, const sf::IpAddress& from, unsigned short 
         ++gotOfAsk;
         for (const Entry& e : p.entries) {
             cursor = e.place;
-            if (listed.size() >= kMostListed)
+            if (taken >= kMostListed)
                 continue;
+            ++taken;
             Host& h = listed[e.place];
             if (h.order == 0) {
                 h.address = sf::IpAddress(addressOf(e.place));
@@ -182,6 +204,7 @@ void Scanner::takePage(const Page& p, const sf::IpAddress& from, unsigned short 
                 h.listing = e.listing;  // not yet heard from itself
             }
             h.heardAt = now;
+            walkOf[e.place] = walk;
         }
         more = p.more;
         chain(now);
@@ -193,9 +216,18 @@ void Scanner::takePage(const Page& p, const sf::IpAddress& from, unsigned short 
 
 void Scanner::chain(double now)
 {
-    if (!more || listed.size() >= kMostListed) {
+    if (!more || taken >= kMostListed) {
         state = ListState::Done;
         early.clear();
+        // A walk to its end: what it did not find is no longer listed.
+        for (auto it = listed.begin(); it != listed.end();) {
+            if (walkOf[it->first] == walk || more) {
+                ++it;
+                continue;
+            }
+            walkOf.erase(it->first);
+            it = listed.erase(it);
+        }
         return;
     }
     const auto next = early.find(cursor);

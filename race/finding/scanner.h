@@ -36,6 +36,7 @@ public:
     static constexpr int kAsks = 3;                       // tries without a page: the list is silent
     static constexpr size_t kMostListed = 1000;           // entries taken from a list
     static constexpr double kProbeEvery = 5.0;            // a listed server's FIND
+    static constexpr double kWalkAgain = 30.0;            // the list is walked again, for who came and went
     static constexpr int kProbesPerUpdate = 16;
 
     struct Host {
@@ -53,7 +54,8 @@ public:
     // Binds a socket on any free port; `network` is where FINDs go.
     explicit Scanner(std::vector<Target> network);
 
-    // Asks this list from the next update on (again each call).
+    // Asks this list from the next update on (anew each call), and again
+    // every kWalkAgain seconds: what it no longer holds then goes.
     void askList(const sf::IpAddress& address, unsigned short port);
     // Sends what is due and reads what came, on the caller's clock (seconds).
     void update(double now);
@@ -77,6 +79,7 @@ private:
     void takeFound(const Found& f, const sf::IpAddress& from, unsigned short port, double now);
     void takePage(const Page& p, const sf::IpAddress& from, unsigned short port, double now);
     void chain(double now);
+    void walkAgain(double now);
     uint64_t nonceFor(double now);
     void sendTo(const Bytes& bytes, const sf::IpAddress& address, unsigned short port);
 
@@ -86,6 +89,10 @@ private:
     std::map<uint64_t, double> nonces;  // sent, with when; a few seconds' worth
     std::map<uint64_t, Host> onNetwork;  // by instance
     std::map<Place, Host> listed;        // by place
+    std::map<Place, int> walkOf;         // the walk that last found each
+    int walk = 0;
+    size_t taken = 0;  // entries of this walk
+    double walkedAt = 0.0;
     uint64_t firstHeard = 0;
     uint64_t nextNonce;
 

@@ -332,7 +332,7 @@ TEST(ServerList, OnlyAProvenSourcePagesOn)
 // two servers register by their beacons and are listed; a REGISTER from a
 // socket that never answers the challenge is not; a game's scanner gets
 // both, each with its own ping; one server stops, and its entry expires
-// while the other's heartbeats keep it.
+// while the other's heartbeats keep it, on the list and in the game.
 TEST(ServerList, TwoServersRegisterAndOneExpires)
 {
     ListService service(0, {});
@@ -381,11 +381,18 @@ TEST(ServerList, TwoServersRegisterAndOneExpires)
     }
     EXPECT_EQ(names, (std::set<std::string>{"ALPHA", "BETA"}));
 
-    // BETA stops; ALPHA beats on. Past the time an entry lasts without a beat, BETA is gone.
-    const double end = service.registry.limits.expireAfter + 2 * kHeartbeat;
-    for (; now < end; now += 0.5)
+    // BETA stops; ALPHA beats on. Past the time an entry lasts without a
+    // beat, BETA is gone from the list, and from the game's rows once it
+    // walked the list again.
+    const double end = service.registry.limits.expireAfter + Scanner::kWalkAgain + 2.0;
+    for (; now < end; now += 0.5) {
         pump({&alpha});
+        game.update(now);
+    }
     ASSERT_EQ(service.registry.size(), 1u);
+    hosts = game.hosts();
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(hosts[0].listing.name, "ALPHA");
     EXPECT_EQ(service.registry.all()[0].place, placeOf(sf::IpAddress::LocalHost.toInteger(), alpha.port()));
     EXPECT_EQ(service.registry.expired, 1);
     EXPECT_EQ(alpha.lines.size(), 1u);  // said once, however many beats
