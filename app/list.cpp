@@ -51,6 +51,11 @@ bool parseNumber(const std::string& text, unsigned long most, unsigned long& val
     return value >= 1 && value <= most;
 }
 
+std::string counted(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 double seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -98,8 +103,7 @@ int show(const std::string& where)
             std::cout << " " << h.listing.fingerprint;
         std::cout << "\n";
     }
-    std::cout << scanner.listTotal() << (scanner.listTotal() == 1 ? " server listed" : " servers listed")
-              << std::endl;
+    std::cout << counted(static_cast<long>(scanner.listTotal()), "server", "servers") << " listed" << std::endl;
     return 0;
 }
 
@@ -174,15 +178,16 @@ int main(int argc, char** argv)
         if (now - lastSaid >= 60.0) {
             lastSaid = now;
             if (r.listedNew != newSaid || r.expired != goneSaid) {
-                std::cout << r.size() << (r.size() == 1 ? " server" : " servers") << " listed ("
+                std::cout << counted(static_cast<long>(r.size()), "server", "servers") << " listed ("
                           << r.listedNew - newSaid << " new, " << r.expired - goneSaid << " gone)" << std::endl;
                 newSaid = r.listedNew;
                 goneSaid = r.expired;
             }
         }
     }
-    std::cout << r.size() << (r.size() == 1 ? " server" : " servers") << " listed; " << r.queries
-              << " queries answered in " << r.pagesSent << " pages; " << r.challenged << " challenges sent; "
+    std::cout << counted(static_cast<long>(r.size()), "server", "servers") << " listed; "
+              << counted(r.queries, "query", "queries") << " answered in " << counted(r.pagesSent, "page", "pages")
+              << "; " << counted(r.challenged, "challenge", "challenges") << " sent; "
               << r.refusedRate + r.refusedFull + r.strangersRefused << " refused" << std::endl;
     return 0;
 }
