@@ -30,8 +30,8 @@ enum PeerMessage : sf::Uint8 {
                             // then, to an answer-only connection's greeter, its cookie (2 x Uint32)
     kPeerKeepAlive = 2,     // payload: nothing, or the cookie the peer's confirmation carried
     kPeerApplication = 3,   // 3 and above: application data, delivered to inbound
-    // 0xF0 and above: another protocol on the same socket (finding races,
-    // race/finding/wire.h), handed to PeerLink::other and never read here.
+    // 0xF0 and above: another protocol on the same socket (finding races),
+    // handed to PeerLink::other and never read here.
     kPeerOther = 0xF0
 };
 

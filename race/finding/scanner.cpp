@@ -193,6 +193,13 @@ void Scanner::takePage(const Page& p, const sf::IpAddress& from, unsigned short 
             cursor = e.place;
             if (taken >= kMostListed)
                 continue;
+            // No honest list holds more of one address: a list is not to make
+            // games send FINDs at one machine's every port.
+            const uint32_t address = addressOf(e.place);
+            const auto ofAddress =
+                std::distance(listed.lower_bound(placeOf(address, 0)), listed.upper_bound(placeOf(address, 0xffff)));
+            if (ofAddress >= kMostOfAnAddress && !listed.count(e.place))
+                continue;
             ++taken;
             Host& h = listed[e.place];
             if (h.order == 0) {

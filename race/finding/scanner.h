@@ -35,6 +35,7 @@ public:
     static constexpr double kAskAgainAfter = 1.0;         // pages that did not come are asked for again
     static constexpr int kAsks = 3;                       // tries without a page: the list is silent
     static constexpr size_t kMostListed = 1000;           // entries taken from a list
+    static constexpr long kMostOfAnAddress = 32;          // of them at one address
     static constexpr double kProbeEvery = 5.0;            // a listed server's FIND
     static constexpr double kWalkAgain = 30.0;            // the list is walked again, for who came and went
     static constexpr int kProbesPerUpdate = 16;

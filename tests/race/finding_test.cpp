@@ -410,3 +410,26 @@ TEST(ServerList, ASilentListIsSaidOnce)
                                                     " does not answer: registering again every 10 s"});
     EXPECT_EQ(nobody.received().size(), 10u);  // one REGISTER a heartbeat
 }
+
+// A list, honest or not, cannot make a game send FINDs at one machine's
+// every port: of one address a game takes 32 entries, as a list holds.
+TEST(ServerList, AGameTakesNoMoreOfOneAddressThanAListHolds)
+{
+    Raw list;
+    Scanner game({});
+    game.askList(sf::IpAddress::LocalHost, list.port());
+    game.update(0.0);
+    ASSERT_EQ(list.received().size(), 1u);  // its QUERY
+    Page p;
+    for (unsigned short port = 1; port <= 40; ++port)
+        p.entries.push_back({placeOf(0x7f000009, port), listingOf("MANY")});
+    p.total = 40;
+    const long before = game.sent;
+    list.socket.send(page(p).data(), page(p).size(), sf::IpAddress::LocalHost, game.localPort());
+    game.update(0.0);
+    EXPECT_EQ(game.hosts().size(), static_cast<size_t>(Scanner::kMostOfAnAddress));
+    EXPECT_LE(game.sent - before, Scanner::kProbesPerUpdate);
+    for (double now = 0.0; now < Scanner::kProbeEvery; now += 0.1)
+        game.update(now);
+    EXPECT_EQ(game.sent - before, Scanner::kMostOfAnAddress) << "one FIND each, in the first seconds";
+}
