@@ -41,7 +41,7 @@ const char* const kUsage =
     "  --port N    the UDP port to race on (else QUORREL_PORT, else 25565)\n"
     "  --bots N    N players of its own (0 to 31), played by the autopilot, in\n"
     "              every round a person races\n"
-    "  --name NAME what games looking for races see it as (1 to 32 printable\n"
+    "  --name NAME what games looking for races see it as (1 to 20 printable\n"
     "              ASCII characters; else the machine's host name)\n"
     "  --list HOST:PORT  registers with that list of servers (quorrel_list),\n"
     "              and keeps its entry alive while it runs\n"

@@ -21,11 +21,14 @@ namespace {
 using race::finding::Scanner;
 
 constexpr int kEscapeKey = 36;
-// The rows under the headings, in the 1000 x 500 design: two clear pixels
-// and the focus outline's two between one row and the next.
-constexpr float kRowX = 140.0f, kRowWidth = 720.0f, kTopRow = 393.0f, kRowStep = 30.0f, kRowHeight = 24.0f;
-// The columns, from the row's left edge: name, players, round, ping.
-constexpr float kColumns[4] = {10.0f, 400.0f, 500.0f, 640.0f};
+constexpr size_t kLongestShown = 25;  // characters of the list's name on the status line
+// The rows under the headings, in the 1000 x 500 design and the options'
+// columns (200 to 800, inside the box every screen fits in): two clear
+// pixels and the focus outline's two between one row and the next.
+constexpr float kRowX = 200.0f, kRowWidth = 600.0f, kTopRow = 393.0f, kRowStep = 30.0f, kRowHeight = 24.0f;
+// The columns, from the row's left edge: name (20 characters of at most 12
+// units), players (32/32, under PLAYERS), round (COUNTDOWN), ping (9999 MS).
+constexpr float kColumns[4] = {8.0f, 264.0f, 360.0f, 484.0f};
 const glm::vec3 kNetworkColour(0.4f, 1.0f, 0.6f);  // found on the local network
 const glm::vec3 kListColour(0.5f, 0.75f, 1.0f);    // from the list
 
@@ -101,6 +104,8 @@ GameServers::GameServers(std::vector<race::finding::Target> network) : scanner(s
     }
     empty = caption("NOTHING FOUND YET", kRowX + kColumns[0], kTopRow + 5.0f, 2.0f, glm::vec4(0.7f, 0.7f, 0.7f, 1));
     addElement(empty, 3, true);
+    rangeLine = caption("", kRowX, 128.0f, 2.0f, glm::vec4(0.7f, 0.7f, 0.7f, 1));
+    addElement(rangeLine, 3, true);
     statusLine = caption("", kRowX, 100.0f, 2.0f, glm::vec4(0.85f, 0.85f, 0.85f, 1));
     addElement(statusLine, 3, true);
     addElement(makeButtonAt(200.0f, 60.0f, 600.0f, 25.0f, "BACK", 1, 1, 0, this, kBackId), 3, true);
@@ -110,11 +115,13 @@ GameServers::GameServers(std::vector<race::finding::Target> network) : scanner(s
     if (gRace)
         if (const auto* hosting = dynamic_cast<const HostSession*>(gRace->session.get()))
             scanner.ownInstance = hosting->host.session;
-    list = listNamed();
-    if (!list.empty()) {
+    const std::string named = listNamed();
+    if (!named.empty()) {
         std::string host, why;
-        race::parseHostPort(list, host, listPort, why);
+        race::parseHostPort(named, host, listPort, why);
         lookup = std::make_unique<HostLookup>(host);
+        // As the status line names it: a long name cut to fit the box.
+        list = named.size() <= kLongestShown ? named : named.substr(0, kLongestShown - 3) + "...";
     }
     showRows();
 }
@@ -151,6 +158,11 @@ double GameServers::now() const
 std::string GameServers::status() const
 {
     return statusLine->getText();
+}
+
+std::string GameServers::range() const
+{
+    return rangeLine->getText();
 }
 
 std::string GameServers::rowText(int i) const
@@ -235,10 +247,10 @@ void GameServers::showRows()
             break;
         }
     }
-    if (hosts.size() > kRows)
-        line += " (" + std::to_string(first + 1) + "-" + std::to_string(first + kRows) + " OF " +
-                std::to_string(hosts.size()) + ")";
     statusLine->setText(line);
+    rangeLine->setText(hosts.size() > kRows ? std::to_string(first + 1) + "-" + std::to_string(first + kRows) +
+                                                  " OF " + std::to_string(hosts.size())
+                                            : "");
 }
 
 bool GameServers::scroll(int by)

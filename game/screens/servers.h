@@ -24,7 +24,7 @@ class GameServers : public GameState {
 public:
     static constexpr int kBackId = 0;
     static constexpr int kFirstRowId = 10;  // plus the row's place on screen
-    static constexpr int kRows = 10;
+    static constexpr int kRows = 9;
 
     // Looks on `network` (the broadcast address and this machine's race
     // ports, unless a test aims elsewhere) and asks the list the settings name.
@@ -42,6 +42,7 @@ public:
     GButton* row(int i) const { return rows[static_cast<size_t>(i)]; }
     std::string rowText(int i) const;
     std::string status() const;
+    std::string range() const;
     // Moves the rows by `by` hosts, as far as there are; whether they moved.
     bool scroll(int by);
 
@@ -63,7 +64,8 @@ private:
     size_t first = 0;
     std::array<GButton*, kRows> rows{};
     std::array<std::array<GText*, 4>, kRows> cells{};
-    GText* statusLine = nullptr;
+    GText* statusLine = nullptr;  // what is asked: the network, the list
+    GText* rangeLine = nullptr;   // which rows are shown, when not all
     GText* empty = nullptr;
     std::string list;  // HOST:PORT asked, or empty
     std::unique_ptr<HostLookup> lookup;

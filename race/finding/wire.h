@@ -13,10 +13,10 @@
 //                  answer is never larger than its question.
 //   FOUND  (0xF1): nonce u64 (the FIND's), instance u64 (the host's: one
 //                  host seen at two addresses is one), kind u8 (0 a game,
-//                  1 a server), the listing.                   25-120 bytes
+//                  1 a server), the listing.                   25-108 bytes
 // A server to its list (from its race port: the address players join):
 //   REGISTER (0xF2): cookie u64 (0 at first, then the list's newest), the
-//                  listing. Every kHeartbeat seconds.           16-111 bytes
+//                  listing. Every kHeartbeat seconds.           16-99 bytes
 //   CHALLENGE(0xF3): cookie u64: a REGISTER without a good cookie; the
 //                  server sends its REGISTER again with it, which shows the
 //                  list it receives there.                        10 bytes
@@ -32,7 +32,7 @@
 //                  this page's last), count u8, then per entry: address u32,
 //                  port u16, the listing. At most kPageSize bytes. 22-1200 bytes
 // A listing: players u8, most u8 (the room), phase u8 (0 waiting, 1
-// countdown, 2 racing, 3 results), name (1-32 bytes), fingerprint (0-64
+// countdown, 2 racing, 3 results), name (1-20 bytes), fingerprint (0-64
 // bytes: the server's key, empty while it has none).
 #include <cstdint>
 #include <optional>
@@ -59,7 +59,7 @@ constexpr size_t kFindSize = 128;
 constexpr size_t kQuerySize = 400;
 constexpr size_t kPageSize = 3 * kQuerySize;  // an answer is at most three times its question
 constexpr int kMostPages = 8;                 // pages a proven source gets for one query
-constexpr size_t kMaxServerName = 32;
+constexpr size_t kMaxServerName = 20;
 constexpr size_t kMaxFingerprint = 64;
 constexpr double kHeartbeat = 10.0;  // seconds between a server's REGISTERs
 

@@ -42,7 +42,7 @@ for bad in "--port 0" "--port" "--entries 0" "--entries 1000001" "--entries x" "
   check "\"$bad\" ends with status 2 (got $status)" test "$status" = 2
   check "\"$bad\" is told in one line ($(cat "$WORK/err"))" test "$(lines "$WORK/err")" = 1 -a "$(lines "$WORK/out")" = 0
 done
-for bad in "--list nowhere" "--list host:0" "--list" "--name" "--name $(printf 'N%.0s' {1..33})"; do
+for bad in "--list nowhere" "--list host:0" "--list" "--name" "--name $(printf 'N%.0s' {1..21})"; do
   # shellcheck disable=SC2086
   "$SERVER" $bad > "$WORK/out" 2> "$WORK/err"
   status=$?

@@ -174,29 +174,31 @@ TEST_F(ServersScreen, RowsForEveryHostWalkedByTheKeysAndEnterJoins)
     EXPECT_EQ(screen->rowText(rowOf("BETA")).substr(0, 23), "BETA | 0/32 | WAITING |");
     EXPECT_NE(screen->rowText(rowOf("BETA")).find(" MS"), std::string::npos);
     screen->scroll(-100);
-    EXPECT_EQ(screen->status(),
-              "THE LIST 127.0.0.1:" + std::to_string(list.localPort) + " HOLDS " + std::to_string(kOnTheList) + " (1-10 OF 13)");
+    EXPECT_EQ(screen->status(), "THE LIST 127.0.0.1:" + std::to_string(list.localPort) + " HOLDS " +
+                                    std::to_string(kOnTheList));
+    EXPECT_EQ(screen->range(), "1-9 OF 13");
     frame();
     // Each row's frame in its colour, left of its highlight.
-    EXPECT_TRUE(near(readPixel(140, rowY(0) + 12), glm::vec3(0.4f, 1.0f, 0.6f) / 1.5f));
-    EXPECT_TRUE(near(readPixel(140, rowY(1) + 12), glm::vec3(0.5f, 0.75f, 1.0f) / 1.5f));
-    EXPECT_TRUE(near(readPixel(140, rowY(9) + 12), glm::vec3(0.5f, 0.75f, 1.0f) / 1.5f));
+    const int last = GameServers::kRows - 1, hidden = 13 - GameServers::kRows;
+    EXPECT_TRUE(near(readPixel(200, rowY(0) + 12), glm::vec3(0.4f, 1.0f, 0.6f) / 1.5f));
+    EXPECT_TRUE(near(readPixel(200, rowY(1) + 12), glm::vec3(0.5f, 0.75f, 1.0f) / 1.5f));
+    EXPECT_TRUE(near(readPixel(200, rowY(last) + 12), glm::vec3(0.5f, 0.75f, 1.0f) / 1.5f));
 
     EXPECT_EQ(gHandler.keyboardFocus(), screen->row(0));
-    for (int i = 0; i < GameServers::kRows - 1; ++i)
+    for (int i = 0; i < last; ++i)
         key(kDown);
-    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(9));
+    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(last));
     EXPECT_EQ(screen->firstShown(), 0u);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < hidden; ++i)
         key(kDown);
-    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(9)) << "the rows scrolled under the focus";
-    EXPECT_EQ(screen->firstShown(), 3u);
+    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(last)) << "the rows scrolled under the focus";
+    EXPECT_EQ(screen->firstShown(), static_cast<size_t>(hidden));
     EXPECT_EQ(rowOf("ALPHA"), -1);
     key(kDown);
-    EXPECT_NE(gHandler.keyboardFocus(), screen->row(9)) << "past the last host: on to BACK";
+    EXPECT_NE(gHandler.keyboardFocus(), screen->row(last)) << "past the last host: on to BACK";
     key(kUp);
-    gHandler.mouseWheel(500, 250, 1);
-    gHandler.mouseWheel(500, 250, 1);
+    for (int i = 0; i < hidden - 1; ++i)
+        gHandler.mouseWheel(500, 250, 1);
     EXPECT_EQ(screen->firstShown(), 1u);
     for (int i = 0; i < GameServers::kRows; ++i)
         key(kUp);
