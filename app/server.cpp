@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fstream>
 #include <cstdint>
+#include <future>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <SFML/System/Sleep.hpp>
+#include <unistd.h>
 
 #include "core/buildid.h"
 #include "core/datadir.h"
@@ -20,6 +22,7 @@
 #include "core/version.h"
 #include "net/keyfiles.h"
 #include "net/peerlink.h"
+#include "race/finding/beacon.h"
 #include "race/host.h"
 #include "race/protocol.h"
 #include "sim/scenery.h"
@@ -34,7 +37,7 @@ void requestStop(int)
 }
 
 const char* const kUsage =
-    "Usage: quorrel_server [--port N] [--bots N] [--state DIR]\n"
+    "Usage: quorrel_server [--port N] [--bots N] [--state DIR] [--name NAME] [--list HOST:PORT]\n"
     "Hosts Quorrel races: players join it by HOST:PORT. It plays every player's\n"
     "run itself from their inputs, and judges the wins by its own runs.\n"
     "  --port N    the UDP port to race on (else QUORREL_PORT, else 25565)\n"
@@ -43,6 +46,10 @@ const char* const kUsage =
     "  --state DIR the folder of its key (server_key), made at the first start;\n"
     "              $STATE_DIRECTORY when systemd sets it, else DIR, else the\n"
     "              data folder ($XDG_DATA_HOME/quorrel, ~/.local/share/quorrel)\n"
+    "  --name NAME what games looking for races see it as (1 to 20 printable\n"
+    "              ASCII characters; else the machine's host name)\n"
+    "  --list HOST:PORT  registers with that list of servers (quorrel_list),\n"
+    "              and keeps its entry alive while it runs\n"
     "  --help      this text\n"
     "  --version   the program and the race protocol it speaks\n"
     "With QUORREL_SEED=N in the environment every round is of seed N (0 to 4294967295).\n"
@@ -72,6 +79,50 @@ bool parseSeed(const std::string& text, uint32_t& seed)
     return true;
 }
 
+// The machine's host name as a server's name: what a listing may show.
+std::string hostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "QUORREL";
+    const std::string shown = race::finding::listable(name, race::finding::kMaxServerName);
+    return shown.find_first_not_of(' ') == std::string::npos ? "QUORREL" : shown;
+}
+
+// The list's name looked up away from the race's loop, again every
+// kLookAgain seconds while it is not found.
+class ListLookup {
+public:
+    static constexpr double kLookAgain = 60.0;
+    explicit ListLookup(std::string host) : host(std::move(host)) {}
+    // The address once found (None before), saying once that it was not.
+    sf::IpAddress poll(double now)
+    {
+        if (!pending.valid()) {
+            if (now < nextTry)
+                return sf::IpAddress::None;
+            pending = std::async(std::launch::async, [name = host] { return sf::IpAddress(name); });
+        }
+        if (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return sf::IpAddress::None;
+        const sf::IpAddress found = pending.get();
+        if (found == sf::IpAddress::None) {
+            if (!failSaid)
+                std::cout << "Cannot find the list \"" << host << "\": trying again every "
+                          << static_cast<int>(kLookAgain) << " s" << std::endl;
+            failSaid = true;
+            nextTry = now + kLookAgain;
+        }
+        return found;
+    }
+
+private:
+    std::string host;
+    std::future<sf::IpAddress> pending;
+    double nextTry = 0.0;
+    bool failSaid = false;
+};
+
 std::string counted(long n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -85,6 +136,9 @@ int main(int argc, char** argv)
     bool portGiven = false;
     int bots = 0;
     std::string stateFlag;
+    std::string name = hostName();
+    std::string listHost;
+    unsigned short listPort = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -124,6 +178,29 @@ int main(int argc, char** argv)
                 return 2;
             }
             bots = std::stoi(value);
+            ++i;
+            continue;
+        }
+        if (arg == "--name") {
+            const std::string value = i + 1 < argc ? argv[i + 1] : "";
+            if (value.empty() || value.size() > race::finding::kMaxServerName ||
+                race::finding::listable(value, race::finding::kMaxServerName) != value ||
+                value.find_first_not_of(' ') == std::string::npos) {
+                std::cerr << "--name needs 1 to " << race::finding::kMaxServerName
+                          << " printable ASCII characters, not only spaces" << std::endl;
+                return 2;
+            }
+            name = value;
+            ++i;
+            continue;
+        }
+        if (arg == "--list") {
+            const std::string value = i + 1 < argc ? argv[i + 1] : "";
+            std::string why;
+            if (!race::parseHostPort(value, listHost, listPort, why)) {
+                std::cerr << "--list needs HOST:PORT" << (value.empty() ? std::string() : ", not \"" + value + "\"") << std::endl;
+                return 2;
+            }
             ++i;
             continue;
         }
@@ -205,11 +282,46 @@ int main(int argc, char** argv)
     std::cout << (made ? "Made the key " : "Key ") << net::fingerprint(identity->publicKey()) << " (" << keyPath << ")"
               << std::endl;
 
+    // Found by games on its network, and listed: from the race's own port.
+    // Its listing carries its key's fingerprint, so that a game joining from
+    // a list pins the right key.
+    const std::string fingerprint = net::fingerprint(identity->publicKey());
+    double now = 0.0;
+    race::finding::Beacon beacon(race::finding::HostKind::Server, session,
+                                 [&link](const race::finding::Bytes& bytes, const sf::IpAddress& to, unsigned short p) {
+                                     if (link.socket)
+                                         link.socket->send(bytes.data(), bytes.size(), to, p);
+                                 });
+    beacon.listing = [&] {
+        race::finding::Listing l;
+        l.players = static_cast<int>(host.players().size());
+        l.phase = race::finding::phaseOf(host.roundInfo(now), host.rounds.underWay());
+        l.name = name;
+        l.fingerprint = fingerprint;
+        return l;
+    };
+    link.other = [&](const uint8_t* data, size_t size, const sf::IpAddress& from, unsigned short p) {
+        beacon.receive(data, size, from, p, now);
+    };
+    std::optional<ListLookup> listLookup;
+    if (listPort != 0)
+        listLookup.emplace(listHost);
+
     const auto start = std::chrono::steady_clock::now();
     while (!stopRequested) {
-        host.update(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        host.update(now);
+        if (listLookup) {
+            const sf::IpAddress found = listLookup->poll(now);
+            if (found != sf::IpAddress::None) {
+                beacon.listAt(found, listPort);
+                listLookup.reset();
+            }
+        }
+        beacon.update(now);
         sf::sleep(sf::milliseconds(10));  // the server's pace: a tick is 50 ms, this is well inside it
     }
+    link.other = nullptr;
     // Those the link refused (not sealed in a session, or failing its
     // checks) and those the host did alike.
     std::cout << counted(host.dropped + link.refusedDatagrams, "packet failed the checks and was dropped", "packets failed the checks and were dropped")

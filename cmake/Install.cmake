@@ -3,7 +3,8 @@
 # programs in games/, their data in share/games/quorrel, under the prefix.
 # Each file belongs to one of three components, which the packages follow:
 # `game` (quorrel: the game, the playtest, their data and the desktop's files),
-# `server` (quorrel-server: the race server and its systemd unit) and `data`
+# `server` (quorrel-server: the race server, its systemd unit and the list of
+# servers) and `data`
 # (quorrel-data: the level's models, which the game and the server both read,
 # since the server plays every player's run of the level itself).
 include(GNUInstallDirs)
@@ -22,7 +23,7 @@ file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/datalayout.h
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS quorrel quorrel_playtest RUNTIME DESTINATION ${QUORREL_GAMES_DIR} COMPONENT game)
-install(TARGETS quorrel_server RUNTIME DESTINATION ${QUORREL_GAMES_DIR} COMPONENT server)
+install(TARGETS quorrel_server quorrel_list RUNTIME DESTINATION ${QUORREL_GAMES_DIR} COMPONENT server)
 
 # The icons go to the desktop's theme; the data folder keeps only the one the
 # window shows (core/windowicon.h).
@@ -56,10 +57,10 @@ install(FILES ${package_dir}/io.github.quorrel.Quorrel.metainfo.xml
 # Debian wants the changelog and the manual pages compressed, and without a
 # time stamp in the gzip header (-n), so that a rebuild gives the same package.
 set(packaged_docs)
-foreach(page quorrel.6 quorrel_playtest.6 quorrel_server.6)
+foreach(page quorrel.6 quorrel_playtest.6 quorrel_server.6 quorrel_list.6)
   configure_file(app/package/${page}.in ${package_dir}/${page} @ONLY)
 endforeach()
-foreach(doc quorrel.6 quorrel_playtest.6 quorrel_server.6 changelog)
+foreach(doc quorrel.6 quorrel_playtest.6 quorrel_server.6 quorrel_list.6 changelog)
   if(doc STREQUAL changelog)
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/app/package/changelog)
   else()
@@ -74,7 +75,8 @@ add_custom_target(quorrel_packaged_docs ALL DEPENDS ${packaged_docs})
 
 install(FILES ${package_dir}/quorrel.6.gz ${package_dir}/quorrel_playtest.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
-install(FILES ${package_dir}/quorrel_server.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT server)
+install(FILES ${package_dir}/quorrel_server.6.gz ${package_dir}/quorrel_list.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT server)
 # Each package carries the licence and the changelog. The version has no
 # Debian revision, which makes the packages native ones: changelog.gz, not
 # changelog.Debian.gz.

@@ -2,7 +2,7 @@
 # `cpack -G DEB` in the build folder (tools/package.sh does the whole of it):
 # three packages for /usr, one a component of the install (cmake/Install.cmake):
 #   quorrel_VERSION_ARCH.deb         the game, the playtest, their data, the desktop's files
-#   quorrel-server_VERSION_ARCH.deb  the race server alone, with its systemd unit
+#   quorrel-server_VERSION_ARCH.deb  the race server, with its systemd unit, and the list of servers
 #   quorrel-data_VERSION_all.deb     the level's models, which both of them read
 # Each program package's Depends is worked out by dpkg-shlibdeps (package
 # dpkg-dev) from the libraries its own programs load, so the server's names no
@@ -48,7 +48,10 @@ Quorrel is a first-person 3D climbing game. This package holds its
 dedicated race server (quorrel_server), which hosts races between several
 players without a window, sound or OpenGL, and a systemd unit that runs it
 as a service of its own. It plays every player's run of the level itself,
-from the players' inputs, and judges the wins by its own runs.")
+from the players' inputs, and judges the wins by its own runs.
+.
+It also holds the list of servers (quorrel_list), which servers register
+with and games ask, to find races over the internet.")
 set(CPACK_DEBIAN_DATA_PACKAGE_NAME quorrel-data)
 set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DATA_PACKAGE_SHLIBDEPS OFF)

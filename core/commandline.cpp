@@ -24,6 +24,7 @@ std::string usageText()
            "  QUORREL_FRAMES=N        end after N frames and print the frame times\n"
            "  QUORREL_PORT=N          race on UDP port N (1 to 65535) instead of 25565\n"
            "  QUORREL_PEER=HOST:PORT  race, and join the race hosted there\n"
+           "  QUORREL_LIST=HOST:PORT  SERVERS asks this list of servers (over server_list)\n"
            "  QUORREL_DATA=DIR        read the game's data files from DIR instead of its own\n"
            "\n"
            "Settings are kept in $XDG_CONFIG_HOME/quorrel/settings.ini\n"

@@ -479,8 +479,13 @@ void PeerLink::update()
     sf::Packet packet;
     sf::IpAddress sender;
     unsigned short port = 0;
-    for (int n = 0; n < maxReceivesPerUpdate && socket->receive(packet, sender, port) == sf::Socket::Done; ++n)
-        receive(packet, sender, port);
+    for (int n = 0; n < maxReceivesPerUpdate && socket->receive(packet, sender, port) == sf::Socket::Done; ++n) {
+        const auto* data = static_cast<const uint8_t*>(packet.getData());
+        if (other && packet.getDataSize() > 0 && data[0] >= kPeerOther)
+            other(data, packet.getDataSize(), sender, port);
+        else
+            receive(packet, sender, port);
+    }
 
     if (keepAliveClock.getElapsedTime() >= keepAliveInterval) {
         keepAliveClock.restart();

@@ -48,6 +48,9 @@ enum PeerMessage : sf::Uint8 {
     kPeerResponse = 2,    // u64: the challenge's, echoed
     kPeerApplication = 3
 };
+// A datagram's first byte from here up is another protocol's on the same
+// socket (finding races), handed to PeerLink::other and never read here.
+constexpr sf::Uint8 kPeerOther = 0xF0;
 constexpr size_t kPeerProbeBody = 9;  // a keep-alive's, a challenge's and a response's
 
 // The received application packets of one connection, oldest first, with
@@ -203,6 +206,9 @@ public:
     // it is no larger than what it answers; nothing is kept.
     std::function<net::Bytes(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port)>
         answerClear;
+    // Takes the datagrams of another protocol (first byte kPeerOther and
+    // above) that reach the socket; unset, they go the way of any stranger's.
+    std::function<void(const uint8_t* data, size_t size, const sf::IpAddress& sender, unsigned short port)> other;
 
 private:
     PeerConnection* greeting(const sf::IpAddress& address, unsigned short port);

@@ -3,7 +3,8 @@
 # Configures and builds into build/ (or build-sanitize/ with QUORREL_SANITIZE=1).
 # Usage: tools/build.sh [play|test] [cmake -D...]
 #   play (the default): what the game runs and ships: the game, the playtest,
-#        the server and the packaged documents; no test tool needed.
+#        the server, the list of servers and the packaged documents; no test
+#        tool needed.
 #   test: the tests too (QUORREL_TESTS=ON); the build folder keeps them on.
 # Extra arguments go to the configuration (cmake -D...).
 # Standard output is the build folder's name and nothing else, so callers can
@@ -25,7 +26,7 @@ targets=()
 if [ "$mode" = test ]; then
   opts+=(-DQUORREL_TESTS=ON)
 else
-  targets=(--target quorrel quorrel_playtest quorrel_server quorrel_packaged_docs)
+  targets=(--target quorrel quorrel_playtest quorrel_server quorrel_list quorrel_packaged_docs)
 fi
 
 say() { echo "$*" >&2; }

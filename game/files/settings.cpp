@@ -113,7 +113,7 @@ namespace {
 // Every setting the file holds but the keys, in the order it is written.
 const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects", "fullscreen",
                              "name",        "race",     "peer", "seed",   "ghost",  "pad_sensitivity",
-                             "antialiasing", "render_scale"};
+                             "antialiasing", "render_scale", "server_list"};
 
 // The action a "key_..." setting binds.
 std::optional<Action> keySetting(const std::string& key)
@@ -160,6 +160,8 @@ std::string settingLine(const std::string& key, const Settings& s)
         return "pad_sensitivity = " + std::to_string(s.padSensitivity);
     if (key == "antialiasing")
         return "antialiasing = " + std::to_string(s.antialiasing);
+    if (key == "server_list")
+        return "server_list = " + s.serverList;
     if (key == "render_scale")
         return "render_scale = " +
                (s.renderScale == kAutoRenderScale ? std::string("auto") : std::to_string(s.renderScale));
@@ -308,6 +310,12 @@ Settings loadSettings(const std::string& path, bool* readable)
             ok = value.empty() || race::parseHostPort(value, host, port, why);
             if (ok)
                 s.peer = value;
+        } else if (ok && key == "server_list") {
+            std::string host, why;
+            unsigned short port = 0;
+            ok = value.empty() || race::parseHostPort(value, host, port, why);
+            if (ok)
+                s.serverList = value;
         } else if (ok && key == "ghost") {
             ok = parseInt(value, v) && (v == 0 || v == 1);
             if (ok)

@@ -37,6 +37,7 @@ struct Settings {
     // the value came from, not what it is.
     bool antialiasingChosen = false;
     int renderScale = kAutoRenderScale;  // the 3D layers' scale, per cent: 100, 75 or 50, or AUTO
+    std::string serverList;    // HOST:PORT of a list of race servers (quorrel_list), or empty
 
     bool operator==(const Settings& o) const
     {
@@ -44,7 +45,7 @@ struct Settings {
                effects == o.effects && fullscreen == o.fullscreen && name == o.name && race == o.race &&
                peer == o.peer && seed == o.seed && ghost == o.ghost && keys == o.keys &&
                padSensitivity == o.padSensitivity && antialiasing == o.antialiasing &&
-               renderScale == o.renderScale;
+               renderScale == o.renderScale && serverList == o.serverList;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };

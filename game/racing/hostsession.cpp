@@ -2,12 +2,37 @@
 #include <algorithm>
 
 #include "game/racing/racesession.h"
+#include "net/peerlink.h"
 
 HostSession::HostSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say, double now)
-    : host(link, session)
+    : host(link, session),
+      beacon(race::finding::HostKind::Game, session,
+             [&link](const race::finding::Bytes& bytes, const sf::IpAddress& to, unsigned short port) {
+                 if (link.socket)
+                     link.socket->send(bytes.data(), bytes.size(), to, port);
+             }),
+      link(link)
 {
     host.say = say;
     me = host.addLocalPlayer(name, now);
+    beacon.listing = [this] {
+        race::finding::Listing l;
+        l.players = static_cast<int>(host.players().size());
+        l.phase = race::finding::phaseOf(host.roundInfo(lastUpdate), host.rounds.underWay());
+        l.name = nameOf(me);
+        // So that a game joining from the list pins this game's key.
+        if (this->link.identity)
+            l.fingerprint = net::fingerprint(this->link.identity->publicKey());
+        return l;
+    };
+    link.other = [this](const uint8_t* data, size_t size, const sf::IpAddress& from, unsigned short port) {
+        beacon.receive(data, size, from, port, lastUpdate);
+    };
+}
+
+HostSession::~HostSession()
+{
+    link.other = nullptr;
 }
 
 void HostSession::update(double now)

@@ -15,6 +15,7 @@
 #include "game/racing/hostlookup.h"
 #include "net/keyfiles.h"
 #include "race/client.h"
+#include "race/finding/beacon.h"
 #include "race/host.h"
 #include "race/protocol.h"
 
@@ -54,10 +55,12 @@ public:
     virtual long late() const = 0;
 };
 
-// The race hosted here: the game's player is number 1.
+// The race hosted here: the game's player is number 1. Games looking for
+// races on the network find it by the player's name.
 class HostSession : public RaceSession {
 public:
     HostSession(PeerLink& link, uint64_t session, const std::string& name, const Say& say, double now);
+    ~HostSession() override;
 
     void update(double now) override;
     void start(double now) override { host.localStart(now); }
@@ -75,8 +78,10 @@ public:
     long late() const override { return host.late; }
 
     race::Host host;
+    race::finding::Beacon beacon;
 
 private:
+    PeerLink& link;
     int me = 0;
     std::vector<race::RelayedPlayer> near;
     double nearAt = -1.0, lastUpdate = 0.0;

@@ -20,6 +20,17 @@ bool parseRacePeer(const std::string& text, std::string& hostPort, std::string& 
     return race::parseHostPort(hostPort, host, port, why);
 }
 
+namespace {
+
+std::string sessionPeer;
+
+}  // namespace
+
+void chooseRaceForSession(const std::string& peer)
+{
+    sessionPeer = peer;
+}
+
 RaceSetup raceSetupFrom(const Settings& settings)
 {
     RaceSetup setup;
@@ -39,6 +50,11 @@ RaceSetup raceSetupFrom(const Settings& settings)
     if (const char* text = std::getenv("QUORREL_PEER")) {
         peer = text;
         source = "QUORREL_PEER";
+    }
+    if (!sessionPeer.empty()) {
+        // The player's newest choice, with the key its list gave.
+        peer = sessionPeer;
+        source = "SERVERS";
     }
     if (!peer.empty()) {
         std::string hostPort, fingerprint, host, why;

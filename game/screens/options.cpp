@@ -277,7 +277,10 @@ void GameOptions::keep()
             sayOnScreen("SETTINGS NOT SAVED");
     }
     // RACE ON or a new peer takes effect now; a peer typed again, even the
-    // same one, is joined anew (it may have started since).
+    // same one, is joined anew (it may have started since), over a race
+    // chosen on the SERVERS screen.
+    if (peerTyped)
+        chooseRaceForSession("");
     if (changed || peerTyped)
         startRaceIfWanted();
 }

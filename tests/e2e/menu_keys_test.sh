@@ -5,11 +5,13 @@
 # not heard again by the screen it made); there Enter opens the top choice's
 # list and Escape folds it, staying on the screen; Up wraps from the top
 # choice to BACK, and Enter on BACK shows the title again with the focus back
-# on OPTIONS, which opened the options; Up goes to START, and wraps to EXIT.
+# on OPTIONS, which opened the options; Up goes to START and wraps to SERVERS,
+# the last; Enter there opens the SERVERS screen and Escape comes back; Up
+# reaches EXIT.
 source "$(dirname "$0")/lib.sh"
 
 # y from the top of the 500-high window: START 125-149, OPTIONS 175-199,
-# EXIT 225-249, all from x 250 to 749; the focus outline is the two columns
+# EXIT 225-249, SERVERS 275-299, all from x 250 to 749; the focus outline is the two columns
 # 246-247 left of a button. On the options screen BACK spans rows 410-434
 # from x 410 (CONTROLS left of it, from 200), and the
 # top choice (GHOST) 53-74, whose list would unfold over 75-96, where only
@@ -43,7 +45,24 @@ settle "$win" "$WORK/title2.png" 250 137 170,0,0 1 246 187 $focus 3 ||
 xdotool key Up
 settle "$win" "$WORK/title3.png" 246 137 $focus 3 || fail "Up from OPTIONS goes to START"
 xdotool key Up
-settle "$win" "$WORK/title4.png" 246 237 $focus 3 || fail "Up from START wraps to EXIT"
+settle "$win" "$WORK/title3b.png" 246 287 $focus 3 || fail "Up from START wraps to SERVERS"
+# The SERVERS screen: its BACK spans rows 415-439 from x 200.
+xdotool key Return
+settle "$win" "$WORK/servers.png" 300 427 85,85,0 1 || fail "Enter on SERVERS opens the servers screen"
+xdotool key Escape
+wait_title "$win" "$WORK/title4.png" || fail "Escape there shows the title again"
+# The focus is back on START, or on SERVERS, which opened the screen left:
+# EXIT is two Ups or one away.
+ups=
+for _ in $(seq 1 300); do
+  screenshot "$win" "$WORK/title4.png"
+  near "$(pixel "$WORK/title4.png" 246 137)" $focus 3 && { ups=2; break; }
+  near "$(pixel "$WORK/title4.png" 246 287)" $focus 3 && { ups=1; break; }
+  sleep 0.2
+done
+[ -n "$ups" ] || fail "the title shows the focus on START or SERVERS"
+for _ in $(seq 1 "${ups:-2}"); do xdotool key Up; done
+settle "$win" "$WORK/title5.png" 246 237 $focus 3 || fail "Up reaches EXIT"
 xdotool key Return
 wait_exit
 check "Enter on EXIT ends the game with status 0 (got $STATUS)" test "$STATUS" = 0

@@ -40,7 +40,7 @@ check "app/package/changelog's newest entry is of $released (QUORREL_RELEASE_DAT
 metainfo=$(dpkg-deb --fsys-tarfile "$game_deb" | tar -xO ./usr/share/metainfo/io.github.quorrel.Quorrel.metainfo.xml)
 check "the metainfo's newest release is $version of $released" \
   grep -qF "<release version=\"$version\" date=\"$released\">" <<<"$metainfo"
-for pkg in quorrel:quorrel quorrel:quorrel_playtest quorrel-server:quorrel_server; do
+for pkg in quorrel:quorrel quorrel:quorrel_playtest quorrel-server:quorrel_server quorrel-server:quorrel_list; do
   deb=$WORK/out/${pkg%%:*}_${version}_${arch}.deb page=${pkg#*:}
   th=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man6/$page.6.gz" | zcat | grep '^\.TH')
   check "the manual page $page(6) is of Quorrel $version ($th)" \
@@ -73,7 +73,7 @@ for deb in "$game_deb" "$server_deb"; do
     grep -qF "quorrel-data (= $version)" <<<"$(field "$deb" Depends)"
 done
 for entry in "$game_deb:$WORK/root:quorrel" "$game_deb:$WORK/root:quorrel_playtest" \
-             "$server_deb:$WORK/server:quorrel_server"; do
+             "$server_deb:$WORK/server:quorrel_server" "$server_deb:$WORK/server:quorrel_list"; do
   IFS=: read -r deb tree program <<<"$entry"
   depended=$(field "$deb" Depends | tr ',|' '\n\n' | awk '{ print $1 }')
   for soname in $(objdump -p "$tree/usr/games/$program" | awk '$1 == "NEEDED" { print $2 }'); do
@@ -108,9 +108,9 @@ for file in $(cd "$SRC/data" && find . -path ./icons -prune -o -type f ! -name '
 done
 expected_data=(./usr/share/games/quorrel/pyramid.obj ./usr/share/games/quorrel/tower.obj
                ./usr/share/doc/quorrel-data/copyright ./usr/share/doc/quorrel-data/changelog.gz)
-expected_server=(./usr/games/quorrel_server ./lib/systemd/system/quorrel-server.service
+expected_server=(./usr/games/quorrel_server ./usr/games/quorrel_list ./lib/systemd/system/quorrel-server.service
                  ./usr/share/doc/quorrel-server/copyright ./usr/share/doc/quorrel-server/changelog.gz
-                 ./usr/share/man/man6/quorrel_server.6.gz)
+                 ./usr/share/man/man6/quorrel_server.6.gz ./usr/share/man/man6/quorrel_list.6.gz)
 echo "quorrel holds:"; list "$game_deb" | sed 's/^/  /'
 echo "quorrel-server holds:"; list "$server_deb" | sed 's/^/  /'
 check "quorrel holds exactly its files" \
@@ -140,13 +140,14 @@ done
 if grep -q '^QUORREL_SANITIZE:BOOL=ON$' "$build_dir/CMakeCache.txt"; then
   echo "a sanitizer build: its programs' hardening and paths are not checked"
 else
-  for program in root/usr/games/quorrel root/usr/games/quorrel_playtest server/usr/games/quorrel_server; do
+  for program in root/usr/games/quorrel root/usr/games/quorrel_playtest server/usr/games/quorrel_server \
+                 server/usr/games/quorrel_list; do
     check "$(basename "$program") is stripped, PIE, with immediate binding" \
       bash -c "file '$WORK/$program' | grep -q ', stripped' && file '$WORK/$program' | grep -q 'pie executable' &&
                readelf -d '$WORK/$program' | grep -qE 'FLAGS.*BIND_NOW'"
   done
   check "no path of the building machine is in the programs" \
-    bash -c "! grep -qF '$SRC' '$WORK/root/usr/games/quorrel' '$WORK/root/usr/games/quorrel_playtest' '$WORK/server/usr/games/quorrel_server'"
+    bash -c "! grep -qF '$SRC' '$WORK/root/usr/games/quorrel' '$WORK/root/usr/games/quorrel_playtest' '$WORK/server/usr/games/quorrel_server' '$WORK/server/usr/games/quorrel_list'"
 fi
 check "the metainfo names the licence" grep -qF '<project_license>GPL-3.0-or-later</project_license>' <<<"$metainfo"
 
@@ -192,6 +193,8 @@ kill "$server_pid" 2>/dev/null
 wait "$server_pid" 2>/dev/null
 check "the packaged server reads its models and races ($(head -n 1 "$WORK/server.out"))" \
   grep -qx "Racing on port $port" "$WORK/server.out"
+"$WORK/server/usr/games/quorrel_list" --version >"$WORK/list.out" 2>&1
+check "the packaged quorrel_list --version says $version" grep -q "^quorrel_list $version, " "$WORK/list.out"
 
 # lintian, where installed (tools/deps.sh test installs it), every tag shown:
 # no error and no warning, pedantic ones included.

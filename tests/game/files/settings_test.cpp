@@ -63,13 +63,14 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.padSensitivity = 240;
     s.antialiasing = 0;
     s.renderScale = 75;
+    s.serverList = "list.example.org:25564";
     bindSwapping(s.keys, Action::Jump, sf::Keyboard::W);
     bindSwapping(s.keys, Action::FrameFigures, sf::Keyboard::LShift);
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
                       "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n"
-                      "pad_sensitivity = 240\nantialiasing = 0\nrender_scale = 75\n"
+                      "pad_sensitivity = 240\nantialiasing = 0\nrender_scale = 75\nserver_list = list.example.org:25564\n"
                       "key_forward = Space\nkey_back = S\nkey_left = A\nkey_right = D\nkey_jump = W\nkey_map = M\n"
                       "key_restart = R\nkey_screenshot = F12\nkey_frame_figures = LShift\nkey_fullscreen = F11\n"
                       "key_pause = P\n");
@@ -97,7 +98,8 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
                              "effects = 30\n"      // not one of the steps
                              "fullscreen = yes\n"
                              "peer = host;rm -rf:1\n"  // not a host
-                             "peer = example.org:70000\n";
+                             "peer = example.org:70000\n"
+                             "server_list = list.example.org\n";  // no port
     std::ofstream(path) << text;
     testing::internal::CaptureStdout();
     const Settings s = loadSettings(path);
@@ -110,9 +112,11 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
     EXPECT_EQ(s.effects, 100);
     EXPECT_FALSE(s.fullscreen);
     EXPECT_EQ(s.peer, "");
+    EXPECT_EQ(s.serverList, "");
     for (int line : {2, 3, 4, 7, 8, 10, 11, 12, 13, 14})
         EXPECT_NE(out.find("\", line " + std::to_string(line) + ":"), std::string::npos) << line << "\n" << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 10);
+    // The first ten are named, then how many more.
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 11);
     EXPECT_NE(out.find("line 12: not a value fullscreen can take; \"fullscreen = 0\" is used"), std::string::npos)
         << out;
     // Each says what is really used.

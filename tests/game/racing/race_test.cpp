@@ -398,6 +398,20 @@ TEST(RaceSetup, SettingsAndEnvironment)
         EXPECT_EQ(setup.peer, c.joined);
         EXPECT_EQ(said, c.said);
     }
+    // A race chosen on the SERVERS screen wins over both for the rest of the
+    // run, the key its list gave apart; given up, they speak again.
+    Settings s;
+    s.peer = "box:4000";
+    setenv("QUORREL_PEER", "10.0.0.2:5000", 1);
+    chooseRaceForSession("192.168.1.9:25566/KEYF-INGE-RPRI-NTAB");
+    RaceSetup chosen = raceSetupFrom(s);
+    EXPECT_TRUE(chosen.wanted);
+    EXPECT_EQ(chosen.peer, "192.168.1.9:25566/KEYF-INGE-RPRI-NTAB");
+    chooseRaceForSession("192.168.1.9:25566");
+    EXPECT_EQ(raceSetupFrom(s).peer, "192.168.1.9:25566");
+    chooseRaceForSession("");
+    chosen = raceSetupFrom(s);
+    EXPECT_EQ(chosen.peer, "10.0.0.2:5000");
     unsetenv("QUORREL_PORT");
     unsetenv("QUORREL_PEER");
 }

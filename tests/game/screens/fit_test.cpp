@@ -29,12 +29,15 @@
 #include "game/racing/racecaptions.h"
 #include "game/screens/controls.h"
 #include "game/screens/options.h"
+#include "game/screens/servers.h"
 #include "game/screens/title.h"
 #include "gui/elementbox.h"
 #include "gui/handler.h"
 #include "gui/uiscale.h"
 #include "gui/widgets/frameoverlay.h"
 #include "gui/widgets/text.h"
+#include "race/finding_fixture.h"
+#include "support/capture_out.h"
 #include "support/gl_context.h"
 #include "support/play_fixture.h"
 
@@ -263,10 +266,26 @@ TEST(UiScale, TheLargestHalfStepAtWhichTheScreensFit)
 
 TEST_F(ScreensFit, TheMenusAtEverySize)
 {
+    // SERVERS with a row of the longest name a listing holds.
+    CaptureOut quiet;
+    findingtest::Server widest(std::string(race::finding::kMaxServerName, 'W'));
+    const auto servers = [&widest] {
+        auto* screen = new GameServers({{sf::IpAddress::LocalHost, widest.port()}});
+        Game& game = *gGame;
+        game.setState(screen);
+        for (int i = 0; i < 10 && screen->shown().empty(); ++i) {
+            game.update();
+            widest.update(0.0);
+        }
+        game.update();
+        EXPECT_EQ(screen->shown().size(), 1u);
+        return screen;
+    };
     const std::pair<const char*, std::function<GameState*()>> screens[] = {
         {"the title", [] { return new GameTitle(); }},
         {"OPTIONS", [] { return new GameOptions(); }},
         {"CONTROLS", [] { return new GameControls(); }},
+        {"SERVERS", servers},
     };
     // The title's line of a race's state shows too.
     GameTitle::raceStatus = [] { return std::string("RACE ON: 3 PLAYERS WAITING FOR THE NEXT ROUND"); };

@@ -28,7 +28,7 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
     Game game;
     auto* title = new GameTitle;
     game.setState(title);
-    ASSERT_EQ(buttonAt(*title, 3), nullptr);  // three buttons
+    ASSERT_EQ(buttonAt(*title, 4), nullptr);  // four buttons
     // Over them the game's name, centred.
     auto* name = dynamic_cast<GText*>(title->elements[3].front());
     ASSERT_NE(name, nullptr);
@@ -60,6 +60,11 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
     EXPECT_FLOAT_EQ(options->width, 500);
     EXPECT_EQ(options->id, GameTitle::kOptionsId);
     EXPECT_EQ(options->color, glm::vec4(0, 0.5f / 1.5f, 1 / 1.5f, 1));
+    // SERVERS under EXIT, y 200 to 225, the same width.
+    GButton* servers = buttonAt(*title, 3);
+    EXPECT_FLOAT_EQ(servers->position.y, 200);
+    EXPECT_FLOAT_EQ(servers->width, 500);
+    EXPECT_EQ(servers->id, GameTitle::kServersId);
 
     // A larger window keeps the screen's 1000x500 box centred in it: every
     // element moves by the same offset and keeps its size.
