@@ -302,6 +302,8 @@ void GameServers::join(const Scanner::Host& host)
 
 void GameServers::back()
 {
-    gGame->setState(new GameTitle());
+    auto* title = new GameTitle();
+    focusButton(*title, GameTitle::kServersId);  // back on what opened this screen
+    gGame->setState(title);
     gGame->retired.push_back(this);
 }

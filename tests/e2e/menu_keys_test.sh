@@ -6,8 +6,8 @@
 # list and Escape folds it, staying on the screen; Up wraps from the top
 # choice to BACK, and Enter on BACK shows the title again with the focus back
 # on OPTIONS, which opened the options; Up goes to START and wraps to SERVERS,
-# the last; Enter there opens the SERVERS screen and Escape comes back; Up
-# reaches EXIT.
+# the last; Enter there opens the SERVERS screen and Escape comes back to
+# it; Up reaches EXIT.
 source "$(dirname "$0")/lib.sh"
 
 # y from the top of the 500-high window: START 125-149, OPTIONS 175-199,
@@ -51,17 +51,8 @@ xdotool key Return
 settle "$win" "$WORK/servers.png" 300 427 85,85,0 1 || fail "Enter on SERVERS opens the servers screen"
 xdotool key Escape
 wait_title "$win" "$WORK/title4.png" || fail "Escape there shows the title again"
-# The focus is back on START, or on SERVERS, which opened the screen left:
-# EXIT is two Ups or one away.
-ups=
-for _ in $(seq 1 300); do
-  screenshot "$win" "$WORK/title4.png"
-  near "$(pixel "$WORK/title4.png" 246 137)" $focus 3 && { ups=2; break; }
-  near "$(pixel "$WORK/title4.png" 246 287)" $focus 3 && { ups=1; break; }
-  sleep 0.2
-done
-[ -n "$ups" ] || fail "the title shows the focus on START or SERVERS"
-for _ in $(seq 1 "${ups:-2}"); do xdotool key Up; done
+settle "$win" "$WORK/title4b.png" 246 287 $focus 3 || fail "with the focus back on SERVERS, which opened the screen"
+xdotool key Up
 settle "$win" "$WORK/title5.png" 246 237 $focus 3 || fail "Up reaches EXIT"
 xdotool key Return
 wait_exit
