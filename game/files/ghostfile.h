@@ -33,6 +33,7 @@
 // the level, a NaN, a line too many or too few) is no ghost, said in one line
 // on standard output.
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ struct Ghost {
     float sensitivity = 0.2f;
     std::vector<GhostInputs> steps;
     std::vector<GhostPoint> track;
+    // Format 3: whose run it is. Older formats name nobody and are unsigned.
+    int format = 3;
+    std::string player;  // the name the player went by
+    std::optional<std::array<uint8_t, 32>> playerKey;  // Ed25519 public key
+    bool autopilot = false;  // the autopilot's run, never a person's
+    std::optional<std::array<uint8_t, 64>> signature;  // over every byte before its line
 };
 
 enum class GhostRead { Missing, Read, Refused };
@@ -79,6 +86,11 @@ enum class GhostRead { Missing, Read, Refused };
 std::string ghostPath(unsigned seed, bool autopilot);
 
 std::string ghostText(const Ghost& ghost);
+// What a format 3 ghost's signature covers: its text up to the signature line.
+std::string ghostSignedText(const Ghost& ghost);
+// Parses a ghost from text, as readGhost does from a file (same strictness);
+// false with why.
+bool parseGhost(const std::string& text, Ghost& ghost, std::string& why);
 // Missing when nothing is at path; Refused (one line said, naming the file and
 // why, and why in *refusal when given) when what is there is no ghost, or one
 // of another seed than expected.
