@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr const char* kFormatLine = "quorrel ghost 2";
+constexpr const char* kFormatLine = "quorrel ghost 3";
+// Unsigned, naming nobody: still read.
+constexpr const char* kUnsignedFormatLine = "quorrel ghost 2";
 // Steps without a stick's walk: still read, walking by the keys alone.
 constexpr const char* kKeysOnlyFormatLine = "quorrel ghost 1";
 // W A S D, as GamePlaying records them (bits by SFML key code).
@@ -65,6 +67,44 @@ bool parseDecimal(const std::string& text, unsigned long long most, unsigned lon
         return false;
     value = std::strtoull(text.c_str(), nullptr, 10);
     return value <= most;
+}
+
+std::string hexOf(const uint8_t* bytes, size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text(2 * size, '0');
+    for (size_t i = 0; i < size; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// Exactly 2 * size lowercase hex digits.
+bool parseBytes(const std::string& text, uint8_t* bytes, size_t size)
+{
+    if (text.size() != 2 * size || text.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    for (size_t i = 0; i < size; ++i) {
+        const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+        bytes[i] = static_cast<uint8_t>(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
+    }
+    return true;
+}
+
+bool printable(const std::string& text, size_t longest)
+{
+    bool ok = !text.empty() && text.size() <= longest;
+    for (const char c : text)
+        ok = ok && c >= 32 && c < 127;
+    return ok;
+}
+
+// The first line where two texts differ, counted from 1.
+long firstDifferentLine(const std::string& a, const std::string& b)
+{
+    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first;
+    return 1 + std::count(a.begin(), differ, '\n');
 }
 
 std::vector<std::string> words(const std::string& line)
@@ -125,6 +165,8 @@ private:
     long number = 0;
 };
 
+}  // namespace
+
 bool parseGhost(const std::string& text, Ghost& ghost, std::string& why)
 {
     Parser in(text);
@@ -133,11 +175,13 @@ bool parseGhost(const std::string& text, Ghost& ghost, std::string& why)
         why = "is not a ghost file";
         return false;
     }
-    if (line != kFormatLine && line != kKeysOnlyFormatLine) {
-        why = "is of format " + line.substr(14).substr(0, 16) + ", not 1 or 2";
+    if (line != kFormatLine && line != kUnsignedFormatLine && line != kKeysOnlyFormatLine) {
+        why = "is of format " + line.substr(14).substr(0, 16) + ", not 1, 2 or 3";
         return false;
     }
-    const size_t stepWords = line == kFormatLine ? 6 : 4;
+    ghost = Ghost();
+    ghost.format = line == kFormatLine ? 3 : line == kUnsignedFormatLine ? 2 : 1;
+    const size_t stepWords = ghost.format >= 2 ? 6 : 4;
     unsigned long long n = 0;
     if (!in.field("seed", value, why))
         return false;
@@ -160,14 +204,36 @@ bool parseGhost(const std::string& text, Ghost& ghost, std::string& why)
     ghost.time = value;
     if (!in.field("build", value, why))
         return false;
-    bool printable = !value.empty() && value.size() <= kLongestBuild;
-    for (const char c : value)
-        printable = printable && c >= 32 && c < 127;
-    if (!printable) {
+    if (!printable(value, kLongestBuild)) {
         why = in.where() + "not a build of 1 to 200 printable characters";
         return false;
     }
     ghost.build = value;
+    if (ghost.format == 3) {
+        if (!in.field("player", value, why))
+            return false;
+        if (!printable(value, kMaxGhostPlayerName) || value.find_first_not_of(' ') == std::string::npos) {
+            why = in.where() + "not a player's name of 1 to " + std::to_string(kMaxGhostPlayerName) +
+                  " printable characters";
+            return false;
+        }
+        ghost.player = value;
+        if (!in.field("key", value, why))
+            return false;
+        std::array<uint8_t, 32> key{};
+        if (!parseBytes(value, key.data(), key.size())) {
+            why = in.where() + "not a key of 64 hex digits";
+            return false;
+        }
+        ghost.playerKey = key;
+        if (!in.field("by", value, why))
+            return false;
+        if (value != "person" && value != "autopilot") {
+            why = in.where() + "not \"by person\" or \"by autopilot\"";
+            return false;
+        }
+        ghost.autopilot = value == "autopilot";
+    }
     if (!in.field("sensitivity", value, why))
         return false;
     if (!parseFloat(value, ghost.sensitivity) || ghost.sensitivity <= 0.0f || ghost.sensitivity > 10.0f) {
@@ -235,14 +301,33 @@ bool parseGhost(const std::string& text, Ghost& ghost, std::string& why)
         }
         ghost.track.push_back(p);
     }
+    if (ghost.format == 3) {
+        if (!in.field("signature", value, why))
+            return false;
+        std::array<uint8_t, 64> signature{};
+        if (!parseBytes(value, signature.data(), signature.size())) {
+            why = in.where() + "not a signature of 128 hex digits";
+            return false;
+        }
+        ghost.signature = signature;
+    }
     if (!in.done()) {
-        why = in.where() + "more after the track";
+        why = in.where() + (ghost.format == 3 ? "more after the signature" : "more after the track");
         return false;
+    }
+    // What is signed is every byte: a file that says the same in other
+    // digits (a leading zero, a capital) would be signed other than its
+    // ghost reads, so only the way ghosts are written is read.
+    if (ghost.format == 3) {
+        const std::string written = ghostText(ghost);
+        if (written != text) {
+            why = "line " + std::to_string(firstDifferentLine(text, written)) +
+                  ": not written as ghost files are (one way of writing each number)";
+            return false;
+        }
     }
     return true;
 }
-
-}  // namespace
 
 std::string ghostPath(unsigned seed, bool autopilot)
 {
@@ -252,11 +337,17 @@ std::string ghostPath(unsigned seed, bool autopilot)
     return folder + "/ghosts/" + std::to_string(seed) + (autopilot ? "-autopilot" : "") + ".ghost";
 }
 
-std::string ghostText(const Ghost& ghost)
+std::string ghostSignedText(const Ghost& ghost)
 {
-    std::string text = std::string(kFormatLine) + "\nseed " + std::to_string(ghost.seed) + "\ntime " + ghost.time +
-                       "\nbuild " + ghost.build + "\nsensitivity " + floatHex(ghost.sensitivity) + "\nsteps " +
-                       std::to_string(ghost.steps.size()) + "\n";
+    const bool signs = ghost.format >= 3;
+    std::string text = std::string(signs ? kFormatLine : kUnsignedFormatLine) + "\nseed " +
+                       std::to_string(ghost.seed) + "\ntime " + ghost.time + "\nbuild " + ghost.build + "\n";
+    if (signs) {
+        const std::array<uint8_t, 32> key = ghost.playerKey.value_or(std::array<uint8_t, 32>{});
+        text += "player " + ghost.player + "\nkey " + hexOf(key.data(), key.size()) + "\nby " +
+                (ghost.autopilot ? "autopilot" : "person") + "\n";
+    }
+    text += "sensitivity " + floatHex(ghost.sensitivity) + "\nsteps " + std::to_string(ghost.steps.size()) + "\n";
     text.reserve(text.size() + ghost.steps.size() * 46 + ghost.track.size() * 36 + 16);
     char line[64];
     for (const GhostInputs& s : ghost.steps) {
@@ -268,6 +359,14 @@ std::string ghostText(const Ghost& ghost)
     for (const GhostPoint& p : ghost.track)
         text += floatHex(p.position.x) + " " + floatHex(p.position.y) + " " + floatHex(p.position.z) + " " +
                 floatHex(p.yaw) + "\n";
+    return text;
+}
+
+std::string ghostText(const Ghost& ghost)
+{
+    std::string text = ghostSignedText(ghost);
+    if (ghost.format >= 3 && ghost.signature)
+        text += "signature " + hexOf(ghost.signature->data(), ghost.signature->size()) + "\n";
     return text;
 }
 

@@ -1,37 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A won run kept as a ghost: every step's inputs, enough to play the run again
-// on the level of its seed, and the player's track at 20 Hz to draw it.
-// $XDG_DATA_HOME/quorrel/ghosts/SEED.ghost is the player's best on the seed,
-// SEED-autopilot.ghost the autopilot's own.
+// on the level of its seed, the player's track at 20 Hz to draw it, and whose
+// run it is, signed. $XDG_DATA_HOME/quorrel/ghosts/SEED.ghost is the player's
+// best on the seed, SEED-autopilot.ghost the autopilot's own.
 //
 // The file is text, one item a line, LF line ends, nothing else:
 //
-//   quorrel ghost 2                   format version
+//   quorrel ghost 3                   format version
 //   seed 44                           0 to 4294967295
 //   time 50.1                         the win's time as "won after" printed it
 //   build quorrel-0.1 abc1234 ...     buildId() of the game that recorded it
+//   player ALICE                      the player's name, 1 to 12 printable characters
+//   key 3b6a27bc...                   the player's Ed25519 public key, 64 hex digits
+//   by person                         or "by autopilot": who made the inputs
 //   sensitivity 3e4ccccd              degrees per pixel the mouse turned by
 //   steps 3006                        N, 1 to kMaxGhostSteps
 //   KEYS SPACE MX MY WX WY            N lines, one per 1/60 s step
 //   track 1003                        M = (N + 1) / 3 + 1
 //   X Y Z YAW                         M lines
+//   signature 9f0c...                 128 hex digits, the last line
+//
+// The signature is Ed25519 by the key over every byte of the file before its
+// line (net/ghostsignature.h), so the name, the key, who ran it, the build
+// and every step are the player's word. The inputs alone decide the run: the
+// track, the time and the splits are what replaying them gives
+// (game/files/ghostproof.h), and a file whose track or time is not is no
+// proof of anything.
 //
 // A step's line is what reached the level (GamePlaying::lastInputs): KEYS the
 // W A S D bits held (hex), SPACE the Space presses (decimal, 0 to 60), MX MY
 // the mouse motion in pixels (a pad's look arrives as such motion), WX WY the
 // stick's walk (x right, y back, length at most 1; 0 0 without a stick).
-// Format 1, written before pads, is read too: its steps have no WX WY. Track
-// point k is the player's position `eye` and heading after step
-// min(3k + 1, N), so at that step / 60 s: every third step, and the last. YAW is the heading's angle in radians from straight
-// ahead (-z) towards +x. Every float is written as the 8 hex digits of its
-// bits, so it reads back exactly.
+// Track point k is the player's position `eye` and heading after step
+// min(3k + 1, N), so at that step / 60 s: every third step, and the last. YAW
+// is the heading's angle in radians from straight ahead (-z) towards +x.
+// Every float is written as the 8 hex digits of its bits, so it reads back
+// exactly.
+//
+// Older formats are still read, unsigned and naming nobody: format 2 has no
+// player, key, by or signature lines; format 1, written before pads, neither,
+// and its steps no WX WY.
 //
 // Reading is strict: a file that is not a regular file of at most
 // kMaxGhostBytes (never opened if it is a pipe or a device), or that breaks any
 // rule above (another version, a step or point out of range, a position off
-// the level, a NaN, a line too many or too few) is no ghost, said in one line
-// on standard output.
+// the level, a NaN, a line too many or too few, a number written otherwise
+// than the game writes it in format 3) is no ghost, said in one line on
+// standard output.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,10 +60,12 @@
 // Ten minutes of steps at 60 a second: a run longer than that keeps no ghost.
 constexpr long kMaxGhostSteps = 10 * 60 * 60;
 constexpr long kMaxGhostPoints = (kMaxGhostSteps + 1) / 3 + 1;
-// The longest file those steps make: the header's lines (256 bytes each at
+// The longest file those steps make: the other lines (256 bytes each at
 // most), a step line ("440009 60 xxxxxxxx xxxxxxxx xxxxxxxx xxxxxxxx\n", 46
 // bytes) per step and a track line (36 bytes) per point.
-constexpr size_t kMaxGhostBytes = 8 * 256 + kMaxGhostSteps * 46 + kMaxGhostPoints * 36;
+constexpr size_t kMaxGhostBytes = 12 * 256 + kMaxGhostSteps * 46 + kMaxGhostPoints * 36;
+// A player's name, as long as the game lets one be (kMaxNameLength).
+constexpr size_t kMaxGhostPlayerName = 12;
 
 // The heights whose first reaching is timed, for split differences.
 constexpr std::array<float, 6> kSplitHeights = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 60.0f};
