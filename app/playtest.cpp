@@ -4,9 +4,11 @@
 // stepped as the game steps it up to a limit of game time.
 // Usage: quorrel_playtest 1-20 | quorrel_playtest 3 7 11 [--seconds S] [--keep-ghosts]
 //        quorrel_playtest --verify FILE...
-// --keep-ghosts keeps the autopilot's best of each seed as its ghost;
-// --verify replays ghost files on their levels and says whether each wins at
-// the time it claims.
+// --keep-ghosts keeps the autopilot's best of each seed as its ghost, signed
+// by the player's key as the autopilot's; --verify replays ghost files on
+// their levels and says what each run really is (its time and splits, as the
+// replay gives them) and whose (its player, key and whether it was a person
+// or the autopilot, and whether its signature holds). It signs nothing.
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -23,7 +25,10 @@
 #include "core/datadir.h"
 #include "core/version.h"
 #include "game/files/ghostfile.h"
+#include "game/files/ghostproof.h"
 #include "game/files/ghostrecorder.h"
+#include "net/ghostsignature.h"
+#include "net/playerkey.h"
 #include "sim/autopilot.h"
 #include "sim/level.h"
 
@@ -90,42 +95,44 @@ bool parseSeeds(int argc, char** argv, std::vector<unsigned>& seeds, float& seco
     return !seeds.empty();
 }
 
-// Plays the ghost's inputs on its level as the live game received them: Space
-// presses, mouse motion and a stick's walk arrive before the step (the keys'
-// events, the pad's reading and the autopilot all come then), the held keys
-// are read during it, the window focused, the pointer still. Empty when the
-// replay wins at the claimed time, else why not.
-std::string replay(const Ghost& ghost)
+// What the replay of a ghost gives, and whose run it is, in one line; empty
+// `why` when it replays to its file (and its signature, when it has one,
+// holds), else why not.
+std::string verdict(const Ghost& ghost, std::string& why)
 {
-    if (ghost.build != buildId())
-        return "made by build \"" + ghost.build + "\", this is build \"" + buildId() + "\"";
-    SimLevel level(ghost.seed);
-    level.sensitivity = ghost.sensitivity;
-    for (const GhostInputs& step : ghost.steps) {
-        if (level.won)
-            break;
-        level.play({step.keys, step.spacePresses, step.motion, step.walk});
+    const std::optional<ProvenRun> run = replayGhost(ghost, why);
+    std::string line;
+    if (run) {
+        line = "seed " + std::to_string(run->seed) + " won after " + run->time + " s; splits";
+        char split[32];
+        for (size_t h = 0; h < kSplitHeights.size(); ++h) {
+            if (!run->splits[h])
+                continue;
+            std::snprintf(split, sizeof split, " %.0f:%.1f", static_cast<double>(kSplitHeights[h]), *run->splits[h]);
+            line += split;
+        }
     }
-    char line[160];
-    if (!level.won) {
-        std::snprintf(line, sizeof line, "the replay never wins: its %zu steps end at (%.1f, %.1f, %.1f)",
-                      ghost.steps.size(), static_cast<double>(level.eye.x), static_cast<double>(level.eye.y),
-                      static_cast<double>(level.eye.z));
+    std::string whose;
+    if (ghost.format < 3) {
+        whose = "unsigned (format " + std::to_string(ghost.format) + "): nobody's run";
     } else {
-        char time[32];
-        std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level.steps) / 60.0);
-        line[0] = '\0';
-        if (ghost.time != time)
-            std::snprintf(line, sizeof line, "the replay won after %s s, the file claims %s s", time,
-                          ghost.time.c_str());
+        std::string broken;
+        const bool holds = ghostSignatureHolds(ghost, broken);
+        whose = std::string(ghost.autopilot ? "by the autopilot" : "by a person") + ", player " + ghost.player +
+                ", key " + net::fingerprint(*ghost.playerKey) + ", signature " + (holds ? "holds" : "does not hold");
+        if (!holds && why.empty())
+            why = broken;
     }
-    return line;
+    if (ghost.build != buildId())
+        whose += "; recorded by build \"" + ghost.build + "\", not this one";
+    return line.empty() ? whose : line + "; " + whose;
 }
 
 // The autopilot on one seed's level for at most `limit` steps: the line to
 // report. With keepGhost, a win is kept as the autopilot's ghost of the seed
 // when it beats the one kept; notKept says the file and why when it could not be.
-std::string pilot(unsigned seed, long limit, bool keepGhost, bool& won, std::string& notKept)
+std::string pilot(unsigned seed, long limit, bool keepGhost, const net::Identity* key, bool& won,
+                  std::string& notKept)
 {
     SimLevel level(seed);
     Autopilot autopilot(level);
@@ -143,8 +150,15 @@ std::string pilot(unsigned seed, long limit, bool keepGhost, bool& won, std::str
         const double seconds = static_cast<double>(level.steps) / 60.0;
         char printed[32];
         std::snprintf(printed, sizeof printed, "%.1f", seconds);
-        if (keepGhost && !recorder.full())
-            keepAutopilotsGhost(ghostPath(seed, true), recorder.ghost(seed, printed, level.sensitivity), &notKept);
+        if (keepGhost && !recorder.full() && key) {
+            Ghost ghost = recorder.ghost(seed, printed, level.sensitivity);
+            ghost.player = "AUTOPILOT";
+            ghost.autopilot = true;
+            signGhost(ghost, *key);
+            keepAutopilotsGhost(ghostPath(seed, true), ghost, &notKept);
+        } else if (keepGhost && !key) {
+            notKept = "there is no player key to sign it (\"" + playerKeyPath() + "\")";
+        }
         std::snprintf(line, sizeof line, "seed %u won %.1f s (%s)", seed, seconds, autopilot.target().c_str());
     } else {
         std::string where = autopilot.report();
@@ -169,15 +183,15 @@ int verify(const std::vector<std::string>& files, const std::string& startFolder
     int failed = 0;
     for (const std::string& file : files) {
         Ghost ghost;
-        std::string why;
+        std::string why, line;
         const std::string path = file.empty() || file[0] == '/' ? file : startFolder + "/" + file;
         if (loadGhost(path, ghost, std::nullopt, why) == GhostRead::Read)
-            why = replay(ghost);
+            line = verdict(ghost, why);
         chatter.str("");
         if (why.empty()) {
-            report << "verified: seed " << ghost.seed << " won after " << ghost.time << " s" << std::endl;
+            report << "verified: " << line << std::endl;
         } else {
-            report << "not verified: " << file << ": " << why << std::endl;
+            report << "not verified: " << file << ": " << why << (line.empty() ? "" : " (" + line + ")") << std::endl;
             ++failed;
         }
     }
@@ -202,8 +216,9 @@ int main(int argc, char** argv)
                          "       quorrel_playtest --verify FILE...\n"
                          "The autopilot plays each seed's level unpaced and undrawn (180 s of game time\n"
                          "unless --seconds S) and says whether it won; --keep-ghosts keeps its best run\n"
-                         "of each seed as a ghost. --verify replays ghost files and says whether each\n"
-                         "wins at the time it claims. Needs no display.\n"
+                         "of each seed as a ghost. --verify replays ghost files and says what each\n"
+                         "run is (its time and splits as the replay gives them) and whose (player, key,\n"
+                         "person or autopilot, whether its signature holds). Needs no display.\n"
                          "  QUORREL_DATA=DIR   read the game's data from DIR\n";
         return 0;
     }
@@ -240,10 +255,12 @@ int main(int argc, char** argv)
 
     int won = 0;
     bool allKept = true;
+    const net::Identity* key = keepGhosts ? playerIdentity() : nullptr;
     for (const unsigned seed : seeds) {
         bool wonThis = false;
         std::string notKept;
-        const std::string line = pilot(seed, static_cast<long>(seconds * 60.0f), keepGhosts, wonThis, notKept);
+        const std::string line =
+            pilot(seed, static_cast<long>(seconds * 60.0f), keepGhosts, key, wonThis, notKept);
         won += wonThis ? 1 : 0;
         std::cout.rdbuf(report);
         std::cout << line << std::endl;

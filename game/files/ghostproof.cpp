@@ -31,13 +31,13 @@ std::string place(const glm::vec3& p)
 
 }  // namespace
 
-std::optional<ProvenRun> replayGhost(const Ghost& ghost, std::string& why)
+std::optional<ProvenRun> replayGhost(const Ghost& ghost, std::string& why, const SceneryFiles& files)
 {
     if (ghost.steps.empty()) {
         why = "it has no steps";
         return std::nullopt;
     }
-    SimLevel level(ghost.seed);
+    SimLevel level(ghost.seed, files);
     level.sensitivity = ghost.sensitivity;
     ProvenRun run;
     run.seed = ghost.seed;

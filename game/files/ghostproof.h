@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/files/ghostfile.h"
+#include "sim/scenery.h"
 
 struct ProvenRun {
     unsigned seed = 0;
@@ -26,9 +27,10 @@ struct ProvenRun {
 // Replays the ghost's inputs on its seed's level with the core: the run it
 // really is, or nothing with why (it does not win, its stored track or time
 // does not match what the inputs give, ...). The level's models are read
-// from the working folder, as SimLevel reads them. Any build may replay a
-// ghost: one that gives the stored track bit for bit is the same run here.
-std::optional<ProvenRun> replayGhost(const Ghost& ghost, std::string& why);
+// from `files` (by default the working folder's, as SimLevel reads them).
+// Any build may replay a ghost: one that gives the stored track bit for bit
+// is the same run here.
+std::optional<ProvenRun> replayGhost(const Ghost& ghost, std::string& why, const SceneryFiles& files = {});
 
 // Format 3, a key present, and its signature valid for it over
 // ghostSignedText; false with why.

@@ -67,15 +67,44 @@ bool keepPlayersGhost(const std::string& path, const Ghost& ghost)
     return placeFound(path, ghost.seed, there, read, nullptr) && writeGhost(path, ghost);
 }
 
+WinResult keepPlayersWin(const std::string& ghostFile, const std::string& recordsFile, const Ghost& ghost,
+                         const std::optional<PlayerKey>& playerKey)
+{
+    const double seconds = std::strtod(ghost.time.c_str(), nullptr);
+    if (ghostFile.empty() || recordsFile.empty()) {
+        std::cout << "Best times are not kept: neither XDG_DATA_HOME nor HOME names a folder for them" << std::endl;
+        return WinResult{seconds, false, false, false};
+    }
+    const std::optional<double> best = playersBest(ghostFile, recordsFile, ghost.seed, playerKey);
+    if (best && *best <= seconds)
+        return WinResult{*best, false};
+    // The ghost first: a line of the records file without it would prove nothing.
+    if (!keepPlayersGhost(ghostFile, ghost)) {
+        std::cout << "Best time not kept: its ghost could not be" << std::endl;
+        return WinResult{seconds, true, true, false};
+    }
+    return noteWin(recordsFile, ghost.seed, seconds, best);
+}
+
 WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost, std::string* notKept)
 {
     const double seconds = std::strtod(ghost.time.c_str(), nullptr);
-    Ghost there;
-    GhostRead read = GhostRead::Missing;
-    if (!placeFound(path, ghost.seed, there, read, notKept))
+    if (path.empty()) {
+        std::cout << "Ghosts are not kept: neither XDG_DATA_HOME nor HOME names a folder for them" << std::endl;
+        if (notKept)
+            *notKept = "no folder for ghosts: neither XDG_DATA_HOME nor HOME is set";
         return WinResult{seconds, false, false};
-    if (read == GhostRead::Read) {
-        const double best = std::strtod(there.time.c_str(), nullptr);
+    }
+    std::optional<ProvenGhost> there;
+    std::string refusal;
+    const GhostProof proof = proveGhost(path, ghost.seed, GhostOwner::Autopilot, std::nullopt, there, &refusal);
+    if (proof == GhostProof::Unreadable) {
+        if (notKept)
+            *notKept = "\"" + path + "\" " + refusal + ", and is not written over";
+        return WinResult{seconds, false, false};
+    }
+    if (there) {
+        const double best = std::strtod(there->run.time.c_str(), nullptr);
         if (best <= seconds)
             return WinResult{best, false};
     }

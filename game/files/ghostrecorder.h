@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/files/ghostfile.h"
+#include "game/files/provenghosts.h"
 #include "game/files/records.h"
 
 class GhostRecorder {
@@ -17,7 +18,8 @@ public:
     // Longer than a ghost may be: nothing more is kept, and no ghost is made.
     bool full() const { return overflow; }
     size_t steps() const { return inputs.size(); }
-    // The run so far as a ghost of that seed and printed time, recorded by this build.
+    // The run so far as a ghost of that seed and printed time, recorded by
+    // this build, unsigned (net/ghostsignature.h signs it), a person's.
     Ghost ghost(unsigned seed, const std::string& time, float sensitivity) const;
 
 private:
@@ -27,12 +29,19 @@ private:
     bool overflow = false;
 };
 
-// The player's new best (as the records file said): kept at path, unless what
-// is there cannot be read as a ghost of the seed.
+// The player's new best: kept at path, unless what is there cannot be read as
+// a ghost of the seed (a ghost that proves nothing gives way).
 bool keepPlayersGhost(const std::string& path, const Ghost& ghost);
-// The autopilot's win: kept at path when no ghost is there or this one is
-// faster (never over one that cannot be read). The result is the win against
-// the autopilot's best, as the win text shows it. A win that should have
-// been kept and was not puts in *notKept (when given) the file and why:
-// "\"PATH\" cannot be written (Read-only file system)".
+// The player's win, its ghost signed: kept when it beats the player's best
+// on the seed (playersBest: a run that replays, never a line of the records
+// file alone), first as the ghost at ghostFile, then as the seed's line in
+// recordsFile. The result is the win against that best, as the win text
+// shows it; `saved` false when either could not be written.
+WinResult keepPlayersWin(const std::string& ghostFile, const std::string& recordsFile, const Ghost& ghost,
+                         const std::optional<PlayerKey>& playerKey);
+// The autopilot's win: kept at path when no proven autopilot's run is there
+// or this one is faster (never over a file that cannot be read as a ghost).
+// The result is the win against the autopilot's best, as the win text shows
+// it. A win that should have been kept and was not puts in *notKept (when
+// given) the file and why: "\"PATH\" cannot be written (Read-only file system)".
 WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost, std::string* notKept = nullptr);

@@ -118,7 +118,7 @@ bool saveRecords(const std::string& path, const std::map<unsigned, double>& reco
     return ok;
 }
 
-WinResult noteWin(const std::string& path, unsigned seed, double seconds)
+WinResult noteWin(const std::string& path, unsigned seed, double seconds, std::optional<double> bestSoFar)
 {
     WinResult result{seconds, true};
     if (path.empty()) {
@@ -129,11 +129,10 @@ WinResult noteWin(const std::string& path, unsigned seed, double seconds)
     std::map<unsigned, double> records = loadRecords(path, &readable);
     if (!readable)
         return WinResult{seconds, false, false, false};
-    const auto found = records.find(seed);
     // Times are kept as they are shown and printed: to a tenth, as "%.1f" rounds.
     const double shown = std::strtod(timeText(seconds).c_str(), nullptr);
-    if (found != records.end() && found->second <= shown)
-        return WinResult{found->second, false};
+    if (bestSoFar && *bestSoFar <= shown)
+        return WinResult{*bestSoFar, false};
     records[seed] = shown;
     result.saved = saveRecords(path, records);
     return result;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Personal best times per level seed, kept in the player's data folder as
-// "SEED = SECONDS" lines (records.ini).
+// "SEED = SECONDS" lines (records.ini). A line counts only as far as the
+// player's ghost of the seed replays to it (game/files/provenghosts.h).
 #include <map>
+#include <optional>
 #include <string>
 
 constexpr size_t kMaxRecordsBytes = 1024 * 1024;
@@ -24,7 +26,9 @@ std::string recordsPath();
 std::map<unsigned, double> loadRecords(const std::string& path, bool* readable = nullptr);
 bool saveRecords(const std::string& path, const std::map<unsigned, double>& records);
 
-// A win on a seed after so many seconds of game time: read the file afresh,
-// and keep the time when it is the best (never writing over a file that
-// could not be read).
-WinResult noteWin(const std::string& path, unsigned seed, double seconds);
+// A win on a seed after so many seconds of game time, against the best so
+// far (a run that replays to it, game/files/provenghosts.h; none yet:
+// nullopt): the time kept as the seed's line when it is the best, over
+// whatever the file said of the seed, which proves nothing. The file is read
+// afresh, and never written over when it could not be read.
+WinResult noteWin(const std::string& path, unsigned seed, double seconds, std::optional<double> bestSoFar);

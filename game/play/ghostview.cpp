@@ -6,6 +6,7 @@
 #include "game/play/game.h"
 #include "game/play/levelmap.h"
 #include "gui/handler.h"
+#include "net/playerkey.h"
 
 // Pale enough to read as ghosts over the sky and the terrain, and apart from
 // every race colour and from each other: the player's white-blue, the
@@ -26,19 +27,28 @@ GhostView::~GhostView()
 
 void GhostView::load(unsigned seed)
 {
+    const net::Identity* key = playerIdentity();
+    const std::optional<PlayerKey> mine = key ? std::optional<PlayerKey>(key->publicKey()) : std::nullopt;
     for (Which which : {kPlayers, kAutopilots}) {
         const std::string path = ghostPath(seed, which == kAutopilots);
-        Ghost g;
-        if (!path.empty() && readGhost(path, g, seed) == GhostRead::Read)
-            ghosts[which] = std::move(g);
-        else
-            ghosts[which].reset();
+        ghosts[which].reset();
+        if (!path.empty())
+            proveGhost(path, seed, which == kPlayers ? GhostOwner::Player : GhostOwner::Autopilot, mine,
+                       ghosts[which]);
+        // Drawn where the replay went (the file's track is the same, bit for bit).
+        if (ghosts[which])
+            ghosts[which]->ghost.track = ghosts[which]->run.track;
     }
 }
 
 const Ghost* GhostView::ghost(Which which) const
 {
-    return ghosts[which] ? &*ghosts[which] : nullptr;
+    return ghosts[which] ? &ghosts[which]->ghost : nullptr;
+}
+
+const ProvenRun* GhostView::run(Which which) const
+{
+    return ghosts[which] ? &ghosts[which]->run : nullptr;
 }
 
 void GhostView::place(GamePlaying& level, bool shown)
@@ -50,7 +60,7 @@ void GhostView::place(GamePlaying& level, bool shown)
         drawn[which].reset();
         if (!shown || !ghosts[which])
             continue;
-        const glm::vec3 at = ghostAt(*ghosts[which], seconds).position;
+        const glm::vec3 at = ghostAt(ghosts[which]->ghost, seconds).position;
         level.map->ghosts.push_back({at, GLevelMap::dotColour(kTints[which])});
         if (glm::distance(at, camera) >= kHiddenWithin)
             drawn[which] = at;

@@ -3,6 +3,9 @@
 // The best runs on this seed, climbing beside the player: the player's own
 // best and the autopilot's, each a pale see-through capsule where its run was
 // at the same game time, and a dot on the map. They never touch anything.
+// Each is drawn only as its proven run (game/files/provenghosts.h): the
+// player's signed by the player's key as a person's, the autopilot's as its
+// own, and replaying to its track.
 // A capsule around the camera is not drawn (a ghost starts where the player
 // does).
 #include <array>
@@ -11,7 +14,7 @@
 
 #include <glm/glm.hpp>
 
-#include "game/files/ghostfile.h"
+#include "game/files/provenghosts.h"
 #include "gui/element.h"
 
 class GamePlaying;
@@ -26,10 +29,11 @@ public:
     GhostView();
     ~GhostView() override;
 
-    // Reads the seed's ghosts; a file that is no ghost has been said by the
-    // reader and shows nothing.
+    // Reads the seed's ghosts and proves them; a file that is not its
+    // owner's proven run has been said in one line and shows nothing.
     void load(unsigned seed);
     const Ghost* ghost(Which which) const;
+    const ProvenRun* run(Which which) const;
     // Puts the ghosts where their runs were at the level's game time and on
     // its map; with `shown` false (GHOST OFF) nothing is drawn or marked.
     void place(GamePlaying& level, bool shown);
@@ -44,7 +48,7 @@ public:
 private:
     void drawSeeThrough(GHandler& h);
 
-    std::array<std::optional<Ghost>, 2> ghosts;
+    std::array<std::optional<ProvenGhost>, 2> ghosts;
     std::array<std::optional<glm::vec3>, 2> drawn;
     std::unique_ptr<GModel> capsule;  // made at the first draw, needing GL
 };

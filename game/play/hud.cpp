@@ -8,8 +8,11 @@
 #include "game/play/game.h"
 #include "game/play/hudtext.h"
 #include "game/play/levelmap.h"
+#include "game/files/ghostfile.h"
+#include "game/files/provenghosts.h"
 #include "game/files/records.h"
 #include "gui/handler.h"
+#include "net/playerkey.h"
 
 namespace {
 
@@ -22,17 +25,15 @@ constexpr float kLeft = 12.0f;       // the left column's edge
 constexpr float kTimerRow = 36.0f, kBestRow = 62.0f, kSplitRow = 86.0f;
 constexpr float kSeedRow = 56.0f, kHeightRow = 80.0f;
 
+// The player's proven best: a records line alone is no best.
 std::optional<double> bestOnRecord(unsigned seed)
 {
     const std::string path = recordsPath();
     if (path.empty())
         return std::nullopt;
-    bool readable = false;
-    const std::map<unsigned, double> records = loadRecords(path, &readable);
-    const auto found = records.find(seed);
-    if (!readable || found == records.end())
-        return std::nullopt;
-    return found->second;
+    const net::Identity* key = playerIdentity();
+    return playersBest(ghostPath(seed, false), path, seed,
+                       key ? std::optional<PlayerKey>(key->publicKey()) : std::nullopt);
 }
 
 // The ink's width: the last glyph's advance leaves a spare column.

@@ -17,6 +17,7 @@
 #include "sim/autopilot.h"
 #include "game/world/entity.h"
 #include "game/files/ghostfile.h"
+#include "game/files/provenghosts.h"
 #include "game/play/ghostview.h"
 #include "game/play/goalhint.h"
 #include "game/play/game.h"
@@ -31,6 +32,8 @@
 #include "gui/handler.h"
 #include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
+#include "net/ghostsignature.h"
+#include "net/playerkey.h"
 
 const std::array<const char*, 11> winMessages = {
     "UOY NIW",      "FISSION MAILED", "BUY GOLD",      "HAIL SATAN",    "RETURN HOME",    "STOP PLAYING",
@@ -212,11 +215,11 @@ void GamePlaying::lookForGhosts()
     if (held || roundClock || !keepRecords)
         return;
     ghostView->load(seed);
-    if (const Ghost* best = ghostView->ghost(GhostView::kPlayers)) {
+    // The splits of the run the player's ghost replays to, never its file's word.
+    if (const ProvenRun* best = ghostView->run(GhostView::kPlayers)) {
         std::array<double, GHud::kSplits> splits;
-        const auto known = ghostSplits(*best);
         for (size_t k = 0; k < splits.size(); ++k)
-            splits[k] = known[k] ? *known[k] : std::nan("");
+            splits[k] = best->splits[k] ? *best->splits[k] : std::nan("");
         hud->setBestSplits(splits);
     }
 }
@@ -320,21 +323,37 @@ WinResult GamePlaying::keepWin(double seconds)
     // Tools that play many levels keep nothing. The autopilot's wins are not
     // the player's: its best is its own ghost, and the records stay the
     // player's. A race's level is held through its countdown by the host's
-    // clock, which its inputs alone cannot replay: it keeps no ghost.
+    // clock, which its inputs alone cannot replay: it keeps no ghost, and a
+    // run without one proves no best.
     const WinResult untold{seconds, false, false};
     if (!keepRecords)
         return untold;
     const bool replayable = !held && !ghostRecorder.full();
     char printed[32];
     std::snprintf(printed, sizeof printed, "%.1f", seconds);
+    const net::Identity* key = playerIdentity();
+    const std::optional<PlayerKey> mine = key ? std::optional<PlayerKey>(key->publicKey()) : std::nullopt;
+    Ghost run;
+    if (replayable && key) {
+        run = ghostRecorder.ghost(seed, printed, gSettings.sensitivity);
+        run.player = gSettings.name;
+        run.autopilot = autopilot != nullptr;
+        signGhost(run, *key);
+    }
     if (autopilot)
-        return replayable ? keepAutopilotsGhost(ghostPath(seed, true),
-                                                ghostRecorder.ghost(seed, printed, gSettings.sensitivity))
-                          : untold;
-    const WinResult result = noteWin(recordsPath(), seed, seconds);
+        return replayable && key ? keepAutopilotsGhost(ghostPath(seed, true), run) : untold;
+    if (!replayable || !key) {
+        if (!key)
+            std::cout << "Best time not kept: there is no player key to sign its ghost" << std::endl;
+        const std::optional<double> best = playersBest(ghostPath(seed, false), recordsPath(), seed, mine);
+        WinResult shown = best ? WinResult{*best, false} : untold;
+        shown.saved = !replayable;  // a run to keep that was not
+        if (!shown.saved)
+            sayOnScreen("RECORDS NOT SAVED");
+        return shown;
+    }
+    const WinResult result = keepPlayersWin(ghostPath(seed, false), recordsPath(), run, mine);
     if (!result.saved)
         sayOnScreen("RECORDS NOT SAVED");
-    if (result.known && result.newBest && replayable)
-        keepPlayersGhost(ghostPath(seed, false), ghostRecorder.ghost(seed, printed, gSettings.sensitivity));
     return result;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ghost files: a recorded run reads back bit for bit; anything else at the
-// path is no ghost, said in one line, and never written over; the track gives
+// Ghost files: a recorded run reads back bit for bit, whose it is and its
+// signature with it; anything else at the path is no ghost, said in one line,
+// and never written over; older unsigned formats still read; the track gives
 // split times and positions between its points.
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "game/files/ghostfile.h"
 #include "game/files/ghostrecorder.h"
+#include "net/ghostsignature.h"
 #include "support/capture_out.h"
 #include "support/files.h"
 
@@ -30,7 +32,14 @@ uint32_t bits(float f)
     return b;
 }
 
-// A run of n steps whose floats need every bit: tiny, negative zero, thirds.
+const net::Identity& testKey()
+{
+    static const net::Identity key = net::Identity::fromSeed({1, 2, 3});
+    return key;
+}
+
+// A run of n steps whose floats need every bit: tiny, negative zero, thirds;
+// signed as a person's.
 Ghost recordedRun(int n, unsigned seed = 44, const std::string& time = "0.2")
 {
     GhostRecorder recorder;
@@ -42,7 +51,18 @@ Ghost recordedRun(int n, unsigned seed = 44, const std::string& time = "0.2")
         const glm::quat heading = glm::angleAxis(f / 7.0f, glm::vec3(0.0f, 1.0f, 0.0f));
         recorder.record(in, glm::vec3(20.0f + f / 3.0f, 30.0f + f / 9.0f, -30.0f), heading);
     }
-    return recorder.ghost(seed, time, 0.3f);
+    Ghost ghost = recorder.ghost(seed, time, 0.3f);
+    ghost.player = "ALICE B";
+    signGhost(ghost, testKey());
+    return ghost;
+}
+
+// The same run in the unsigned format before players had keys.
+std::string unsignedText(const Ghost& run)
+{
+    Ghost old = run;
+    old.format = 2;
+    return ghostText(old);
 }
 
 class GhostFile : public testing::Test {
@@ -79,6 +99,15 @@ TEST_F(GhostFile, ARecordedRunReadsBackBitForBit)
     EXPECT_EQ(back.seed, 44u);
     EXPECT_EQ(back.time, "0.2");
     EXPECT_EQ(back.build, run.build);
+    EXPECT_EQ(back.format, 3);
+    EXPECT_EQ(back.player, "ALICE B");
+    EXPECT_EQ(back.playerKey, testKey().publicKey());
+    EXPECT_FALSE(back.autopilot);
+    EXPECT_EQ(back.signature, run.signature);
+    std::string why;
+    EXPECT_TRUE(ghostSignatureHolds(back, why)) << why;
+    // The text is the file, byte for byte: what the signature covers.
+    EXPECT_EQ(ghostText(back), readWholeFile(path));
     EXPECT_EQ(bits(back.sensitivity), bits(0.3f));
     ASSERT_EQ(back.steps.size(), run.steps.size());
     for (size_t i = 0; i < run.steps.size(); ++i) {
@@ -116,6 +145,7 @@ TEST_F(GhostFile, WhatIsNoGhostIsSaidInOneLine)
         return text.replace(at, from.size(), to);
     };
     const std::string pointLine = good.substr(good.find("track 5\n") + 8, 36);
+    const std::string signatureLine = good.substr(good.find("\nsignature ") + 1);
     // The first step's line with one of its words replaced.
     const auto firstStepWith = [&good](size_t word, const std::string& to) {
         const size_t line = good.find("steps 11\n") + 9;
@@ -146,25 +176,49 @@ TEST_F(GhostFile, WhatIsNoGhostIsSaidInOneLine)
          },
          "is larger than"},
         {"garbage", [&] { put("\x7f\x45LF garbage\n"); }, "is not a ghost file"},
-        {"another format", [&] { put(replaced("quorrel ghost 2", "quorrel ghost 3")); }, "format 3"},
-        {"a walk longer than full tilt", [&] { put(firstStepWith(4, "40000000" /* 2 */)); }, "line 7: not a step"},
-        {"a NaN in the walk", [&] { put(firstStepWith(5, "7fc00000")); }, "line 7: not a step"},
-        {"a step without its walk", [&] { put(firstStepWith(4, "0")); }, "line 7: not a step"},
-        {"format 1 with walks", [&] { put("quorrel ghost 1" + good.substr(good.find('\n'))); }, "line 7: not a step \"KEYS SPACE MX MY\""},
+        {"another format", [&] { put(replaced("quorrel ghost 3", "quorrel ghost 4")); }, "format 4"},
+        {"a walk longer than full tilt", [&] { put(firstStepWith(4, "40000000" /* 2 */)); }, "line 10: not a step"},
+        {"a NaN in the walk", [&] { put(firstStepWith(5, "7fc00000")); }, "line 10: not a step"},
+        {"a step without its walk", [&] { put(firstStepWith(4, "0")); }, "line 10: not a step"},
+        {"format 1 with walks",
+         [&] {
+             const std::string old = unsignedText(recordedRun(11));
+             put("quorrel ghost 1" + old.substr(old.find('\n')));
+         },
+         "line 7: not a step \"KEYS SPACE MX MY\""},
         {"cut in a step", [&] { put(good.substr(0, good.find("track") - 20)); }, "steps"},
-        {"cut in the track", [&] { put(good.substr(0, good.size() - 40)); }, "track points"},
-        {"last line cut short", [&] { put(good.substr(0, good.size() - 1)); }, "track points"},
-        {"absurd step count", [&] { put(replaced("steps 11", "steps 99999999")); }, "line 6: not a step count"},
+        {"cut in the track", [&] { put(good.substr(0, good.size() - signatureLine.size() - 40)); }, "track points"},
+        {"no signature", [&] { put(good.substr(0, good.size() - signatureLine.size())); }, "\"signature\" line"},
+        {"last line cut short", [&] { put(good.substr(0, good.size() - 1)); }, "\"signature\" line"},
+        {"absurd step count", [&] { put(replaced("steps 11", "steps 99999999")); }, "line 9: not a step count"},
         {"steps and track disagree", [&] { put(replaced("track 5", "track 4")); }, "not a track of 5 points"},
-        {"a key beyond W A S D", [&] { put(replaced("\n400008 1 ", "\n400018 1 ")); }, "line 7: not a step"},
-        {"a NaN in the motion", [&] { put(replaced("\n400008 1 33d6bf95", "\n400008 1 7fc00000")); }, "line 7"},
+        {"a key beyond W A S D", [&] { put(replaced("\n400008 1 ", "\n400018 1 ")); }, "line 10: not a step"},
+        {"a NaN in the motion", [&] { put(replaced("\n400008 1 33d6bf95", "\n400008 1 7fc00000")); }, "line 10"},
+        // What only format 3 has: whose run, and its signature.
+        {"no player", [&] { put(replaced("player ALICE B\n", "")); }, "line 5: not \"player ...\""},
+        {"a name of spaces", [&] { put(replaced("player ALICE B", "player   ")); }, "line 5: not a player's name"},
+        {"a name too long", [&] { put(replaced("player ALICE B", "player ALICE BARTHOLOMEW")); }, "line 5"},
+        {"a key too short", [&] { put(replaced("\nkey ", "\nkey 0")); }, "line 6: not a key of 64 hex digits"},
+        {"by nobody", [&] { put(replaced("by person", "by robot")); }, "line 7: not \"by person\""},
+        {"a signature in capitals",
+         [&] {
+             std::string upper = signatureLine;
+             for (size_t i = std::strlen("signature "); i < upper.size(); ++i)
+                 upper[i] = static_cast<char>(upper[i] >= 'a' && upper[i] <= 'f' ? upper[i] - 32 : upper[i]);
+             put(replaced(signatureLine, upper));
+         },
+         "not a signature of 128 hex digits"},
+        {"keys with a leading zero", [&] { put(replaced("\n400008 1 ", "\n0400008 1 ")); },
+         "line 10: not written as ghost files are"},
         {"a NaN position", [&] { put(replaced(pointLine.substr(0, 8), "7fc00000")); }, "not a track point"},
         {"far off the level",
          [&] { put(replaced(pointLine.substr(0, 8), "461c4000")); },  // x = 10000
          "not a track point"},
         {"a time of no tenths", [&] { put(replaced("time 0.2", "time 0.25")); }, "line 3: not a time"},
         {"another seed", [&] { put(replaced("seed 44", "seed 45")); }, "is of seed 45, not 44"},
-        {"more after the track", [&] { put(good + "0 0 0 0\n"); }, "more after the track"},
+        {"more after the signature", [&] { put(good + "0 0 0 0\n"); }, "more after the signature"},
+        {"more after an unsigned track", [&] { put(unsignedText(recordedRun(11)) + "0 0 0 0\n"); },
+         "more after the track"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,12 +242,25 @@ TEST_F(GhostFile, WhatIsNoGhostIsSaidInOneLine)
     EXPECT_EQ(out.str(), "");
 }
 
-// A ghost from before the stick's walk was kept (format 1) still reads, and
+// A ghost from before players had keys (format 2) reads, naming nobody,
+// unsigned; one from before the stick's walk was kept (format 1) too, and
 // walks by its keys alone.
-TEST_F(GhostFile, TheFormatBeforeWalksIsStillRead)
+TEST_F(GhostFile, TheFormatsBeforeKeysAndWalksAreStillRead)
 {
     const Ghost run = recordedRun(11);
-    std::string text = "quorrel ghost 1" + ghostText(run).substr(ghostText(run).find('\n'));
+    put(unsignedText(run));
+    Ghost two;
+    std::string why;
+    ASSERT_EQ(loadGhost(path, two, 44u, why), GhostRead::Read) << why;
+    EXPECT_EQ(two.format, 2);
+    EXPECT_TRUE(two.player.empty());
+    EXPECT_FALSE(two.playerKey || two.signature || two.autopilot);
+    EXPECT_FALSE(ghostSignatureHolds(two, why));
+    EXPECT_EQ(why, "it is unsigned (format 2)");
+    EXPECT_EQ(two.steps.size(), run.steps.size());
+    EXPECT_EQ(bits(two.steps[5].walk.x), bits(run.steps[5].walk.x));
+
+    std::string text = "quorrel ghost 1" + unsignedText(run).substr(unsignedText(run).find('\n'));
     const size_t steps = text.find("steps 11\n") + 9;
     for (size_t at = steps; at < text.find("track "); at = text.find('\n', at) + 1) {
         const size_t end = text.find('\n', at);
@@ -215,28 +282,22 @@ TEST_F(GhostFile, TheFormatBeforeWalksIsStillRead)
     EXPECT_EQ(back.track.size(), run.track.size());
 }
 
-// The autopilot's ghost gives way only to a faster run; no ghost is ever
-// written over a file that is none.
-TEST_F(GhostFile, KeptOnlyWhenFasterAndNeverOverWhatCannotBeRead)
+// No ghost is ever written over a file that is none (which is faster is
+// decided by replays: ghostproof_test.cpp).
+TEST_F(GhostFile, NeverWrittenOverWhatCannotBeRead)
 {
     CaptureOut out;
-    WinResult r = keepAutopilotsGhost(path, recordedRun(11, 44, "50.1"));
-    EXPECT_TRUE(r.known && r.newBest);
-    r = keepAutopilotsGhost(path, recordedRun(11, 44, "52.0"));
-    EXPECT_FALSE(r.newBest);
-    EXPECT_DOUBLE_EQ(r.best, 50.1);
-    r = keepAutopilotsGhost(path, recordedRun(11, 44, "48.3"));
-    EXPECT_TRUE(r.newBest);
-    Ghost kept;
-    ASSERT_EQ(readGhost(path, kept, 44u), GhostRead::Read);
-    EXPECT_EQ(kept.time, "48.3");
-    EXPECT_EQ(out.str(), "");
-
     put("not a ghost\n");
     EXPECT_FALSE(keepAutopilotsGhost(path, recordedRun(11, 44, "10.0")).known);
     EXPECT_FALSE(keepPlayersGhost(path, recordedRun(11, 44, "10.0")));
     EXPECT_EQ(readWholeFile(path), "not a ghost\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "ghosts"), {}), 1);  // no leftovers
+    // A ghost, even one that proves nothing, gives way.
+    put(ghostText(recordedRun(11, 44, "0.2")));
+    EXPECT_TRUE(keepPlayersGhost(path, recordedRun(11, 44, "10.0")));
+    Ghost kept;
+    ASSERT_EQ(readGhost(path, kept, 44u), GhostRead::Read);
+    EXPECT_EQ(kept.time, "10.0");
 }
 
 TEST(GhostTrack, SplitsAreWhenEachHeightWasFirstReached)

@@ -68,29 +68,36 @@ TEST_F(RecordsFile, DamagedLinesAreNamedOnceAndSkipped)
     }
     // A win on another seed keeps every usable record.
     testing::internal::CaptureStdout();
-    const WinResult r = noteWin(path, 11, 70.04);
+    const WinResult r = noteWin(path, 11, 70.04, std::nullopt);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(r.newBest);
     EXPECT_EQ(read(), "3 = 40.5\n9 = 61.5\n11 = 70.0\n");
 }
 
+// Against the best so far (a proven run's, given by the caller): the file's
+// own line for the seed decides nothing, so a claimed 0.1 s blocks no real run.
 TEST_F(RecordsFile, AFasterWinReplacesTheBestASlowerOneKeepsIt)
 {
     testing::internal::CaptureStdout();
-    WinResult r = noteWin(path, 7, 50.1);
+    WinResult r = noteWin(path, 7, 50.1, std::nullopt);
     EXPECT_TRUE(r.newBest);
     EXPECT_TRUE(r.known);
     EXPECT_EQ(read(), "7 = 50.1\n");
-    r = noteWin(path, 7, 55.0);
+    r = noteWin(path, 7, 55.0, 50.1);
     EXPECT_FALSE(r.newBest);
     EXPECT_DOUBLE_EQ(r.best, 50.1);
     EXPECT_EQ(read(), "7 = 50.1\n");
-    r = noteWin(path, 7, 48.3);
+    r = noteWin(path, 7, 48.3, 50.1);
     EXPECT_TRUE(r.newBest);
     EXPECT_EQ(read(), "7 = 48.3\n");
     // 3009 steps: "won after 50.1 s" is printed, and 50.1 is what is kept.
-    noteWin(path, 9, 3009.0 / 60.0);
+    noteWin(path, 9, 3009.0 / 60.0, std::nullopt);
     EXPECT_EQ(read(), "7 = 48.3\n9 = 50.1\n");
+    // A line no run proves: the real, slower run takes its place.
+    std::ofstream(path) << "7 = 0.1\n";
+    r = noteWin(path, 7, 72.2, std::nullopt);
+    EXPECT_TRUE(r.newBest);
+    EXPECT_EQ(read(), "7 = 72.2\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
@@ -99,7 +106,7 @@ TEST_F(RecordsFile, WhatCannotBeReadIsNeverWrittenOver)
 {
     std::filesystem::create_directory(path);  // a folder where the file should be
     testing::internal::CaptureStdout();
-    const WinResult r = noteWin(path, 7, 50.0);
+    const WinResult r = noteWin(path, 7, 50.0, std::nullopt);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(r.known);
     EXPECT_NE(out.find("is not a regular file"), std::string::npos) << out;
@@ -109,12 +116,12 @@ TEST_F(RecordsFile, WhatCannotBeReadIsNeverWrittenOver)
     std::filesystem::remove(path);
     std::ofstream(path) << std::string(kMaxRecordsBytes + 1, '#');
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(noteWin(path, 7, 50.0).known);
+    EXPECT_FALSE(noteWin(path, 7, 50.0, std::nullopt).known);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("is larger than"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(path), kMaxRecordsBytes + 1);
 
     // No folder known for them: said, nothing written.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(noteWin("", 7, 50.0).known);
+    EXPECT_FALSE(noteWin("", 7, 50.0, std::nullopt).known);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Best times are not kept"), std::string::npos);
 }
