@@ -131,7 +131,7 @@ std::string verdict(const Ghost& ghost, std::string& why)
 // The autopilot on one seed's level for at most `limit` steps: the line to
 // report. With keepGhost, a win is kept as the autopilot's ghost of the seed
 // when it beats the one kept; notKept says the file and why when it could not be.
-std::string pilot(unsigned seed, long limit, bool keepGhost, const net::Identity* key, bool& won,
+std::string pilot(unsigned seed, long limit, bool keepGhost, const net::Identity& key, bool& won,
                   std::string& notKept)
 {
     SimLevel level(seed);
@@ -150,14 +150,12 @@ std::string pilot(unsigned seed, long limit, bool keepGhost, const net::Identity
         const double seconds = static_cast<double>(level.steps) / 60.0;
         char printed[32];
         std::snprintf(printed, sizeof printed, "%.1f", seconds);
-        if (keepGhost && !recorder.full() && key) {
+        if (keepGhost && !recorder.full()) {
             Ghost ghost = recorder.ghost(seed, printed, level.sensitivity);
             ghost.player = "AUTOPILOT";
             ghost.autopilot = true;
-            signGhost(ghost, *key);
+            signGhost(ghost, key);
             keepAutopilotsGhost(ghostPath(seed, true), ghost, &notKept);
-        } else if (keepGhost && !key) {
-            notKept = "there is no player key to sign it (\"" + playerKeyPath() + "\")";
         }
         std::snprintf(line, sizeof line, "seed %u won %.1f s (%s)", seed, seconds, autopilot.target().c_str());
     } else {
@@ -255,7 +253,10 @@ int main(int argc, char** argv)
 
     int won = 0;
     bool allKept = true;
-    const net::Identity* key = keepGhosts ? playerIdentity() : nullptr;
+    // The autopilot's runs are signed as its own by the player's key, or
+    // without one (no folder to keep it in) by a key of this run's alone.
+    const net::Identity* playerKey = keepGhosts ? playerIdentity() : nullptr;
+    const net::Identity key = playerKey ? *playerKey : net::Identity::generate();
     for (const unsigned seed : seeds) {
         bool wonThis = false;
         std::string notKept;

@@ -333,15 +333,16 @@ WinResult GamePlaying::keepWin(double seconds)
     std::snprintf(printed, sizeof printed, "%.1f", seconds);
     const net::Identity* key = playerIdentity();
     const std::optional<PlayerKey> mine = key ? std::optional<PlayerKey>(key->publicKey()) : std::nullopt;
-    Ghost run;
-    if (replayable && key) {
-        run = ghostRecorder.ghost(seed, printed, gSettings.sensitivity);
-        run.player = gSettings.name;
-        run.autopilot = autopilot != nullptr;
-        signGhost(run, *key);
+    Ghost run = ghostRecorder.ghost(seed, printed, gSettings.sensitivity);
+    run.player = gSettings.name;
+    run.autopilot = autopilot != nullptr;
+    if (autopilot) {
+        // Its runs are nobody's: without the player's key, one of this run's alone signs them.
+        if (!replayable)
+            return untold;
+        signGhost(run, key ? *key : net::Identity::generate());
+        return keepAutopilotsGhost(ghostPath(seed, true), run);
     }
-    if (autopilot)
-        return replayable && key ? keepAutopilotsGhost(ghostPath(seed, true), run) : untold;
     if (!replayable || !key) {
         if (!key)
             std::cout << "Best time not kept: there is no player key to sign its ghost" << std::endl;
@@ -352,6 +353,7 @@ WinResult GamePlaying::keepWin(double seconds)
             sayOnScreen("RECORDS NOT SAVED");
         return shown;
     }
+    signGhost(run, *key);
     const WinResult result = keepPlayersWin(ghostPath(seed, false), recordsPath(), run, mine);
     if (!result.saved)
         sayOnScreen("RECORDS NOT SAVED");
