@@ -17,6 +17,7 @@
 #include "game/input/padkeys.h"
 #include "game/play/levelmap.h"
 #include "game/screens/title.h"
+#include "net/ghostsignature.h"
 #include "support/fake_gamepad.h"
 #include "support/play_fixture.h"
 
@@ -269,7 +270,10 @@ TEST_F(PadPlay, APadRunsGhostReplaysExactly)
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("quorrel-padghost-" + std::to_string(getpid()) + ".ghost"))
                                  .string();
-    ASSERT_TRUE(writeGhost(path, level->ghostRecorder.ghost(3, "10.0", gSettings.sensitivity)));
+    Ghost recorded = level->ghostRecorder.ghost(3, "10.0", gSettings.sensitivity);
+    recorded.player = "PAD";
+    signGhost(recorded, net::Identity::fromSeed({3}));
+    ASSERT_TRUE(writeGhost(path, recorded));
     stop();
 
     Ghost ghost;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The best runs' ghosts on a built level: read from the data folder at the
-// first step, moved by the level's steps, hidden around the camera and with
-// GHOST OFF, and drawn see-through over the opaque scene.
+// first step, drawn only as the runs they replay to and as their owners',
+// moved by the level's steps, hidden around the camera and with GHOST OFF,
+// and drawn see-through over the opaque scene. The runs are the autopilot's
+// real climbs of seed 7, one kept as the player's.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "game/play/game.h"
 #include "game/files/ghostfile.h"
 #include "game/play/ghostview.h"
+#include "game/play/hud.h"
 #include "game/play/levelmap.h"
 #include "game/racing/racecolours.h"
 #include "game/world/entity.h"
@@ -23,27 +26,35 @@
 #include "game/files/settings.h"
 #include "gui/handler.h"
 #include "support/gl_context.h"
+#include "support/capture_out.h"
+#include "support/piloted_run.h"
 #include "support/play_fixture.h"
 
 namespace {
 
-constexpr int kSteps = 1200;
-constexpr float kPace = 1.0f;  // units a second the ghosts walk
-
-// A run that walks from `from` along `direction` at kPace, the track as the
-// recorder keeps it.
-Ghost walkingGhost(const glm::vec3& from, const glm::vec3& direction)
+// The player's best: the climb begun at once; the autopilot's: the same
+// begun after 120 still steps, two seconds behind.
+Ghost playersRun()
 {
-    Ghost g;
-    g.seed = 7;
-    g.time = "20.0";
-    g.build = "test";
-    g.steps.resize(kSteps);
-    for (long k = 0; k < (kSteps + 1) / 3 + 1; ++k) {
-        const double t = static_cast<double>(std::min(3 * k + 1, static_cast<long>(kSteps))) / 60.0;
-        g.track.push_back({from + direction * (kPace * static_cast<float>(t)), 0.0f});
+    return signedByThePlayer(runOfSeven(0), false);
+}
+
+Ghost autopilotsRun()
+{
+    return signedByThePlayer(runOfSeven(120), true);
+}
+
+// The view's turn to look along a direction, level.
+glm::quat facing(const glm::vec3& direction)
+{
+    const float yaw = std::atan2(direction.x, -direction.z);
+    for (const float sign : {1.0f, -1.0f}) {
+        const glm::quat q = glm::angleAxis(sign * yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        if (std::fabs(yawOf(q) - yaw) < 1e-4f)
+            return q;
     }
-    return g;
+    ADD_FAILURE() << "no turn to " << yaw;
+    return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 class GhostLevel : public PlayFixture {
@@ -90,19 +101,19 @@ protected:
 
 TEST_F(GhostLevel, GhostsFollowTheClockHideAroundTheCameraAndGoWithGhostOff)
 {
-    start();
-    const glm::vec3 stand = standOnTheStart();
-    stop();
-    const Ghost players = walkingGhost(stand, {0, 0, -1});
-    const Ghost autopilots = walkingGhost(stand, {1, 0, 0});
+    const Ghost players = playersRun();
+    const Ghost autopilots = autopilotsRun();
     ASSERT_TRUE(writeGhost(ghostPath(7, false), players));
     ASSERT_TRUE(writeGhost(ghostPath(7, true), autopilots));
 
     start();
-    standOnTheStart();
-    place(stand);
-    step(60);
+    step();
+    // The player away from where the runs go.
+    const glm::vec3 away = level->eye + glm::vec3(15.0f, 0.0f, 15.0f);
+    place(away);
+    step(59);
     ASSERT_NE(level->ghostView->ghost(GhostView::kPlayers), nullptr);
+    ASSERT_NE(level->ghostView->ghost(GhostView::kAutopilots), nullptr);
     for (int k = 0; k < 3; ++k) {
         for (auto [which, g] : {std::pair{GhostView::kPlayers, &players}, {GhostView::kAutopilots, &autopilots}}) {
             const auto at = level->ghostView->drawnAt(which);
@@ -116,8 +127,8 @@ TEST_F(GhostLevel, GhostsFollowTheClockHideAroundTheCameraAndGoWithGhostOff)
     EXPECT_LT(glm::distance(level->map->ghosts[0].position, ghostNow(players)), 1e-4f);
 
     // Standing where the player's ghost is, the camera is inside it: not drawn,
-    // while the autopilot's, walking the other way, is.
-    place(ghostNow(players) + glm::vec3(0, 0, -1.0f / 60.0f));
+    // while the autopilot's, two seconds behind, is.
+    place(ghostAt(players, static_cast<double>(level->steps + 1) / 60.0).position);
     step();
     EXPECT_LT(glm::distance(ghostNow(players), level->camera()), GhostView::kHiddenWithin);
     EXPECT_FALSE(level->ghostView->drawnAt(GhostView::kPlayers));
@@ -126,8 +137,8 @@ TEST_F(GhostLevel, GhostsFollowTheClockHideAroundTheCameraAndGoWithGhostOff)
     // R: the ghosts start over with the clock.
     level->restart();
     ASSERT_EQ(level->steps, 0);
-    EXPECT_LT(glm::distance(*level->ghostView->drawnAt(GhostView::kPlayers), ghostNow(players)), 1e-4f);
-    EXPECT_LT(glm::distance(ghostNow(players), stand), 0.02f);
+    EXPECT_EQ(level->map->ghosts.at(0).position, players.track.front().position);
+    EXPECT_EQ(level->map->ghosts.at(1).position, autopilots.track.front().position);
 
     gSettings.ghost = false;
     step();
@@ -136,21 +147,70 @@ TEST_F(GhostLevel, GhostsFollowTheClockHideAroundTheCameraAndGoWithGhostOff)
     EXPECT_TRUE(level->map->ghosts.empty());
 }
 
+// A ghost is drawn only as its owner's run, replaying to its file: the
+// autopilot's run kept as the player's, a track moved, a run signed by
+// another key, none is drawn, and each is said in one line.
+TEST_F(GhostLevel, OnlyTheOwnersProvenRunIsDrawn)
+{
+    Ghost moved = playersRun();
+    for (GhostPoint& p : moved.track)
+        p.position.y += 30.0f;
+    signGhost(moved, *playerIdentity());
+    Ghost others = runOfSeven(0);
+    others.player = "TESTER";
+    signGhost(others, net::Identity::fromSeed({42}));
+    const struct {
+        const char* name;
+        Ghost players, autopilots;
+        const char* said;
+    } cases[] = {
+        {"the autopilot's copied as the player's", autopilotsRun(), autopilotsRun(),
+         "is not the player's: it is the autopilot's run"},
+        {"a track 30 higher", moved, autopilotsRun(), "is refused: its track point 0 is at ("},
+        {"another player's, by the same name", others, autopilotsRun(),
+         "is not the player's: it is signed by another key than this player's (as \"TESTER\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeGhost(ghostPath(7, false), c.players));
+        ASSERT_TRUE(writeGhost(ghostPath(7, true), c.autopilots));
+        CaptureOut out;
+        start();
+        step(120);
+        const std::string said = out.str();
+        EXPECT_EQ(level->ghostView->ghost(GhostView::kPlayers), nullptr);
+        EXPECT_FALSE(level->ghostView->drawnAt(GhostView::kPlayers));
+        // The autopilot's own, its dot the only one.
+        EXPECT_NE(level->ghostView->ghost(GhostView::kAutopilots), nullptr);
+        ASSERT_EQ(level->map->ghosts.size(), 1u);
+        EXPECT_EQ(level->map->ghosts[0].colour, glm::u8vec4(255, 153, 204, 255));
+        EXPECT_FALSE(level->hud->split().visible);
+        const std::string line = "Ghost file \"" + ghostPath(7, false) + "\" " + c.said;
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find("Ghost file", said.find(line) + 1), std::string::npos) << said;  // once
+        stop();
+    }
+}
+
 TEST_F(GhostLevel, TheGhostIsDrawnSeeThroughInItsTint)
 {
     start();
     const glm::vec3 stand = standOnTheStart();
     stop();
-    const Ghost players = walkingGhost(stand, {0, 0, -1});
+    const Ghost players = playersRun();
     ASSERT_TRUE(writeGhost(ghostPath(7, false), players));
 
-    // The same view, with and without the ghost three units ahead.
+    // The same view, with and without the ghost, looking at where it is
+    // two seconds in: on the start's tower, a few units off.
+    const glm::vec3 there = ghostAt(players, 2.0).position;
+    ASSERT_GT(glm::distance(there, stand), 3.0f);
     const auto pictureAt = [&](bool shown, glm::ivec2& pixel) {
         gSettings.ghost = shown;
         start();
         standOnTheStart();
         place(stand);
-        while (level->steps < 180)
+        level->heading = facing(there - stand);
+        while (level->steps < 120)
             step();
         // The capsule's middle, a little below the eyes.
         pixel = pixelOf(ghostNow(players));
@@ -158,8 +218,7 @@ TEST_F(GhostLevel, TheGhostIsDrawnSeeThroughInItsTint)
         const Rgba rgba = readPixel(pixel.x, pixel.y);
         stop();
         return glm::vec3(rgba[0], rgba[1], rgba[2]) / 255.0f;
-    };
-    glm::ivec2 on{}, off{};
+    };    glm::ivec2 on{}, off{};
     const glm::vec3 with = pictureAt(true, on);
     const glm::vec3 without = pictureAt(false, off);
     ASSERT_EQ(on, off);
@@ -175,10 +234,7 @@ TEST_F(GhostLevel, TheGhostIsDrawnSeeThroughInItsTint)
 
 TEST_F(GhostLevel, ARaceRoundShowsNoGhost)
 {
-    start();
-    const glm::vec3 stand = standOnTheStart();
-    stop();
-    ASSERT_TRUE(writeGhost(ghostPath(7, false), walkingGhost(stand, {0, 0, -1})));
+    ASSERT_TRUE(writeGhost(ghostPath(7, false), playersRun()));
     start();
     level->held = [] { return false; };  // as a race makes its round
     step(120);
@@ -195,10 +251,11 @@ TEST_F(GhostLevel, TheLegendShowsEachMarkInTheColourTheMapDraws)
     start();
     const glm::vec3 stand = standOnTheStart();
     stop();
-    ASSERT_TRUE(writeGhost(ghostPath(7, false), walkingGhost(stand + glm::vec3(0, 0, 30), {0, 0, 1})));
-    ASSERT_TRUE(writeGhost(ghostPath(7, true), walkingGhost(stand + glm::vec3(30, 0, 0), {1, 0, 0})));
+    // Ten seconds in, the runs four seconds apart are well apart.
+    ASSERT_TRUE(writeGhost(ghostPath(7, false), playersRun()));
+    ASSERT_TRUE(writeGhost(ghostPath(7, true), signedByThePlayer(runOfSeven(240), true)));
     start();
-    step(30);
+    step(599);
     place(stand + glm::vec3(-60, 40, 60));  // the player's mark away from the others
     step();
     level->actionPressed(Action::Map);

@@ -23,6 +23,7 @@
 #include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
 #include "support/gl_context.h"
+#include "support/piloted_run.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -79,42 +80,67 @@ TEST_F(Hud, TheTimerRunsWithTheStepsAndStopsAtTheWin)
     EXPECT_EQ(hud().height().getText(), "HEIGHT 80 / 60");
     EXPECT_FALSE(hud().crosshair().visible);  // the win's text has the centre
 
-    level->keyPressed(17);  // R: from the start again, the win's best now on record
+    // R: from the start again, the best read afresh. The win was put at
+    // the top, which its inputs alone do not do: its ghost does not replay,
+    // and the records' 7.5 s is no best.
+    testing::internal::CaptureStdout();
+    level->keyPressed(17);
     step(60);
+    const std::string again = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(level->won);
     EXPECT_EQ(hud().timer().getText(), "0:01.0");
-    EXPECT_EQ(hud().best().getText(), "BEST 0:07.5");
+    EXPECT_FALSE(hud().best().visible);
+    EXPECT_NE(again.find("seed 7's 7.5 s is ignored: no ghost of the player's replays to it"), std::string::npos)
+        << again;
     EXPECT_TRUE(hud().crosshair().visible);
 }
 
-// The best line comes from the records as the level starts; without a best
-// on this seed, or without a file that can be read, there is none.
+// The best line shows the player's best on this seed as the level starts:
+// the run the player's ghost replays to. A time of the records file without
+// that ghost is no best (said in one line), nor is a ghost that is not the
+// player's run; without either there is none.
 TEST_F(Hud, TheBestLineShowsTheSeedsBestOnRecord)
 {
+    const std::string ghostFile = (records.parent_path() / "ghosts" / "7.ghost").string();
     const struct {
         const char* records;  // null: a folder where the file should be
-        bool shown;
-        const char* line;
+        const char* ghost;    // "player's", "autopilot's", or none
+        const char* line;     // empty: no best shown
+        const char* said;     // a line that says why, or empty
     } cases[] = {
-        {"7 = 12.5\n3 = 4.0\n", true, "BEST 0:12.5"},
-        {"3 = 4.0\n", false, ""},
-        {"", false, ""},
-        {nullptr, false, ""},
+        {"7 = 61.9\n3 = 4.0\n", "player's", "BEST 1:01.9", ""},
+        {"7 = 12.5\n3 = 4.0\n", "player's", "BEST 1:01.9",
+         "seed 7's 12.5 s is ignored: the player's ghost of the seed replays to 61.9 s"},
+        {"7 = 12.5\n3 = 4.0\n", nullptr, "", "seed 7's 12.5 s is ignored: no ghost of the player's replays to it"},
+        {"7 = 61.9\n", "autopilot's", "", "is not the player's: it is the autopilot's run"},
+        {"3 = 4.0\n", "player's", "BEST 1:01.9", ""},
+        {"3 = 4.0\n", nullptr, "", ""},
+        {"", nullptr, "", ""},
+        {nullptr, nullptr, "", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.records ? c.records : "a folder") + (c.ghost ? c.ghost : "no") + " ghost");
         std::filesystem::remove_all(records.parent_path());
         std::filesystem::create_directories(records.parent_path());
         if (c.records)
             std::ofstream(records) << c.records;
         else
             std::filesystem::create_directory(records);
+        if (c.ghost) {
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(writeGhost(ghostFile, signedByThePlayer(runOfSeven(0), c.ghost[0] == 'a')));
+            testing::internal::GetCapturedStdout();
+        }
         start();
         testing::internal::CaptureStdout();
         step();
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(hud().best().visible, c.shown) << c.records;
-        if (c.shown) {
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(hud().best().visible, *c.line != '\0');
+        if (*c.line) {
             EXPECT_EQ(hud().best().getText(), c.line);
+        }
+        if (*c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
         }
         game.setState(nullptr);
         game.update();
@@ -262,6 +288,55 @@ TEST_F(Hud, EveryLineReadsOnADarkBacking)
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_GT(bare[i], 60) << lines[i]->getText();  // something to darken
         EXPECT_LE(backed[i], bare[i] * 0.45 + 3) << lines[i]->getText();
+    }
+}
+
+// The splits are against the run the player's best replays to: the same
+// inputs played again reach every height at the same step, level with it.
+// A track made to climb sooner than its inputs do is no best to split
+// against.
+TEST_F(Hud, TheBestRunsOwnInputsSplitLevelWithIt)
+{
+    const Ghost best = signedByThePlayer(runOfSeven(0), false);
+    Ghost sooner = best;
+    for (size_t k = 0; k < sooner.track.size(); ++k)
+        sooner.track[k] = best.track[std::min(k + 200, best.track.size() - 1)];  // ten seconds sooner
+    sooner = signedByThePlayer(sooner, false);
+    const struct {
+        const char* name;
+        const Ghost& ghost;
+        std::vector<std::string> splits;
+    } cases[] = {
+        // Seed 7 starts above 30: splits at 40, 50 and 60.
+        {"the best run", best, {"+0.0", "+0.0", "+0.0"}},
+        {"its track ten seconds sooner", sooner, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(records.parent_path() / "ghosts");
+        ASSERT_TRUE(writeGhost((records.parent_path() / "ghosts" / "7.ghost").string(), c.ghost));
+        start();
+        level->pad = nullptr;
+        unsigned keys = 0;
+        level->keyHeld = [&keys](int key) { return (keys >> key & 1u) != 0; };
+        std::vector<std::string> splits;
+        testing::internal::CaptureStdout();
+        for (const GhostInputs& s : best.steps) {
+            keys = s.keys;
+            for (int k = 0; k < s.spacePresses; ++k)
+                level->keyPressed(57);  // Space
+            level->moveMouse(s.motion);
+            level->moveStick(s.walk);
+            const bool shown = hud().split().visible;
+            step();
+            if (hud().split().visible && !shown)
+                splits.push_back(hud().split().getText());
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(level->won);
+        EXPECT_EQ(level->steps, static_cast<long>(best.steps.size()));
+        EXPECT_EQ(splits, c.splits);
+        stop();
     }
 }
 

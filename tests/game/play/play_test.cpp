@@ -31,6 +31,8 @@
 #include "gui/handler.h"
 #include "gui/widgets/text.h"
 #include "support/gl_context.h"
+#include "support/capture_out.h"
+#include "support/piloted_run.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -588,17 +590,19 @@ TEST_F(Play, RestartPlaysLikeAFreshStart)
 
 // A win keeps its time as the seed's best when it is one, and says so under
 // the win text; a slower win shows the best so far; a faster one replaces it.
+// The best so far is a run that replays, never a time the files claim.
 TEST_F(Play, WinsKeepTheBestTimePerSeed)
 {
     const std::string records = std::string(std::getenv("XDG_DATA_HOME")) + "/quorrel/records.ini";
     std::filesystem::remove(records);
+    std::string said;
     const auto winAfter = [&](int steps) {
+        CaptureOut out;
         start();
         step(steps);
         place(glm::vec3(20, 81, -30));
-        testing::internal::CaptureStdout();
         step();
-        testing::internal::GetCapturedStdout();
+        said = out.str();
         EXPECT_TRUE(level->won);
         EXPECT_TRUE(level->timeText->visible);
         const std::string shown = level->timeText->getText();
@@ -616,21 +620,29 @@ TEST_F(Play, WinsKeepTheBestTimePerSeed)
     };
     // The best run is kept as the seed's ghost, every step of it.
     const std::string ghostFile = std::string(std::getenv("XDG_DATA_HOME")) + "/quorrel/ghosts/7.ghost";
-    std::filesystem::remove(ghostFile);
     const auto ghost = [&] {
         Ghost g;
         EXPECT_EQ(readGhost(ghostFile, g, 7u), GhostRead::Read);
         return g.time + " " + std::to_string(g.steps.size());
     };
-    EXPECT_EQ(winAfter(599), "SEED 7 TIME 0:10.0 NEW BEST");  // 600 steps: the win's own step included
+    // The best is the player's run that replays: seed 7 climbed in 61.9 s.
+    ASSERT_TRUE(writeGhost(ghostFile, signedByThePlayer(runOfSeven(0), false)));
+    std::ofstream(records) << "7 = 61.9\n";
+    EXPECT_EQ(winAfter(3899), "SEED 7 TIME 1:05.0 BEST 1:01.9");  // 3900 steps: the win's own step included
+    EXPECT_EQ(kept(), "7 = 61.9");
+    EXPECT_EQ(ghost(), "61.9 " + std::to_string(runOfSeven(0).steps.size()));
+    EXPECT_EQ(winAfter(599), "SEED 7 TIME 0:10.0 NEW BEST");
     EXPECT_EQ(kept(), "7 = 10.0");
     EXPECT_EQ(ghost(), "10.0 600");
-    EXPECT_EQ(winAfter(899), "SEED 7 TIME 0:15.0 BEST 0:10.0");
-    EXPECT_EQ(kept(), "7 = 10.0");
-    EXPECT_EQ(ghost(), "10.0 600");
-    EXPECT_EQ(winAfter(299), "SEED 7 TIME 0:05.0 NEW BEST");
-    EXPECT_EQ(kept(), "7 = 5.0");
-    EXPECT_EQ(ghost(), "5.0 300");
+    // That run was put at the top, which its inputs alone do not do: it
+    // proves nothing, and its time is no best. A slower win is.
+    EXPECT_EQ(winAfter(899), "SEED 7 TIME 0:15.0 NEW BEST");
+    EXPECT_NE(said.find("seed 7's 10.0 s is ignored: no ghost of the player's replays to it (\"" + ghostFile +
+                        "\" is refused: "),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(kept(), "7 = 15.0");
+    EXPECT_EQ(ghost(), "15.0 900");
     std::filesystem::remove(ghostFile);
 }
 
