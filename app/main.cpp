@@ -41,6 +41,7 @@
 #include "gui/widgets/frameoverlay.h"
 #include "gui/widgets/notice.h"
 #include "gui/widgets/text.h"
+#include "net/playerkey.h"
 
 namespace {
 
@@ -215,6 +216,8 @@ int main(int argc, char** argv)
     if (!enterDataDirectory(defaultDataPlaces()))
         return 1;
     loadUserSettings();
+    // The player's key, made at the first start: the game's ghosts are signed by it.
+    playerIdentity();
     const long frameLimit = frameLimitFromEnvironment();
 
     gHandler.windowHasFocus = true;

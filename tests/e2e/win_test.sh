@@ -4,7 +4,9 @@
 # START, walks to the pyramid of seed 44 and climbs it (50 s of game time, a
 # minute or two on a software renderer), and once the player is above the
 # winning height the red "YOU WIN" blinks in the middle of the screen. The run
-# is kept as the autopilot's ghost, which then climbs beside the player.
+# is kept as the autopilot's ghost, which then climbs beside the player; the
+# same file copied in as the player's own is not the player's, and a best
+# time written into the records without a run that replays to it is none.
 source "$(dirname "$0")/lib.sh"
 
 if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
@@ -53,6 +55,12 @@ check "--verify replays the ghost: $verified" grep -q '^verified: seed 44 won af
 
 # Played by hand, the same seed shows the autopilot's run as its ghost: on the
 # map, a dot in its pink near the start in the first seconds, while the timer runs.
+# Its copy as the player's ghost, and a best of 0.1 s, are said and ignored.
+check "the game made the player a key, for the player alone" \
+  test "$(stat -c %a "$XDG_DATA_HOME/quorrel/player_key")" = 600
+grep -qx "by autopilot" "$ghost" || fail "the autopilot's ghost does not say it is the autopilot's"
+cp "$ghost" "$XDG_DATA_HOME/quorrel/ghosts/44.ghost"
+printf '44 = 0.1\n' >"$XDG_DATA_HOME/quorrel/records.ini"
 unset QUORREL_AUTOPILOT
 open_game "$WORK/again.out" again
 show_map "$win" "$WORK/map.png"
@@ -79,8 +87,14 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 check "the timer's digits change between pictures" test "$changed" = yes
-check "the player's records are still untouched" test ! -e "$XDG_DATA_HOME/quorrel/records.ini"
+check "the player's records are still untouched" test "$(cat "$XDG_DATA_HOME/quorrel/records.ini")" = "44 = 0.1"
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed again with status 0 (got $STATUS)" test "$STATUS" = 0
+check "the autopilot's ghost copied as the player's is refused in one line" \
+  grep -qxF "Ghost file \"$XDG_DATA_HOME/quorrel/ghosts/44.ghost\" is not the player's: it is the autopilot's run" \
+  "$WORK/again.out"
+check "the claimed best of 0.1 s is ignored in one line" grep -qF \
+  "Records file \"$XDG_DATA_HOME/quorrel/records.ini\": seed 44's 0.1 s is ignored: no ghost of the player's replays to it (\"$XDG_DATA_HOME/quorrel/ghosts/44.ghost\" is not the player's: it is the autopilot's run)" \
+  "$WORK/again.out"
 finish
