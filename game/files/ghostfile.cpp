@@ -410,6 +410,13 @@ GhostRead readGhost(const std::string& path, Ghost& ghost, std::optional<unsigne
 
 bool writeGhost(const std::string& path, const Ghost& ghost, std::string* why)
 {
+    // Unsigned, format 3 would be a file no reader takes, nor writes over.
+    if (ghost.format >= 3 && !ghost.signature) {
+        std::cout << "Ghost not kept: it is not signed" << std::endl;
+        if (why)
+            *why = "is not signed";
+        return false;
+    }
     std::string reason = "cannot be written (no path)";
     const bool ok = !path.empty() && writeFileAtomically(path, ghostText(ghost), &reason);
     if (!ok)

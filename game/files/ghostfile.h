@@ -116,16 +116,18 @@ GhostRead readGhost(const std::string& path, Ghost& ghost, std::optional<unsigne
                     std::string* refusal = nullptr);
 // The same, silent: why says what is wrong ("does not exist" when missing).
 GhostRead loadGhost(const std::string& path, Ghost& ghost, std::optional<unsigned> expectedSeed, std::string& why);
-// Writes atomically, making the folders; a failure is said in one line, and
-// its reason put in *why when given. The caller checks first that it writes
-// over no file it could not read.
+// Writes atomically, making the folders; a failure (an unsigned format 3
+// ghost among them) is said in one line, and its reason put in *why when
+// given. The caller checks first that it writes over no file it could not read.
 bool writeGhost(const std::string& path, const Ghost& ghost, std::string* why = nullptr);
 
 // The heading's yaw as the file keeps it.
 float yawOf(const glm::quat& heading);
 
-// The game time in seconds at which the track first reached each of
+// The game time in seconds at which the file's track first reached each of
 // kSplitHeights (interpolated between its points); none where it never did.
+// The file's word: what the HUD splits against is the replay's
+// (ProvenRun::splits, game/files/ghostproof.h).
 std::array<std::optional<double>, kSplitHeights.size()> ghostSplits(const Ghost& ghost);
 // Where the ghost is at game time `seconds`, interpolated between its points
 // (the yaw the shorter way round), held at its first and last.

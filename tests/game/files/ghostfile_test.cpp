@@ -292,6 +292,13 @@ TEST_F(GhostFile, NeverWrittenOverWhatCannotBeRead)
     EXPECT_FALSE(keepPlayersGhost(path, recordedRun(11, 44, "10.0")));
     EXPECT_EQ(readWholeFile(path), "not a ghost\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "ghosts"), {}), 1);  // no leftovers
+    // Nor is one written that no reader would take: unsigned, in format 3.
+    Ghost bare = recordedRun(11, 44, "10.0");
+    bare.signature.reset();
+    std::filesystem::remove(path);
+    EXPECT_FALSE(writeGhost(path, bare));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_NE(out.str().find("Ghost not kept: it is not signed"), std::string::npos);
     // A ghost, even one that proves nothing, gives way.
     put(ghostText(recordedRun(11, 44, "0.2")));
     EXPECT_TRUE(keepPlayersGhost(path, recordedRun(11, 44, "10.0")));

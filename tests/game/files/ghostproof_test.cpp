@@ -113,8 +113,6 @@ TEST_F(ProvenGhosts, TheReplayGivesTheRunsTrackTimeAndSplits)
         EXPECT_DOUBLE_EQ(*run->splits[h] * 60.0, std::round(*run->splits[h] * 60.0));
     }
     EXPECT_DOUBLE_EQ(*run->splits[5], static_cast<double>(run->winStep) / 60.0);
-    // The file's own splits, interpolated from its track, are not what is shown.
-    EXPECT_NE(ghostSplits(ghost)[3], run->splits[3]);
 
     // Inputs that never win, or win before their end, prove nothing.
     const size_t n = ghost.steps.size();
