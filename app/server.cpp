@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <future>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,6 +28,8 @@
 #include "race/finding/beacon.h"
 #include "race/host.h"
 #include "race/protocol.h"
+#include "race/records/conninfo.h"
+#include "race/records/recordsservice.h"
 #include "sim/scenery.h"
 
 namespace {
@@ -38,6 +43,7 @@ void requestStop(int)
 
 const char* const kUsage =
     "Usage: quorrel_server [--port N] [--bots N] [--state DIR] [--name NAME] [--list HOST:PORT]\n"
+    "                      [--records [postgresql://...]]\n"
     "Hosts Quorrel races: players join it by HOST:PORT. It plays every player's\n"
     "run itself from their inputs, and judges the wins by its own runs.\n"
     "  --port N    the UDP port to race on (else QUORREL_PORT, else 25565)\n"
@@ -50,6 +56,10 @@ const char* const kUsage =
     "              ASCII characters; else the machine's host name)\n"
     "  --list HOST:PORT  registers with that list of servers (quorrel_list),\n"
     "              and keeps its entry alive while it runs\n"
+    "  --records   keeps records too, on TCP port N: runs replayed and ranked, a\n"
+    "              board per seed; in records.sqlite in the state folder, or\n"
+    "              with a postgresql:// URL in that database, which several\n"
+    "              servers may share\n"
     "  --help      this text\n"
     "  --version   the program and the race protocol it speaks\n"
     "With QUORREL_SEED=N in the environment every round is of seed N (0 to 4294967295).\n"
@@ -123,6 +133,19 @@ private:
     bool failSaid = false;
 };
 
+// A password typed in the URL is hidden from ps and /proc at once: the
+// argument is written over with its masked form (what is printed too).
+void hidePassword(char* argument)
+{
+    const std::string masked = records::maskedConninfo(argument);
+    const size_t length = std::strlen(argument);
+    if (masked == argument)
+        return;
+    const size_t n = std::min(length, masked.size());
+    std::memcpy(argument, masked.data(), n);
+    std::memset(argument + n, 0, length - n);
+}
+
 std::string counted(long n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -136,6 +159,8 @@ int main(int argc, char** argv)
     bool portGiven = false;
     int bots = 0;
     std::string stateFlag;
+    bool keepRecords = false;
+    std::string recordsDatabase;  // a PostgreSQL URL; empty: SQLite in the state folder
     std::string name = hostName();
     std::string listHost;
     unsigned short listPort = 0;
@@ -168,6 +193,19 @@ int main(int argc, char** argv)
                 return 2;
             }
             stateFlag = argv[++i];
+            continue;
+        }
+        if (arg == "--records") {
+            keepRecords = true;
+            if (i + 1 < argc && std::string(argv[i + 1]).compare(0, 2, "--") != 0) {
+                if (!records::isPostgresUrl(argv[i + 1])) {
+                    std::cerr << "--records takes nothing (SQLite in the state folder) or a postgresql:// URL, not \""
+                              << records::maskedConninfo(argv[i + 1]) << "\"" << std::endl;
+                    return 2;
+                }
+                recordsDatabase = argv[++i];
+                hidePassword(argv[i]);
+            }
             continue;
         }
         if (arg == "--bots") {
@@ -275,12 +313,31 @@ int main(int argc, char** argv)
     race::Host host(link, session);
     host.build = buildId();
     host.addBots(bots, 0.0);
-    host.say = [](const std::string& line) { std::cout << line << std::endl; };
     if (seed)  // one level for every round: replays, and tests that need a level they know
         host.rounds.nextSeed = [level = *seed] { return level; };
-    std::cout << "Racing on port " << bound << std::endl;
-    std::cout << (made ? "Made the key " : "Key ") << net::fingerprint(identity->publicKey()) << " (" << keyPath << ")"
-              << std::endl;
+    // The race's lines and the records' come from two threads: a line at a time.
+    std::mutex printing;
+    const auto say = [&printing](const std::string& line) {
+        std::lock_guard<std::mutex> lock(printing);
+        std::cout << line << std::endl;
+    };
+    host.say = say;
+    std::unique_ptr<records::RecordsService> recordsService;
+    if (keepRecords) {
+        records::StorePlace place;
+        place.postgres = recordsDatabase;
+        if (recordsDatabase.empty())
+            place.sqlitePath = stateFolder + "/records.sqlite";
+        recordsService = std::make_unique<records::RecordsService>(*identity, place, buildId());
+        recordsService->say = say;
+        if (!recordsService->start(bound, why)) {
+            std::cerr << "quorrel_server: cannot keep records in " << place.shown() << ": " << why << std::endl;
+            return 1;
+        }
+        say("Records on TCP port " + std::to_string(recordsService->port()) + " (" + place.shown() + ")");
+    }
+    say("Racing on port " + std::to_string(bound));
+    say(std::string(made ? "Made the key " : "Key ") + net::fingerprint(identity->publicKey()) + " (" + keyPath + ")");
 
     // Found by games on its network, and listed: from the race's own port.
     // Its listing carries its key's fingerprint, so that a game joining from
@@ -322,6 +379,13 @@ int main(int argc, char** argv)
         sf::sleep(sf::milliseconds(10));  // the server's pace: a tick is 50 ms, this is well inside it
     }
     link.other = nullptr;
+    if (recordsService) {
+        recordsService->stop();
+        const auto& c = recordsService->counts();
+        say("records: " + counted(c.kept, "run kept", "runs kept") + ", " +
+            counted(c.slower, "not faster", "not faster") + ", " + counted(c.refused, "refused", "refused") + "; " +
+            counted(c.answered, "question", "questions") + " answered");
+    }
     // Those the link refused (not sealed in a session, or failing its
     // checks) and those the host did alike.
     std::cout << counted(host.dropped + link.refusedDatagrams, "packet failed the checks and was dropped", "packets failed the checks and were dropped")

@@ -19,28 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "race/records/recordboard.h"
+
 class KnownHosts;
-
-struct BoardRow {
-    int place = 0;            // 1 for the fastest
-    std::string name;
-    std::string time;         // "72.2", as the win printed it
-    std::string runId;        // what askGhost takes
-    bool autopilot = false;   // a run the autopilot played, never a person's
-};
-
-struct Board {
-    unsigned seed = 0;
-    std::vector<BoardRow> top;       // the fastest 10, fastest first
-    std::optional<BoardRow> yours;   // the player's own best, when the player key has one ranked
-    int ranked = 0;                  // how many runs the seed ranks in all ("PLACE 3 OF 12")
-};
+namespace records {
+struct Request;
+}
 
 class RecordsClient {
 public:
     // `hostPort`: "HOST:PORT" or "HOST:PORT/FINGERPRINT". `known` is the
-    // game's known-hosts file, read and written only inside poll(), on the
-    // caller's thread; it must outlive the client. `playerKey` (the
+    // game's known-hosts file, loaded by the caller, read here and written
+    // only inside poll(), on the caller's thread; it must outlive the client. `playerKey` (the
     // player's public key) names the player's own row of each board.
     RecordsClient(std::string hostPort, KnownHosts& known, std::optional<std::array<uint8_t, 32>> playerKey);
     ~RecordsClient();  // never waits on the network
@@ -69,8 +59,13 @@ public:
 
 private:
     struct Shared;
-    std::shared_ptr<Shared> shared;
-    std::string knownAs;  // the known-hosts entry: HOST:PORT
+    void ask(Answer::Kind asked, records::Request request, std::string refusal = "");
+
+    std::shared_ptr<Shared> shared;  // with the client's thread, which outlives the client a moment
+    std::string knownAs;             // HOST:PORT: the known-hosts entry
+    std::string fingerprint;         // given after the address: the key must be this one
+    std::string badAddress;          // why every request fails at once, for an address that is none
     KnownHosts& known;
+    std::optional<std::array<uint8_t, 32>> playerKey;
     std::optional<std::array<uint8_t, 32>> pinned;  // the key the answers must be signed by, once known
 };
