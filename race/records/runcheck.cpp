@@ -3,7 +3,6 @@
 
 #include "game/files/ghostfile.h"
 #include "game/files/ghostproof.h"
-#include "net/ghostsignature.h"
 #include "net/securechannel.h"
 #include "race/protocol.h"
 
@@ -15,33 +14,33 @@ std::optional<RecordStore::Run> checkSubmission(const std::string& ghostText, co
     Ghost ghost;
     std::string reason;
     if (!parseGhost(ghostText, ghost, reason)) {
-        why = "Not a ghost: it " + reason;
+        why = "Not ranked: no ghost file (it " + reason + ")";
         return std::nullopt;
     }
     // The cheap checks first: a replay costs a core for a while.
     if (ghost.format < 3) {
-        why = "An unsigned ghost (format " + std::to_string(ghost.format) + ") is not ranked: only signed runs are";
+        why = "Not ranked: an unsigned ghost (format " + std::to_string(ghost.format) + "): only signed runs are ranked";
         return std::nullopt;
     }
     if (ghost.build != build) {
-        why = "Made by build \"" + ghost.build + "\", not this server's \"" + build + "\": not ranked";
+        why = "Not ranked: made by build \"" + ghost.build + "\", this server is build \"" + build + "\"";
         return std::nullopt;
     }
     if (!ghostSignatureHolds(ghost, reason)) {
-        why = "Its signature does not hold: " + reason;
+        why = "Not ranked: " + reason;
         return std::nullopt;
     }
     if (!race::usableName(ghost.player)) {
-        why = "It names no player the board can show (1 to 12 printable characters)";
+        why = "Not ranked: it names no player the board can show (1 to 12 printable characters)";
         return std::nullopt;
     }
     const std::optional<ProvenRun> proven = replayGhost(ghost, reason);
     if (!proven) {
-        why = "It does not replay: " + reason;
+        why = "Not ranked: " + reason;
         return std::nullopt;
     }
     if (proven->time != ghost.time || proven->seed != ghost.seed) {
-        why = "It does not replay: its inputs win after " + proven->time + " s, it claims " + ghost.time + " s";
+        why = "Not ranked: the replay won after " + proven->time + " s, the file claims " + ghost.time + " s";
         return std::nullopt;
     }
     RecordStore::Run run;

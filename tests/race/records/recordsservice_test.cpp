@@ -43,7 +43,7 @@ std::optional<RecordStore::Run> fakeCheck(const std::string& text, std::string& 
     std::string word, keyChar;
     RecordStore::Run run;
     if (!(in >> word >> run.seed >> keyChar >> run.name >> run.winStep) || word != "run") {
-        why = "It does not replay: the replay never wins";
+        why = "Not ranked: the replay never wins";
         return std::nullopt;
     }
     run.playerKey = std::string(64, keyChar[0]);
@@ -183,7 +183,7 @@ TEST_F(Service, TheClientAsksAndSubmitsAndEveryAnswerComesBackThroughPoll)
     EXPECT_EQ(a[3].board.ranked, 3);
     EXPECT_EQ(a[4].kind, Answer::Failed);
     EXPECT_EQ(a[4].asked, Answer::Submitted);
-    EXPECT_EQ(a[4].message, "It does not replay: the replay never wins");
+    EXPECT_EQ(a[4].message, "Not ranked: the replay never wins");
     EXPECT_EQ(a[5].kind, Answer::Failed);
     EXPECT_EQ(a[5].message, "The name ann is taken on this server by another player's key");
     EXPECT_EQ(a[6].kind, Answer::Submitted);

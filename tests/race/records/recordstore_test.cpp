@@ -205,5 +205,27 @@ std::vector<std::string> storeKinds()
     return {"sqlite"};
 }
 
+TEST(SqliteStore, KeepsItsJournalInWalModeAndSyncsEveryCommit)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quorrel-wal-" + std::to_string(getpid()) + ".sqlite");
+    std::string why;
+    auto db = records::openSqlite(path.string(), why);
+    ASSERT_TRUE(db) << why;
+    std::vector<records::SqlRow> rows;
+    // 2 is FULL: the WAL synced at each commit, so that a power loss keeps
+    // every submission acknowledged (NORMAL, 1, would not).
+    for (const auto& [pragma, value] : {std::pair<const char*, const char*>{"PRAGMA journal_mode", "wal"},
+                                        {"PRAGMA synchronous", "2"}}) {
+        ASSERT_TRUE(db->prepare(pragma, pragma, why)) << why;
+        ASSERT_TRUE(db->run(pragma, {}, rows, why)) << why;
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][0], value) << pragma;
+    }
+    db.reset();
+    for (const char* end : {"", "-wal", "-shm"})
+        std::filesystem::remove(path.string() + end);
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, Store, testing::ValuesIn(storeKinds()),
                          [](const testing::TestParamInfo<std::string>& p) { return p.param; });
