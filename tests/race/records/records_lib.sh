@@ -19,11 +19,12 @@ cleanup_servers() {
   return 0
 }
 
-# Waits for a line matching $2 in file $1 while process $3 lives: bounded,
-# for a server that never says it (under the sanitizers a start takes seconds).
+# Waits for a line matching $2 in file $1, after its first $4 lines (those
+# of a server started before), while process $3 lives: bounded, for a server
+# that never says it (under the sanitizers a start takes seconds).
 wait_for() {
   for _ in $(seq 1 600); do
-    grep -qE "$2" "$1" && return 0
+    tail -n "+$((${4:-0} + 1))" "$1" | grep -qE "$2" && return 0
     kill -0 "$3" 2>/dev/null || return 1
     sleep 0.05
   done
@@ -34,11 +35,13 @@ wait_for() {
 # folder (kept across starts of the same NAME) on a port of its own (the
 # same as before for a NAME started again); await_server NAME waits for it to
 # listen, and tries other ports while the one it took was taken.
-declare -A ARGS
+declare -A ARGS SAID
 launch_server() {
   local name=$1; shift
   ARGS[$name]="$*"
   mkdir -p "$WORK/$name"
+  touch "$WORK/$name.out"
+  SAID[$name]=$(lines "$WORK/$name.out")
   PORT[$name]=${PORT[$name]:-$((20000 + RANDOM % 30000))}
   "$SERVER" --port "${PORT[$name]}" --state "$WORK/$name" --records "$@" >> "$WORK/$name.out" 2>> "$WORK/$name.err" &
   PID[$name]=$!
@@ -46,7 +49,7 @@ launch_server() {
 await_server() {
   local name=$1 tries
   for tries in 1 2 3 4 5 6 7 8 9 10; do
-    wait_for "$WORK/$name.out" "^Records on TCP port ${PORT[$name]} " "${PID[$name]}" && return 0
+    wait_for "$WORK/$name.out" "^Records on TCP port ${PORT[$name]} " "${PID[$name]}" "${SAID[$name]}" && return 0
     kill -KILL "${PID[$name]}" 2>/dev/null
     wait "${PID[$name]}" 2>/dev/null
     PID[$name]=
@@ -155,7 +158,7 @@ kill_suite() {
     name=P$i
     key=$(sed -n "s/^key $name //p" "$WORK/many.list")
     probe "$check" --key "$key" board 13 > "$WORK/yours"
-    grep -qE "^yours [0-9]+ $name " "$WORK/yours" || { missing=$((missing + 1)); echo "lost: $name"; }
+    grep -qE "^yours [0-9]+ $name " "$WORK/yours" || { missing=$((missing + 1)); echo "lost: $name ($line; the board: $(tr "\n" " " < "$WORK/yours"))"; }
   done
   check "every acknowledged run is on the board after the kill ($missing lost)" test "$missing" = 0
 }
