@@ -12,56 +12,18 @@
 # Usage: records_postgres_test.sh SERVER PROBE GHOSTS DATA RECORDS_TESTS
 set -u
 SERVER=$1 PROBE=$2 GHOSTS=$3 DATA=$4 STORE_TESTS=$5
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
+here=$(dirname "$0")
+. "$here/postgres_lib.sh"
+if ! postgres_bin > /dev/null; then
   echo "PostgreSQL is not installed (package postgresql): skipped"
   exit 77
 fi
 WORK=$(mktemp -d)
-. "$(dirname "$0")/records_lib.sh"
-PG=
-stop_postgres() {
-  [ -n "$PG" ] || return 0
-  kill -INT "$PG" 2>/dev/null  # a fast shutdown
-  wait "$PG" 2>/dev/null
-  PG=
-}
+. "$here/records_lib.sh"
 trap 'cleanup_servers; stop_postgres; [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
-
-# PostgreSQL refuses to run as root: as nobody there, as ourselves otherwise.
-as_db=()
-if [ "$(id -u)" = 0 ]; then
-  as_db=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-  chmod 755 "$WORK"
-fi
-db="$WORK/db"
-mkdir -p "$db"
-password="pw-$RANDOM$RANDOM-secret"
-printf '%s\n' "$password" > "$db/password"
-[ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$db"
-if ! "${as_db[@]}" "$bin/initdb" -D "$db/data" -U records --pwfile="$db/password" --auth=scram-sha-256 \
-       -E UTF8 --no-instructions > "$WORK/initdb.log" 2>&1; then
-  echo "initdb failed: $(tail -n 5 "$WORK/initdb.log")"
-  exit 1
-fi
-rm -f "$db/password"
-# No TCP at all: a socket in the test's folder, so no port is taken.
-"${as_db[@]}" "$bin/postgres" -D "$db/data" -k "$db" -c listen_addresses= -p 5432 -c max_connections=40 \
-  -c shared_buffers=16MB > "$WORK/postgres.log" 2>&1 &
-PG=$!
-ready=0
-for _ in $(seq 1 600); do
-  "$bin/pg_isready" -q -h "$db" -p 5432 && { ready=1; break; }
-  kill -0 "$PG" 2>/dev/null || break
-  sleep 0.05
-done
-if [ $ready != 1 ]; then
-  echo "PostgreSQL did not start: $(tail -n 5 "$WORK/postgres.log")"
-  exit 1
-fi
-PGPASSWORD=$password "$bin/createdb" -h "$db" -p 5432 -U records boards || { echo "createdb failed"; exit 1; }
-url="postgresql://records:$password@/boards?host=$db&port=5432"
-shown="postgresql://records:***@/boards?host=$db&port=5432"
+start_postgres "$WORK/db" || exit 1
+url=$POSTGRES_URL password=$POSTGRES_PASSWORD
+shown="postgresql://records:***@/boards?host=$WORK/db&port=5432"
 
 # The store's own tests, on this database (they start from no table).
 QUORREL_TEST_POSTGRES=$url "$STORE_TESTS" --gtest_filter='*postgresql*' > "$WORK/store.log" 2>&1
@@ -69,14 +31,20 @@ check "the store's tests pass on PostgreSQL: $(grep -E '^\[  (PASSED|FAILED) ' "
   grep -q '^\[  PASSED  \] 5 tests' "$WORK/store.log"
 
 # Two servers at once on a fresh schema: one makes it, the other waits for it.
-PGPASSWORD=$password "$bin/psql" -q -h "$db" -p 5432 -U records -d boards \
-  -c 'DROP TABLE IF EXISTS runs, names, schema_version' > /dev/null || { echo "psql failed"; exit 1; }
+psql_boards 'DROP TABLE IF EXISTS runs, names, schema_version' > /dev/null || { echo "psql failed"; exit 1; }
 launch_server a "$url"
 launch_server b "$url"
 await_server a || exit 1
 await_server b || exit 1
 check "it says where the boards are, the password masked" grep -qxF "Records on TCP port ${PORT[a]} (PostgreSQL $shown)" "$WORK/a.out"
 check "and not on its command line either" bash -c "! tr '\\0' ' ' < /proc/${PID[a]}/cmdline | grep -qF -- '$password'"
+wrong="postgresql://records:not-$password@/boards?host=$WORK/db&port=5432"
+"$SERVER" --port 1 --state "$WORK/wrong" --records "$wrong" > "$WORK/wrong.out" 2> "$WORK/wrong.err"
+status=$?
+check "a wrong password ends it with status 1 in one line: $(cat "$WORK/wrong.err")" \
+  test $status = 1 -a "$(lines "$WORK/wrong.err")" = 1
+check "which names the place with the password masked" grep -qF "cannot keep records in PostgreSQL $shown: " "$WORK/wrong.err"
+check "and holds no password" bash -c "! grep -qF -- '$password' '$WORK/wrong.err' '$WORK/wrong.out'"
 board_suite a b
 kill_suite a b
 stop_server b TERM
