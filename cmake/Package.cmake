@@ -6,8 +6,9 @@
 #   quorrel-data_VERSION_all.deb     the level's models, which both of them read
 # Each program package's Depends is worked out by dpkg-shlibdeps (package
 # dpkg-dev) from the libraries its own programs load, so the server's names no
-# graphics or audio library (Bullet it needs: it plays the levels), and names
-# the data package of the same version.
+# graphics or audio library (Bullet it needs: it plays the levels; SQLite and
+# libpq too, where it keeps records), and names the data package of the same
+# version.
 set(QUORREL_MAINTAINER "Quorrel developers <quorrel@example.org>" CACHE STRING "The packages' maintainer")
 
 set(CPACK_GENERATOR DEB)
@@ -48,7 +49,9 @@ Quorrel is a first-person 3D climbing game. This package holds its
 dedicated race server (quorrel_server), which hosts races between several
 players without a window, sound or OpenGL, and a systemd unit that runs it
 as a service of its own. It plays every player's run of the level itself,
-from the players' inputs, and judges the wins by its own runs.
+from the players' inputs, and judges the wins by its own runs. With
+--records it keeps records too: runs the games submit, replayed and ranked
+on a board per seed, in SQLite or in a PostgreSQL several servers share.
 .
 It also holds the list of servers (quorrel_list), which servers register
 with and games ask, to find races over the internet.")

@@ -14,8 +14,10 @@ set -euo pipefail
 # libsodium-dev: the keys, signatures and sealing of the race's datagrams.
 # dpkg-dev: dpkg-buildflags gives the build Debian's hardening flags.
 # zlib1g-dev: screenshots are encoded in memory, so that a failed write is seen.
+# libsqlite3-dev, libpq-dev: where the server keeps its records (SQLite, or
+# PostgreSQL through libpq).
 packages=(cmake g++ make pkg-config libsodium-dev libsfml-dev libx11-dev libopenal-dev libbullet-dev libglew-dev libglm-dev libglu1-mesa-dev
-          zlib1g-dev libgl1-mesa-dri xvfb xauth imagemagick x11-utils xdotool procps dpkg-dev)
+          zlib1g-dev libsqlite3-dev libpq-dev libgl1-mesa-dri xvfb xauth imagemagick x11-utils xdotool procps dpkg-dev)
 case "${1:-run}" in
   run) ;;
   # cpack's package: file finds the programs, dpkg-shlibdeps (dpkg-dev) their Depends.
@@ -24,9 +26,11 @@ case "${1:-run}" in
   # unit's verification; python3: the docs' link checker. vde2 (vde_switch,
   # wirefilter), nftables and iproute2: the race across a delayed, lossy
   # path between network namespaces (tests/e2e/race_lossy_path_test.sh).
+  # postgresql: a records server on a PostgreSQL the test starts itself
+  # (tests/race/records/records_postgres_test.sh).
   test) packages+=(googletest libgtest-dev libbenchmark-dev
                    desktop-file-utils appstream lintian file binutils systemd python3
-                   vde2 nftables iproute2) ;;
+                   vde2 nftables iproute2 postgresql) ;;
   *) echo "usage: tools/deps.sh [run|package|test]" >&2; exit 2 ;;
 esac
 

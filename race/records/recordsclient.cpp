@@ -442,13 +442,14 @@ std::vector<RecordsClient::Answer> RecordsClient::poll()
                 answers.push_back(failed);
                 continue;
             }
+            // A key let in by its fingerprint replaces the one known, as the race's does.
             if (!pinned) {
                 pinned = *c.key;
                 {
                     std::lock_guard<std::mutex> lock(shared->mutex);
                     shared->pinned = pinned;
                 }
-                if (fingerprint.empty() && !known.path.empty() && known.find(knownAs) != pinned)
+                if (!known.path.empty() && known.find(knownAs) != pinned)
                     known.remember(knownAs, *pinned);
             }
         }

@@ -10,7 +10,7 @@
 //
 // Server, at once on every connection (not signed: it only names the key the
 // answers will be signed by, which the game checks against the one pinned):
-//   HELLO    0x80 "QREC" version u8, key (32), build (u8 + text)   39-294 bytes
+//   HELLO    0x80 "QREC" version u8, key (32), build (u8 + text)   39-289 bytes
 //   FULL     0x8d line (u8 + text): too many connections; closed after it
 // Game to server, one at a time, each with a nonce (16 random bytes) that
 // its answer repeats, so that an old answer cannot be played back:

@@ -93,6 +93,10 @@ check "quorrel-server depends on no graphics or audio library" \
   bash -c "! grep -qiE 'gl|x11|xcb|openal|audio|graphics|window|mesa|sndfile|vorbis|flac|freetype' <<<'$server_depends'"
 check "quorrel-server depends on Bullet, whose levels it plays" grep -qi 'bullet' <<<"$server_depends"
 check "quorrel-server depends on libsodium, whose keys and seals it uses" grep -q 'libsodium' <<<"$server_depends"
+check "quorrel-server depends on SQLite and libpq, where it keeps records" \
+  bash -c "grep -q 'libsqlite3-0' <<<'$server_depends' && grep -q 'libpq5' <<<'$server_depends'"
+check "the game depends on neither: its records client only asks a server" \
+  bash -c "! grep -qE 'libsqlite3|libpq' <<<'$(field "$game_deb" Depends)'"
 
 # The files, where Debian puts a game's: programs in /usr/games, data in
 # /usr/share/games/quorrel, the unit in /lib/systemd/system.

@@ -272,6 +272,8 @@ TEST_F(Service, AnotherKeyAtTheAddressOrOneNotTheFingerprintGivenIsNotTrusted)
     EXPECT_EQ(w.kind, Answer::Failed);
     EXPECT_NE(w.message.find("its records are not trusted"), std::string::npos) << w.message;
     EXPECT_EQ(await(typo, 1)[0].kind, Answer::Failed);
+    ASSERT_TRUE(reread.load(why));
+    EXPECT_EQ(reread.find(hostPort), identity.publicKey()) << "the key let in by its fingerprint replaces the one known";
 }
 
 TEST_F(Service, AStrangerIsBoundedConnectionsFramesIdlenessAndReplays)
