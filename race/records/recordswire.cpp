@@ -97,6 +97,17 @@ private:
     bool good = true;
 };
 
+// A line as a server writes one: printable, at most kMaxLine long.
+bool usableLine(const std::string& s)
+{
+    if (s.size() > kMaxLine)
+        return false;
+    for (const char c : s)
+        if (c < 32 || c > 126)
+            return false;
+    return true;
+}
+
 bool printable(const std::string& s)
 {
     for (const char c : s)
@@ -304,7 +315,7 @@ bool decodeHello(const uint8_t* body, size_t size, Hello& hello, std::string& wh
     }
     r.bytes(hello.key.data(), hello.key.size());
     hello.build = r.text8();
-    if (!r.done() || !printable(hello.build)) {
+    if (!r.done() || hello.build.size() > kMaxBuild || !printable(hello.build)) {
         why = "its greeting is malformed";
         return false;
     }
@@ -358,7 +369,7 @@ bool decodeAnswer(const uint8_t* body, size_t size, const net::PublicKey& key, c
         Reader r(body + 1, size - 1);
         a.type = kFull;
         a.line = r.text8();
-        if (!r.done() || !printable(a.line)) {
+        if (!r.done() || !usableLine(a.line)) {
             why = "it sent a malformed refusal";
             return false;
         }
@@ -405,12 +416,12 @@ bool decodeAnswer(const uint8_t* body, size_t size, const net::PublicKey& key, c
         a.kept = kept == 1;
         a.place = static_cast<int>(place);
         a.line = r.text8();
-        ok = ok && printable(a.line);
+        ok = ok && usableLine(a.line);
         break;
     }
     case kRefused:
         a.line = r.text8();
-        ok = printable(a.line);
+        ok = usableLine(a.line);
         break;
     default:
         why = "it sent an answer of unknown type " + std::to_string(type);

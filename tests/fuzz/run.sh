@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fuzzes the four parsers with clang's libFuzzer (AddressSanitizer and
+# Fuzzes the five parsers with clang's libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) for a bounded time each, starting from the
 # committed corpus. New interesting inputs go to a scratch folder; a finding is
 # reported with its reproducer file, to be added to tests/fuzz/corpus/.
@@ -20,10 +20,11 @@ declare -A sources=(
              race/rounds.cpp race/board.cpp race/host.cpp race/client.cpp race/hostsim.cpp race/inputqueue.cpp
              race/simrun.cpp race/levelbuilder.cpp sim/*.cpp assets/objloader.cpp assets/filebuffer.cpp assets/mesh.cpp"
 )
-declare -A libs=([obj]="" [font]="" [peer]="-I/usr/include/bullet -lsfml-network -lsfml-system -lBulletDynamics -lBulletCollision -lLinearMath")
+sources[records]="race/records/recordswire.cpp net/securechannel.cpp race/protocol.cpp"
+declare -A libs=([records]="-lsodium -lsfml-network -lsfml-system" [obj]="" [font]="" [peer]="-I/usr/include/bullet -lsfml-network -lsfml-system -lBulletDynamics -lBulletCollision -lLinearMath")
 libs[finding]=${libs[peer]}
 status=0
-for target in obj font peer finding; do
+for target in obj font peer finding records; do
   # shellcheck disable=SC2086
   clang++ "${flags[@]}" "tests/fuzz/${target}_fuzz.cpp" ${sources[$target]} ${libs[$target]} -o "$out/$target"
   mkdir -p "$out/$target-corpus"

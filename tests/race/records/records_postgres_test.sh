@@ -27,8 +27,9 @@ shown="postgresql://records:***@/boards?host=$WORK/db&port=5432"
 
 # The store's own tests, on this database (they start from no table).
 QUORREL_TEST_POSTGRES=$url "$STORE_TESTS" --gtest_filter='*postgresql*' > "$WORK/store.log" 2>&1
+status=$?
 check "the store's tests pass on PostgreSQL: $(grep -E '^\[  (PASSED|FAILED) ' "$WORK/store.log" | head -n 3 | tr '\n' ' ')" \
-  grep -q '^\[  PASSED  \] 5 tests' "$WORK/store.log"
+  test $status = 0 -a "$(grep -c '^\[       OK \] Records/Store\..*/postgresql' "$WORK/store.log")" -ge 5
 
 # Two servers at once on a fresh schema: one makes it, the other waits for it.
 psql_boards 'DROP TABLE IF EXISTS runs, names, schema_version' > /dev/null || { echo "psql failed"; exit 1; }
