@@ -33,6 +33,7 @@ namespace {
 constexpr size_t kMaxSmallRequest = 1 + 16 + 4 + 1 + 32;
 constexpr double kSayEvery = 5.0;  // refusal lines per address
 constexpr size_t kMostSaidAddresses = 1024;
+constexpr size_t kMostAllowances = 4096;  // addresses whose submissions' allowance is spent in part
 // A connection refused is shut for writing once its refusal is out, and
 // what it still sends is read (up to this much, for this long) so that the
 // refusal reaches it rather than a reset.
@@ -126,6 +127,8 @@ struct RecordsService::Impl {
     std::map<uint32_t, size_t> perAddress;
     std::map<uint32_t, size_t> replaying;  // submissions with the workers, by address (closed or not)
     std::map<uint32_t, double> saidAt;
+    // Each address's submissions allowance (a token bucket: its level then, and when).
+    std::map<uint32_t, std::pair<double, double>> allowance;
     uint64_t nextId = 1;
 
     Counts counts;
@@ -355,11 +358,18 @@ struct RecordsService::Impl {
         c.in.shrink_to_fit();
         c.requestStarted = -1.0;
         if (job.request.type == kSubmit) {
-            if (replaying[c.address] >= limits.replaysPerAddress) {
+            const char* refusal = nullptr;
+            if (replaying[c.address] >= limits.replaysPerAddress)
+                refusal = "The records server is busy with your other runs: try again in a minute";
+            else if (!allowed(c.address, now))
+                refusal = "Too many runs from your address: try again in a minute";
+            if (refusal) {
+                if (replaying[c.address] == 0)
+                    replaying.erase(c.address);
                 Answer a;
                 a.type = kRefused;
                 a.nonce = job.request.nonce;
-                a.line = "The records server is busy with your other runs: try again in a minute";
+                a.line = refusal;
                 c.out = framed(encodeAnswer(a, host));
                 c.written = 0;
                 counts.refused++;
@@ -444,8 +454,28 @@ struct RecordsService::Impl {
         }
     }
 
+    // Takes one submission from the address's allowance, when there is one.
+    bool allowed(uint32_t address, double now)
+    {
+        const auto found = allowance.find(address);
+        double level = limits.submitBurst;
+        if (found != allowance.end())
+            level = std::min(limits.submitBurst, found->second.first + (now - found->second.second) / limits.submitEvery);
+        if (level < 1.0)
+            return false;
+        if (found == allowance.end() && allowance.size() >= kMostAllowances)
+            allowance.erase(allowance.begin());  // a flood of addresses: one whose allowance is forgotten early
+        allowance[address] = {level - 1.0, now};
+        return true;
+    }
+
     void forgetOldLines(double now)
     {
+        // An allowance that is whole again is no different from none.
+        for (auto it = allowance.begin(); it != allowance.end();)
+            it = it->second.first + (now - it->second.second) / limits.submitEvery >= limits.submitBurst
+                     ? allowance.erase(it)
+                     : std::next(it);
         for (auto it = saidAt.begin(); it != saidAt.end();)
             it = now - it->second >= kSayEvery ? saidAt.erase(it) : std::next(it);
         while (saidAt.size() > kMostSaidAddresses)

@@ -10,8 +10,10 @@
 // ask the store, so that a replay holding a core never stalls an answer. It
 // is bounded everywhere for a stranger: connections in all and per address,
 // one request at a time per connection, a frame's size by its type, an idle
-// connection closed, a request that dawdles closed, replays at once per
-// address. Nothing of a connection is kept once it closes.
+// connection closed, a request that dawdles closed, replays at once and
+// submissions a minute per address. Nothing of a connection is kept once it
+// closes, and of an address only its submissions' allowance, for as long
+// as it is not whole again.
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -31,6 +33,10 @@ struct Limits {
     double idle = 20.0;            // seconds without a byte, when no answer is due
     double requestTime = 60.0;     // seconds from a request's first byte to its last
     size_t replaysPerAddress = 2;  // submissions being checked at once from one address
+    // Submissions from one address: this many at once, then one every
+    // `submitEvery` seconds, so that no address fills the store quickly.
+    double submitBurst = 60.0;
+    double submitEvery = 2.0;
     size_t workers = 0;            // 0: the machine's cores, 1 to 4
 };
 

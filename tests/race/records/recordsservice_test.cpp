@@ -401,3 +401,24 @@ TEST_F(Service, TheClientNeverWaitsOnAServerThatDoesNotAnswer)
     EXPECT_EQ(g.asked, Answer::DailySeed);
     ::close(mute);
 }
+
+TEST_F(Service, AnAddressSubmitsNoMoreThanItsAllowance)
+{
+    records::Limits limits;
+    limits.submitBurst = 3.0;
+    limits.submitEvery = 1e6;  // nothing comes back during the test
+    start(limits);
+    KnownHosts known(knownPath);
+    RecordsClient client(hostPort, known, std::nullopt);
+    for (char who : {'a', 'b', 'c', 'd'})
+        client.submit(fakeRun(17, who, std::string("P") + who, 5000));
+    client.askBoard(17);  // questions are not submissions
+    const std::vector<Answer> a = await(client, 5);
+    ASSERT_EQ(a.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(a[i].kind, Answer::Submitted) << i;
+    EXPECT_EQ(a[3].kind, Answer::Failed);
+    EXPECT_EQ(a[3].message, "Too many runs from your address: try again in a minute");
+    EXPECT_EQ(a[4].kind, Answer::BoardReady);
+    EXPECT_EQ(a[4].board.ranked, 3);
+}
