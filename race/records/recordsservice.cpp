@@ -21,7 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "game/files/dailyseed.h"
+#include "race/records/recordsanswers.h"
 #include "race/records/recordswire.h"
 #include "race/records/runcheck.h"
 
@@ -43,26 +43,6 @@ constexpr size_t kMostDrained = 1 << 16;
 double secondsNow()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-int64_t microsSince1970()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string addressText(uint32_t address)
-{
-    in_addr a{};
-    a.s_addr = htonl(address);
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
-
-std::string placeText(int place, int ranked)
-{
-    return "place " + std::to_string(place) + " of " + std::to_string(ranked);
 }
 
 struct Connection {
@@ -108,7 +88,6 @@ struct RecordsService::Impl {
     Check check;
     Limits limits;
     std::function<void(const std::string&)> say;
-    std::function<std::time_t()> clock;
 
     int listener = -1, wake = -1;
     unsigned short boundPort = 0;
@@ -132,6 +111,7 @@ struct RecordsService::Impl {
     uint64_t nextId = 1;
 
     Counts counts;
+    std::unique_ptr<Answerer> answerer;  // made at start, from the check and clock then set
 
     void tell(const std::string& line)
     {
@@ -163,101 +143,16 @@ struct RecordsService::Impl {
         }
     }
 
-    Done refuse(const Job& job, const std::string& line, const std::string& logged = "")
+    Done answer(RecordStore& store, const Job& job)
     {
-        Answer a;
-        a.type = kRefused;
-        a.nonce = job.request.nonce;
-        a.line = line;
+        Answered answered = answerer->answer(store, job.request, job.address);
         Done d;
         d.connection = job.connection;
         d.address = job.address;
         d.submission = job.request.type == kSubmit;
-        d.frame = framed(encodeAnswer(a, host));
-        d.line = logged;
-        d.refusal = true;
-        counts.refused++;
-        return d;
-    }
-
-    Done answer(RecordStore& store, const Job& job)
-    {
-        const Request& q = job.request;
-        Answer a;
-        a.nonce = q.nonce;
-        std::string why;
-        Done d;
-        d.connection = job.connection;
-        d.address = job.address;
-        d.submission = q.type == kSubmit;
-        const std::string from = addressText(job.address);
-        switch (q.type) {
-        case kAskDaily: {
-            const std::time_t now = clock();
-            a.type = kDaily;
-            a.date = utcDate(now);
-            a.seed = dailySeedOf(a.date);
-            break;
-        }
-        case kAskBoard: {
-            std::optional<std::string> key;
-            if (q.player)
-                key = net::toHex(q.player->data(), q.player->size());
-            a.type = kBoard;
-            if (!store.board(q.seed, key, a.board, why))
-                return refuse(job, "The records server cannot read its boards now: try again later",
-                              "records: cannot read the board of seed " + std::to_string(q.seed) + ": " + why);
-            break;
-        }
-        case kAskGhost: {
-            std::optional<std::string> text;
-            if (!store.ghost(q.runId, text, why))
-                return refuse(job, "The records server cannot read its runs now: try again later",
-                              "records: cannot read run " + q.runId + ": " + why);
-            if (!text)
-                return refuse(job, "No ranked run has the id " + q.runId);
-            a.type = kGhost;
-            a.runId = q.runId;
-            a.ghostText = *text;
-            break;
-        }
-        case kSubmit: {
-            std::optional<RecordStore::Run> run = check(q.ghostText, why);
-            if (!run)
-                return refuse(job, why, "records: refused a run from " + from + ": " + why);
-            run->submittedAt = microsSince1970();
-            RecordStore::Outcome outcome;
-            if (!store.submit(*run, outcome, why))
-                return refuse(job, "The records server cannot keep runs now: try again later",
-                              "records: cannot keep a run of seed " + std::to_string(run->seed) + ": " + why);
-            const std::string who = run->name + (run->autopilot ? " (autopilot)" : "");
-            if (outcome.what == RecordStore::Outcome::NameTaken) {
-                const std::string line = "The name " + run->name + " is taken on this server by another player's key";
-                return refuse(job, line, "records: refused a run from " + from + ": " + line);
-            }
-            a.type = kSubmitted;
-            a.kept = outcome.what == RecordStore::Outcome::Kept;
-            a.place = outcome.place;
-            a.board = outcome.board;
-            const std::string place = placeText(outcome.place, outcome.board.ranked);
-            if (a.kept) {
-                counts.kept++;
-                a.line = "Kept: " + place;
-                d.line = "records: seed " + std::to_string(run->seed) + ": " + who + " kept after " + run->time +
-                         " s, " + place;
-            } else {
-                counts.slower++;
-                a.line = "Not kept: your best on this seed is faster, " + place;
-                d.line = "records: seed " + std::to_string(run->seed) + ": " + who + " after " + run->time +
-                         " s, not faster than before, " + place;
-            }
-            break;
-        }
-        default:
-            return refuse(job, "An unknown request");
-        }
-        d.frame = framed(encodeAnswer(a, host));
-        counts.answered++;
+        d.frame = framed(answered.body);
+        d.line = std::move(answered.line);
+        d.refusal = answered.refusal;
         return d;
     }
 
@@ -275,16 +170,13 @@ struct RecordsService::Impl {
         connections.erase(it);
     }
 
+    // A request that cannot be read: refused (its nonce unknown, zeros), then closed.
     void sendRefusal(Connection& c, const std::string& line)
     {
-        Answer a;
-        a.type = kRefused;
-        a.line = line;
-        c.out = framed(encodeAnswer(a, host));
+        c.out = framed(answerer->refusal(Nonce{}, line).body);
         c.written = 0;
         c.closing = true;
         c.in.clear();
-        counts.refused++;
     }
 
     void accept(double now)
@@ -366,13 +258,8 @@ struct RecordsService::Impl {
             if (refusal) {
                 if (replaying[c.address] == 0)
                     replaying.erase(c.address);
-                Answer a;
-                a.type = kRefused;
-                a.nonce = job.request.nonce;
-                a.line = refusal;
-                c.out = framed(encodeAnswer(a, host));
+                c.out = framed(answerer->refusal(job.request.nonce, refusal).body);
                 c.written = 0;
-                counts.refused++;
                 return true;
             }
             replaying[c.address]++;
@@ -570,7 +457,7 @@ bool RecordsService::start(unsigned short port, std::string& why, bool loopback)
 {
     Impl& s = *impl;
     s.say = say;
-    s.clock = clock;
+    s.answerer = std::make_unique<Answerer>(s.host, s.check, clock, s.counts);
     // One connection a worker; the first makes or migrates the schema.
     for (size_t i = 0; i < s.limits.workers; ++i) {
         std::unique_ptr<RecordStore> store = openRecordStore(s.place, i == 0, why);

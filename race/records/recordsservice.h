@@ -23,6 +23,7 @@
 #include <string>
 
 #include "net/securechannel.h"
+#include "race/records/recordsanswers.h"
 #include "race/records/recordstore.h"
 
 namespace records {
@@ -43,7 +44,7 @@ struct Limits {
 class RecordsService {
 public:
     // Checks a submitted ghost (runcheck.h's checkSubmission by default).
-    using Check = std::function<std::optional<RecordStore::Run>(const std::string& ghostText, std::string& why)>;
+    using Check = Answerer::Check;
 
     RecordsService(const net::Identity& host, StorePlace place, std::string build, Check check = nullptr,
                    Limits limits = {});
@@ -64,10 +65,7 @@ public:
     // Closes every connection and waits for the workers' runs under way.
     void stop();
 
-    struct Counts {
-        std::atomic<long> kept{0}, slower{0}, refused{0}, answered{0};
-        std::atomic<long> turnedAway{0};  // connections over a limit, or closed for one
-    };
+    using Counts = records::Counts;
     const Counts& counts() const;
 
 private:
