@@ -3,6 +3,7 @@
 
 #include "game/files/textfile.h"
 #include "game/input/keynames.h"
+#include "net/securechannel.h"
 #include "race/protocol.h"
 
 #include <algorithm>
@@ -64,6 +65,16 @@ bool validSeed(const std::string& text)
     return std::strtoull(text.c_str(), nullptr, 10) <= 0xffffffffull;
 }
 
+bool validServerAddress(const std::string& text)
+{
+    const size_t slash = text.find('/');
+    std::string host, why, fingerprint;
+    unsigned short port = 0;
+    if (slash != std::string::npos && !net::parseFingerprint(text.substr(slash + 1), fingerprint))
+        return false;
+    return race::parseHostPort(text.substr(0, slash), host, port, why);
+}
+
 bool validName(const std::string& text)
 {
     if (text.empty() || text.size() > kMaxNameLength || text.find_first_not_of(' ') == std::string::npos)
@@ -113,7 +124,7 @@ namespace {
 // Every setting the file holds but the keys, in the order it is written.
 const char* const kKeys[] = {"sensitivity", "invert_y", "fov",  "volume", "effects", "fullscreen",
                              "name",        "race",     "peer", "seed",   "ghost",  "pad_sensitivity",
-                             "antialiasing", "render_scale", "server_list"};
+                             "antialiasing", "render_scale", "server_list", "records_server", "submit_runs"};
 
 // The action a "key_..." setting binds.
 std::optional<Action> keySetting(const std::string& key)
@@ -162,6 +173,10 @@ std::string settingLine(const std::string& key, const Settings& s)
         return "antialiasing = " + std::to_string(s.antialiasing);
     if (key == "server_list")
         return "server_list = " + s.serverList;
+    if (key == "records_server")
+        return "records_server = " + s.recordsServer;
+    if (key == "submit_runs")
+        return std::string("submit_runs = ") + (s.submitRuns ? "1" : "0");
     if (key == "render_scale")
         return "render_scale = " +
                (s.renderScale == kAutoRenderScale ? std::string("auto") : std::to_string(s.renderScale));
@@ -305,11 +320,17 @@ Settings loadSettings(const std::string& path, bool* readable)
             if (ok)
                 s.race = v == 1;
         } else if (ok && key == "peer") {
-            std::string host, why;
-            unsigned short port = 0;
-            ok = value.empty() || race::parseHostPort(value, host, port, why);
+            ok = value.empty() || validServerAddress(value);
             if (ok)
                 s.peer = value;
+        } else if (ok && key == "records_server") {
+            ok = value.empty() || validServerAddress(value);
+            if (ok)
+                s.recordsServer = value;
+        } else if (ok && key == "submit_runs") {
+            ok = parseInt(value, v) && (v == 0 || v == 1);
+            if (ok)
+                s.submitRuns = v == 1;
         } else if (ok && key == "server_list") {
             std::string host, why;
             unsigned short port = 0;

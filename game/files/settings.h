@@ -38,6 +38,8 @@ struct Settings {
     bool antialiasingChosen = false;
     int renderScale = kAutoRenderScale;  // the 3D layers' scale, per cent: 100, 75 or 50, or AUTO
     std::string serverList;    // HOST:PORT of a list of race servers (quorrel_list), or empty
+    std::string recordsServer;  // HOST:PORT (or HOST:PORT/FINGERPRINT) of a records server, or empty
+    bool submitRuns = false;    // a win on a seed that server ranks is sent to it
 
     bool operator==(const Settings& o) const
     {
@@ -45,7 +47,8 @@ struct Settings {
                effects == o.effects && fullscreen == o.fullscreen && name == o.name && race == o.race &&
                peer == o.peer && seed == o.seed && ghost == o.ghost && keys == o.keys &&
                padSensitivity == o.padSensitivity && antialiasing == o.antialiasing &&
-               renderScale == o.renderScale && serverList == o.serverList;
+               renderScale == o.renderScale && serverList == o.serverList && recordsServer == o.recordsServer &&
+               submitRuns == o.submitRuns;
     }
     bool operator!=(const Settings& o) const { return !(*this == o); }
 };
@@ -81,6 +84,9 @@ bool saveSettings(const std::string& path, const Settings& s, bool sayFailure = 
 // settings were not kept, for whichever reason (the screen says so).
 void loadUserSettings();
 bool saveUserSettings(bool sayFailure = true);
+// Whether a text names a server: HOST:PORT, or HOST:PORT/FINGERPRINT to
+// take only the key with that fingerprint (as a host prints it).
+bool validServerAddress(const std::string& text);
 // Whether a seed text is a usable level seed (digits, at most 4294967295).
 bool validSeed(const std::string& text);
 // Whether a text can be a player's name: 1 to kMaxNameLength printable ASCII

@@ -34,9 +34,9 @@ bool validPeer(const std::string& text)
 
 constexpr int kEscapeKey = 36;
 constexpr float kRow = 22.0f;
-// Twelve rows, lowest first: they fill the box from above the buttons' row
-// (65 to 90) to below the title (from 455).
-constexpr float kLowestRow = 95.0f, kRowStep = 30.0f;
+// Thirteen rows, lowest first: they fill the box from above the buttons' row
+// (35 to 60) to below the title (from 455).
+constexpr float kLowestRow = 65.0f, kRowStep = 30.0f, kButtonsRow = 35.0f;
 float rowY(int fromBottom)
 {
     return kLowestRow + kRowStep * static_cast<float>(fromBottom);
@@ -95,7 +95,8 @@ GameOptions::GameOptions()
 
     // Lowest first: an unfolded list then draws over, and is picked before,
     // the choices below it.
-    seed = addField("LEVEL SEED (EMPTY: RANDOM)", rowY(0), s.seed);
+    submitRuns = addChoice("SUBMIT RUNS", rowY(0), {"OFF", "ON"}, s.submitRuns ? "ON" : "OFF");
+    seed = addField("LEVEL SEED (EMPTY: RANDOM)", rowY(1), s.seed);
     seed->changed = [accepted = s.seed](GTextField& field) mutable {
         // Digits only, and no number a seed cannot be: an edit that would go
         // beyond 4294967295 is refused, and the field flashes red until the
@@ -110,7 +111,7 @@ GameOptions::GameOptions()
         field.label.setText(accepted);
         field.color = refused ? kRefusedColour : kFieldColour;
     };
-    peer = addField("RACE WITH (HOST:PORT)", rowY(1), s.peer);
+    peer = addField("RACE WITH (HOST:PORT)", rowY(2), s.peer);
     peer->changed = [this](GTextField& field) {
         peerTyped = true;
         // What a host and port are written with; red until it reads as one.
@@ -124,8 +125,8 @@ GameOptions::GameOptions()
     peer->changed(*peer);
     peerTyped = false;  // shown, not typed
 
-    race = addChoice("RACE", rowY(2), {"OFF", "ON"}, s.race ? "ON" : "OFF");
-    name = addField("NAME", rowY(3), s.name);
+    race = addChoice("RACE", rowY(3), {"OFF", "ON"}, s.race ? "ON" : "OFF");
+    name = addField("NAME", rowY(4), s.name);
     name->changed = [](GTextField& field) {
         // Capitals as typed; only what a name may hold, and no more of it.
         std::string text;
@@ -135,31 +136,31 @@ GameOptions::GameOptions()
         field.label.setText(text);
     };
     shownName = name->label.getText();
-    effects = addChoice("EFFECTS VOLUME %", rowY(4), {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
-    volume = addChoice("MUSIC VOLUME %", rowY(5), {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
+    effects = addChoice("EFFECTS VOLUME %", rowY(5), {"0", "25", "50", "75", "100"}, std::to_string(s.effects));
+    volume = addChoice("MUSIC VOLUME %", rowY(6), {"0", "25", "50", "75", "100"}, std::to_string(s.volume));
     // A volume chosen is heard at once: the fanfare, the most musical of the
     // sounds, for the music; a jump for the effects.
     volume->changed = [](GDropDown& d) { gEffects.sample(Effect::Win, std::atoi(d.getSelected().c_str())); };
     effects->changed = [](GDropDown& d) { gEffects.sample(Effect::Jump, std::atoi(d.getSelected().c_str())); };
     renderScale =
-        addChoice("RENDER SCALE", rowY(6), {"AUTO", "100 %", "75 %", "50 %"}, renderScaleText(s.renderScale));
+        addChoice("RENDER SCALE", rowY(7), {"AUTO", "100 %", "75 %", "50 %"}, renderScaleText(s.renderScale));
     // Only the counts the driver gives: a 2X that draws at 4 would be a choice that is none.
     const std::vector<int> offered = offeredAntialiasing(samplesGiven);
     std::vector<std::string> samples;
     for (int n : offered)
         samples.push_back(antialiasingText(n));
     antialiasing =
-        addChoice("ANTIALIASING", rowY(7), samples, antialiasingText(shownAntialiasing(s.antialiasing, offered)));
-    fov = addChoice("FIELD OF VIEW", rowY(8), {"45", "60", "75", "90"}, std::to_string(s.fov));
-    invertY = addChoice("INVERT MOUSE Y", rowY(9), {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
-    sensitivity = addChoice("MOUSE SENSITIVITY", rowY(10), {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
-    ghost = addChoice("GHOST", rowY(11), {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
+        addChoice("ANTIALIASING", rowY(8), samples, antialiasingText(shownAntialiasing(s.antialiasing, offered)));
+    fov = addChoice("FIELD OF VIEW", rowY(9), {"45", "60", "75", "90"}, std::to_string(s.fov));
+    invertY = addChoice("INVERT MOUSE Y", rowY(10), {"OFF", "ON"}, s.invertY ? "ON" : "OFF");
+    sensitivity = addChoice("MOUSE SENSITIVITY", rowY(11), {"0.1", "0.2", "0.3", "0.5"}, number(s.sensitivity));
+    ghost = addChoice("GHOST", rowY(12), {"OFF", "ON"}, s.ghost ? "ON" : "OFF");
 
     // The last row spans the rows above it: CONTROLS on the left, BACK (the
     // last to take the keyboard's focus) on the right.
-    addElement(makeButtonAt(kCaptionX, 65.0f, 190.0f, 25.0f, "CONTROLS", 1, 1, 0, this, kControlsId), 3, true);
-    addElement(makeButtonAt(kCaptionX + 210.0f, 65.0f, kWidgetX + kWidgetWidth - kCaptionX - 210.0f, 25.0f, "BACK", 1,
-                            1, 0, this, kBackId),
+    addElement(makeButtonAt(kCaptionX, kButtonsRow, 190.0f, 25.0f, "CONTROLS", 1, 1, 0, this, kControlsId), 3, true);
+    addElement(makeButtonAt(kCaptionX + 210.0f, kButtonsRow, kWidgetX + kWidgetWidth - kCaptionX - 210.0f, 25.0f,
+                            "BACK", 1, 1, 0, this, kBackId),
                3, true);
     centreScreen(*this);
 }
@@ -203,6 +204,7 @@ Settings GameOptions::chosen() const
     s.effects = std::atoi(effects->getSelected().c_str());
     s.race = race->getSelected() == "ON";
     s.ghost = ghost->getSelected() == "ON";
+    s.submitRuns = submitRuns->getSelected() == "ON";
     s.antialiasing = std::atoi(antialiasing->getSelected().c_str());  // "4X" reads as 4, OFF as 0
     const std::string scale = renderScale->getSelected();
     s.renderScale = scale == "AUTO" ? kAutoRenderScale : std::atoi(scale.c_str());

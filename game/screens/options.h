@@ -5,8 +5,9 @@
 // (drop-downs), the player's name (a text field in
 // capitals), racing (a drop-down), the game to race with (a text field for
 // HOST:PORT), the best runs' ghosts (a drop-down), the level seed (a text
-// field that takes digits, with paste and copy), CONTROLS (the keys, on a
-// screen of their own), and BACK (or Escape). Leaving by either keeps what
+// field that takes digits, with paste and copy), whether wins are submitted
+// to the records server (a drop-down), CONTROLS (the keys, on a screen of
+// their own), and BACK (or Escape). Leaving by either keeps what
 // changed.
 #include <functional>
 #include <memory>
@@ -54,6 +55,7 @@ public:
     GTextField* peer = nullptr;  // RACE WITH: HOST:PORT, or empty
     GTextField* seed = nullptr;
     GDropDown* ghost = nullptr;
+    GDropDown* submitRuns = nullptr;  // wins sent to the records server
 
 private:
     void back();

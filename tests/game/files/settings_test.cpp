@@ -57,20 +57,24 @@ TEST_F(SettingsFile, RoundTripAndMissingFile)
     s.fullscreen = true;
     s.name = "BIG  BOB 7";
     s.race = true;
-    s.peer = "192.168.1.20:25565";
+    // A fingerprint after the address, as the options take it, comes back too.
+    s.peer = "192.168.1.20:25565/ABCD-EFGH-IJKL-MNOP";
     s.seed = "4294967295";
     s.ghost = false;
     s.padSensitivity = 240;
     s.antialiasing = 0;
     s.renderScale = 75;
     s.serverList = "list.example.org:25564";
+    s.recordsServer = "records.example.org:25566";
+    s.submitRuns = true;
     bindSwapping(s.keys, Action::Jump, sf::Keyboard::W);
     bindSwapping(s.keys, Action::FrameFigures, sf::Keyboard::LShift);
     EXPECT_TRUE(saveSettings(path, s));
     EXPECT_EQ(loadSettings(path), s);
     EXPECT_EQ(read(), "sensitivity = 0.5\ninvert_y = 1\nfov = 90\nvolume = 25\neffects = 0\nfullscreen = 1\n"
-                      "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565\nseed = 4294967295\nghost = 0\n"
+                      "name = BIG  BOB 7\nrace = 1\npeer = 192.168.1.20:25565/ABCD-EFGH-IJKL-MNOP\nseed = 4294967295\nghost = 0\n"
                       "pad_sensitivity = 240\nantialiasing = 0\nrender_scale = 75\nserver_list = list.example.org:25564\n"
+                      "records_server = records.example.org:25566\nsubmit_runs = 1\n"
                       "key_forward = Space\nkey_back = S\nkey_left = A\nkey_right = D\nkey_jump = W\nkey_map = M\n"
                       "key_restart = R\nkey_screenshot = F12\nkey_frame_figures = LShift\nkey_fullscreen = F11\n"
                       "key_pause = P\n");
@@ -99,7 +103,10 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
                              "fullscreen = yes\n"
                              "peer = host;rm -rf:1\n"  // not a host
                              "peer = example.org:70000\n"
-                             "server_list = list.example.org\n";  // no port
+                             "server_list = list.example.org\n"  // no port
+                             "records_server = records.example.org\n"
+                             "records_server = records.example.org:25566/NOT-A-KEY\n"
+                             "submit_runs = yes\n";
     std::ofstream(path) << text;
     testing::internal::CaptureStdout();
     const Settings s = loadSettings(path);
@@ -113,6 +120,8 @@ TEST_F(SettingsFile, BadLinesAreNamedAndLeaveDefaults)
     EXPECT_FALSE(s.fullscreen);
     EXPECT_EQ(s.peer, "");
     EXPECT_EQ(s.serverList, "");
+    EXPECT_EQ(s.recordsServer, "");
+    EXPECT_FALSE(s.submitRuns);
     for (int line : {2, 3, 4, 7, 8, 10, 11, 12, 13, 14})
         EXPECT_NE(out.find("\", line " + std::to_string(line) + ":"), std::string::npos) << line << "\n" << out;
     // The first ten are named, then how many more.

@@ -229,7 +229,7 @@ TEST_F(OptionsScreen, RowsFitBetweenTheButtonsAndTheTitle)
         else if (auto* text = dynamic_cast<GText*>(e); text && text->getText() == "OPTIONS")
             titleBottom = text->position.y;
     }
-    ASSERT_EQ(rows.size(), 12u);
+    ASSERT_EQ(rows.size(), 13u);
     std::sort(rows.begin(), rows.end(), [](const Box& a, const Box& b) { return a.bottom < b.bottom; });
     EXPECT_GT(rows.front().bottom, buttonsTop);
     EXPECT_LT(rows.back().top, titleBottom);
