@@ -9,10 +9,10 @@
 #include "net/playerkey.h"
 
 // Pale enough to read as ghosts over the sky and the terrain, and apart from
-// every race colour and from each other: the player's white-blue, the
-// autopilot's pink.
-const std::array<glm::vec4, 2> GhostView::kTints = {glm::vec4(0.8f, 0.9f, 1.0f, 0.55f),
-                                                    glm::vec4(1.0f, 0.6f, 0.8f, 0.55f)};
+// the first race colours and from each other: the player's white-blue, the
+// autopilot's pink, a board's run's turquoise.
+const std::array<glm::vec4, GhostView::kKinds> GhostView::kTints = {
+    glm::vec4(0.8f, 0.9f, 1.0f, 0.55f), glm::vec4(1.0f, 0.6f, 0.8f, 0.55f), glm::vec4(0.45f, 1.0f, 0.85f, 0.55f)};
 
 GhostView::GhostView()
 {
@@ -41,13 +41,22 @@ void GhostView::load(unsigned seed)
     }
 }
 
+void GhostView::raceBeside(Ghost run)
+{
+    board = std::move(run);
+}
+
 const Ghost* GhostView::ghost(Which which) const
 {
+    if (which == kBoards)
+        return board ? &*board : nullptr;
     return ghosts[which] ? &ghosts[which]->ghost : nullptr;
 }
 
 const ProvenRun* GhostView::run(Which which) const
 {
+    if (which == kBoards)
+        return nullptr;  // drawn as the server proved it, not replayed here
     return ghosts[which] ? &ghosts[which]->run : nullptr;
 }
 
@@ -65,11 +74,19 @@ void GhostView::place(GamePlaying& level, bool shown)
         if (glm::distance(at, camera) >= kHiddenWithin)
             drawn[which] = at;
     }
+    // A board's run was chosen to race: GHOST OFF leaves it on.
+    drawn[kBoards].reset();
+    if (board) {
+        const glm::vec3 at = ghostAt(*board, seconds).position;
+        level.map->ghosts.push_back({at, GLevelMap::dotColour(kTints[kBoards])});
+        if (glm::distance(at, camera) >= kHiddenWithin)
+            drawn[kBoards] = at;
+    }
 }
 
 void GhostView::draw(GHandler& h)
 {
-    if (drawn[kPlayers] || drawn[kAutopilots])
+    if (drawn[kPlayers] || drawn[kAutopilots] || drawn[kBoards])
         h.atLayerEnd([this, &h] { drawSeeThrough(h); });
 }
 
@@ -85,7 +102,7 @@ void GhostView::drawSeeThrough(GHandler& h)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (Which which : {kPlayers, kAutopilots}) {
+    for (Which which : {kPlayers, kAutopilots, kBoards}) {
         if (!drawn[which])
             continue;
         capsule->position = *drawn[which];

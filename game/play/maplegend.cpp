@@ -36,6 +36,7 @@ const std::vector<Entry>& entries()
             {"OTHER PLAYERS", others},
             {"YOUR GHOST", {GLevelMap::dotColour(GhostView::kTints[GhostView::kPlayers])}},
             {"AUTOPILOT GHOST", {GLevelMap::dotColour(GhostView::kTints[GhostView::kAutopilots])}},
+            {"RECORDS GHOST", {GLevelMap::dotColour(GhostView::kTints[GhostView::kBoards])}},
         };
     }();
     return list;

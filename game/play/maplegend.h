@@ -2,7 +2,7 @@
 #pragma once
 // The map's key, under it: a swatch in each mark's colours as the map draws
 // it, and what it marks (the player, the goal, the towers, the box, other
-// players, the player's ghost and the autopilot's), on a dark backing as wide
+// players, the player's ghost, the autopilot's and a records board's), on a dark backing as wide
 // as the map or as its widest line.
 #include <memory>
 #include <vector>
