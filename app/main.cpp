@@ -27,6 +27,7 @@
 #include "core/screenshot.h"
 #include "core/windowicon.h"
 #include "assets/audio.h"
+#include "game/boards/runsubmission.h"
 #include "game/play/game.h"
 #include "game/play/scenequality.h"
 #include "game/play/slowpicture.h"
@@ -131,6 +132,7 @@ public:
         checkGLError("before game update");
         if (gRace)
             gRace->frame();
+        RunSubmission::pollCarriedOn();
         // Like the keyboard's, the pad's buttons are the player's only while
         // the window has the focus.
         padKeys.update(gHandler.windowHasFocus ? pad.read() : PadState(), padScreenOf(game.currentState()));

@@ -18,6 +18,7 @@
 #include "core/diagnostics.h"
 #include "sim/autopilot.h"
 #include "game/world/entity.h"
+#include "game/boards/runsubmission.h"
 #include "game/play/ghostview.h"
 #include "game/play/goalhint.h"
 #include "game/play/hud.h"
@@ -62,9 +63,11 @@ unsigned levelSeed()
     return static_cast<unsigned>(std::clock());
 }
 
-GamePlaying::GamePlaying()
+GamePlaying::GamePlaying() : GamePlaying(levelSeed()) {}
+
+GamePlaying::GamePlaying(unsigned seedToBuild)
     : constructionStart(std::chrono::steady_clock::now()),
-      simLevel(std::make_unique<SimLevel>(levelSeed())),
+      simLevel(std::make_unique<SimLevel>(seedToBuild)),
       sim(*simLevel),
       world(sim.bodies.world),
       player(sim.player),
@@ -191,6 +194,7 @@ void GamePlaying::dropSeedCaption()
 GamePlaying::~GamePlaying()
 {
     dropSeedCaption();
+    RunSubmission::carryOn(std::move(submission));
     // The buffers this level generated (the tower copies and the box draw
     // shared ones); the models themselves go with the layer lists.
     // (The terrain deletes its own, never shared.)
@@ -231,6 +235,8 @@ void GamePlaying::restart()
     winSeconds = 0.0;
     winText->visible = false;
     timeText->visible = false;
+    placeLine->visible = false;
+    RunSubmission::carryOn(std::move(submission));  // its answer is the last run's
     ghostRecorder.clear();
     hud->restart();
     if (autopilot)
@@ -320,5 +326,14 @@ void GamePlaying::buildWinText()
     time->backing = kDarkBacking;
     addElement(time, 3, true);
     timeText = time;
+
+    auto* place = new GBanner(3.0f);
+    place->room = room;
+    place->under = time;
+    place->color = glm::vec4(1.0f, 0.85f, 0.3f, 1.0f);
+    place->visible = false;
+    place->backing = kDarkBacking;
+    addElement(place, 3, true);
+    placeLine = place;
     win->place(gHandler.overlayBox);
 }

@@ -36,6 +36,7 @@ class GGoalHint;
 class GLevelMap;
 class GForm;
 class PauseMenu;
+class RunSubmission;
 class GModel;
 class GTerrainModel;
 class SeedCaption;
@@ -67,7 +68,10 @@ private:
     std::unique_ptr<SimLevel> simLevel;
 
 public:
+    // The level of levelSeed().
     GamePlaying();
+    // The level of that seed, whatever was chosen (DAILY, a board's run).
+    explicit GamePlaying(unsigned seed);
     ~GamePlaying() override;
 
     // A key of the keyboard: Escape, else the action it is bound to. While
@@ -125,6 +129,11 @@ public:
     GBanner* winText = nullptr;
     // Under the win text: the time the win took, and the best on this seed.
     GBanner* timeText = nullptr;
+    // Under that, where the records server placed the win ("PLACE 3 OF 12")
+    // or why it did not, once it answers.
+    GBanner* placeLine = nullptr;
+    // The win on its way to the records server (submit_runs), if it is.
+    std::unique_ptr<RunSubmission> submission;
     // Whether a win's time goes into the player's records (tools that play
     // many levels leave them alone).
     bool keepRecords = true;
@@ -212,6 +221,8 @@ private:
     void readPad();
     void blink(Game& game);
     void showWinTime(double seconds, const WinResult& result);
+    void submitWin(const Ghost& signedRun);
+    void showPlace(const std::string& line);
     WinResult keepWin(double seconds);
     void placeCamera();
     void endStep();

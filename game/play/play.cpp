@@ -16,6 +16,7 @@
 #include "assets/audio.h"
 #include "sim/autopilot.h"
 #include "game/world/entity.h"
+#include "game/boards/runsubmission.h"
 #include "game/files/ghostfile.h"
 #include "game/files/provenghosts.h"
 #include "game/play/ghostview.h"
@@ -100,6 +101,9 @@ void GamePlaying::update(Game& game)
     // meanwhile was not the player's, and the first step back takes none.
     if (!ghostsLookedFor)
         lookForGhosts();
+    if (submission)
+        if (const auto line = submission->poll())
+            showPlace(*line);
     hud->setPaused(paused() && !menuOpen());  // the menu says so itself
     if (paused()) {
         mouseMotion = glm::vec2(0.0f);
@@ -274,6 +278,19 @@ void GamePlaying::showWinTime(double seconds, const WinResult& result)
     timeText->setText(line);
     timeText->place(gHandler.overlayBox);
     timeText->visible = true;
+}
+
+void GamePlaying::submitWin(const Ghost& signedRun)
+{
+    RunSubmission::carryOn(std::move(submission));
+    submission = RunSubmission::ifAllowed(seed, ghostText(signedRun));
+}
+
+void GamePlaying::showPlace(const std::string& line)
+{
+    placeLine->setText(line);
+    placeLine->place(gHandler.overlayBox);
+    placeLine->visible = true;
 }
 
 glm::vec3 GamePlaying::camera() const

@@ -7,6 +7,7 @@
 #include "game/play/game.h"
 #include "game/screens/options.h"
 #include "game/screens/screenlayout.h"
+#include "game/screens/recordsscreen.h"
 #include "game/screens/servers.h"
 #include "game/racing/race.h"
 #include "game/racing/statusline.h"
@@ -30,10 +31,11 @@ GameTitle::GameTitle()
     addElement(makeButtonAt(250.0f, 300.0f, 500.0f, 25.0f, "OPTIONS", 0, 0.5f, 1, this, kOptionsId), 3, true);
     addElement(makeButtonAt(250.0f, 250.0f, 500.0f, 25.0f, "EXIT", 0, 1, 0, this, kExitId), 3, true);
     addElement(makeButtonAt(250.0f, 200.0f, 500.0f, 25.0f, "SERVERS", 0.8f, 0.4f, 1, this, kServersId), 3, true);
+    addElement(makeButtonAt(250.0f, 150.0f, 500.0f, 25.0f, "RECORDS", 1, 0.8f, 0.3f, this, kRecordsId), 3, true);
     // With the race's captions, over the screen: a line the race fills.
     auto* status = new GStatusLine();
     status->source = [] { return raceStatus ? raceStatus() : std::string(); };
-    status->position = glm::vec3(kScreenDesignWidth / 2.0f, 160.0f, 0.0f);  // centred on the box's middle
+    status->position = glm::vec3(kScreenDesignWidth / 2.0f, 110.0f, 0.0f);  // centred on the box's middle
     addElement(status, 4, true);
     centreScreen(*this);
 }
@@ -54,6 +56,9 @@ void GameTitle::buttonPressed(int id, GButton*)
         openOptions();
     else if (id == kServersId && active) {
         gGame->setState(new GameServers());
+        gGame->retired.push_back(this);
+    } else if (id == kRecordsId && active) {
+        gGame->setState(new GameRecords());
         gGame->retired.push_back(this);
     }
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The first screen: START, OPTIONS and EXIT, centred; EXIT and Escape end the
-// game. SERVERS under them finds races to join. Under the buttons, a line of
-// the race's state when there is one.
+// game. SERVERS under them finds races to join, RECORDS under it shows the
+// records server's boards. Under the buttons, a line of the race's state
+// when there is one.
 #include <functional>
 #include <string>
 
@@ -14,6 +15,7 @@ public:
     static constexpr int kExitId = 0;
     static constexpr int kOptionsId = 2;
     static constexpr int kServersId = 3;
+    static constexpr int kRecordsId = 4;
     static constexpr int kEscapeKey = 36;  // sf::Keyboard::Escape
 
     GameTitle();

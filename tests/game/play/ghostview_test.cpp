@@ -145,6 +145,20 @@ TEST_F(GhostLevel, GhostsFollowTheClockHideAroundTheCameraAndGoWithGhostOff)
     EXPECT_FALSE(level->ghostView->drawnAt(GhostView::kPlayers));
     EXPECT_FALSE(level->ghostView->drawnAt(GhostView::kAutopilots));
     EXPECT_TRUE(level->map->ghosts.empty());
+
+    // A records board's run raced by choice climbs with GHOST OFF too, in
+    // its own tint on the map, and starts over with R as the others do.
+    const Ghost& board = runOfSeven(120);
+    level->ghostView->raceBeside(board);
+    place(away);
+    step(180);
+    const auto at = level->ghostView->drawnAt(GhostView::kBoards);
+    ASSERT_TRUE(at);
+    EXPECT_LT(glm::distance(*at, ghostNow(board)), 1e-4f);
+    ASSERT_EQ(level->map->ghosts.size(), 1u);
+    EXPECT_EQ(level->map->ghosts[0].colour, GLevelMap::dotColour(GhostView::kTints[GhostView::kBoards]));
+    level->restart();
+    EXPECT_EQ(level->map->ghosts.at(0).position, board.track.front().position);
 }
 
 // A ghost is drawn only as its owner's run, replaying to its file: the
@@ -255,11 +269,17 @@ TEST_F(GhostLevel, TheLegendShowsEachMarkInTheColourTheMapDraws)
     ASSERT_TRUE(writeGhost(ghostPath(7, false), playersRun()));
     ASSERT_TRUE(writeGhost(ghostPath(7, true), signedByThePlayer(runOfSeven(240), true)));
     start();
+    // A records board's run, drawn as it comes: the player's climb, moved
+    // well away from both.
+    Ghost board = runOfSeven(0);
+    for (GhostPoint& p : board.track)
+        p.position.x -= 60.0f;
+    level->ghostView->raceBeside(board);
     step(599);
     place(stand + glm::vec3(-60, 40, 60));  // the player's mark away from the others
     step();
     level->actionPressed(Action::Map);
-    ASSERT_EQ(level->map->ghosts.size(), 2u);
+    ASSERT_EQ(level->map->ghosts.size(), 3u);
     frame();
     // Window pixels, from the lower left, of a point of the overlay: an
     // element's place (its parents' added) and a point within it, at the UI scale.
@@ -285,10 +305,13 @@ TEST_F(GhostLevel, TheLegendShowsEachMarkInTheColourTheMapDraws)
         drawn(level->eye), drawn(level->pyramid->position), drawn(level->towerCopies.at(0)->position),
         drawn(level->box->position), glm::ivec3(GLevelMap::dotColour(raceColour(1))),
         drawn(level->map->ghosts[0].position), drawn(level->map->ghosts[1].position),
+        drawn(level->map->ghosts[2].position),
     };
-    const char* names[] = {"you", "goal", "towers", "box", "other players", "your ghost", "autopilot ghost"};
+    const char* names[] = {"you",         "goal",       "towers",          "box",
+                           "other players", "your ghost", "autopilot ghost", "a records board's ghost"};
     const glm::ivec3 frameColour(GLevelMap::kHighGroundColour);
-    for (size_t line = 0; line < 7; ++line) {
+    ASSERT_EQ(legend.captions().size(), 8u);
+    for (size_t line = 0; line < 8; ++line) {
         EXPECT_EQ(swatch(line), kinds[line]) << names[line];
         // The frame's edge, a window pixel inside it.
         EXPECT_EQ(colourAt(pixel(legend.frame(line), glm::vec2(0.0f)) + glm::ivec2(0, 4)), frameColour)

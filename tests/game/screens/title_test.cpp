@@ -28,7 +28,7 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
     Game game;
     auto* title = new GameTitle;
     game.setState(title);
-    ASSERT_EQ(buttonAt(*title, 4), nullptr);  // four buttons
+    ASSERT_EQ(buttonAt(*title, 5), nullptr);  // five buttons
     // Over them the game's name, centred.
     auto* name = dynamic_cast<GText*>(title->elements[3].front());
     ASSERT_NE(name, nullptr);
@@ -65,6 +65,11 @@ TEST(Title, ButtonsSpanTheMiddleHalfAtTheirHeights)
     EXPECT_FLOAT_EQ(servers->position.y, 200);
     EXPECT_FLOAT_EQ(servers->width, 500);
     EXPECT_EQ(servers->id, GameTitle::kServersId);
+    // RECORDS under SERVERS, y 150 to 175.
+    GButton* records = buttonAt(*title, 4);
+    EXPECT_FLOAT_EQ(records->position.y, 150);
+    EXPECT_FLOAT_EQ(records->width, 500);
+    EXPECT_EQ(records->id, GameTitle::kRecordsId);
 
     // A larger window keeps the screen's 1000x500 box centred in it: every
     // element moves by the same offset and keeps its size.
