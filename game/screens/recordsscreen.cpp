@@ -26,9 +26,9 @@ constexpr int kEscapeKey = 36;
 // and DAILY and BACK on the options' last row.
 constexpr float kRowX = 200.0f, kRowWidth = 600.0f, kTopRow = 374.0f, kRowStep = 28.0f, kRowHeight = 22.0f;
 constexpr float kSeedLineY = 428.0f, kHeadingsY = 402.0f, kStatusY = 70.0f, kButtonsY = 35.0f;
-// The columns, from the row's left edge: place (9999), name (12 characters
+// The columns, from the row's left edge: place (7 digits), name (12 characters
 // of at most 12 units), time (99:59.9), and whose run it is.
-constexpr float kColumns[4] = {8.0f, 90.0f, 260.0f, 380.0f};
+constexpr float kColumns[4] = {8.0f, 100.0f, 260.0f, 380.0f};
 constexpr size_t kLongestLine = 50;  // characters of a server's line that fit the box
 const glm::vec3 kRowColour(0.6f, 0.8f, 1.0f);
 const glm::vec3 kYoursColour(1.0f, 0.85f, 0.3f);  // as the game's name on the title

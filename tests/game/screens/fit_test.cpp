@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <GL/glew.h>
+#include <SFML/Network/TcpListener.hpp>
 #include <gtest/gtest.h>
 
 #include "core/game.h"
@@ -29,6 +30,7 @@
 #include "game/racing/racecaptions.h"
 #include "game/screens/controls.h"
 #include "game/screens/options.h"
+#include "game/screens/recordsscreen.h"
 #include "game/screens/servers.h"
 #include "game/screens/title.h"
 #include "gui/elementbox.h"
@@ -281,11 +283,44 @@ TEST_F(ScreensFit, TheMenusAtEverySize)
         EXPECT_EQ(screen->shown().size(), 1u);
         return screen;
     };
+    // RECORDS without a server, and with a board at its fullest: ten rows
+    // of the widest names and times, the player's own under them with the
+    // longest place and mark, the longest line the server may say.
+    const auto records = [] {
+        unsetenv("QUORREL_RECORDS");
+        return new GameRecords();
+    };
+    sf::TcpListener closed;
+    closed.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost);
+    const std::string nowhere = "127.0.0.1:" + std::to_string(closed.getLocalPort());
+    closed.close();
+    const auto fullBoard = [&nowhere] {
+        setenv("QUORREL_RECORDS", nowhere.c_str(), 1);
+        auto* screen = new GameRecords();
+        unsetenv("QUORREL_RECORDS");
+        RecordsClient::Answer answer;
+        answer.kind = RecordsClient::Answer::DailySeed;
+        answer.seed = 4294967295u;
+        screen->take(answer);
+        answer.kind = RecordsClient::Answer::BoardReady;
+        answer.board.seed = answer.seed;
+        answer.board.ranked = 9999999;
+        for (int place = 1; place <= 10; ++place)
+            answer.board.top.push_back({place, std::string(12, 'W'), "3599.9", std::to_string(place), true});
+        answer.board.yours = BoardRow{9999999, std::string(12, 'M'), "3599.9", "yours", true};
+        screen->take(answer);
+        answer.kind = RecordsClient::Answer::Failed;
+        answer.message = std::string(200, 'W');
+        screen->take(answer);
+        return screen;
+    };
     const std::pair<const char*, std::function<GameState*()>> screens[] = {
         {"the title", [] { return new GameTitle(); }},
         {"OPTIONS", [] { return new GameOptions(); }},
         {"CONTROLS", [] { return new GameControls(); }},
         {"SERVERS", servers},
+        {"RECORDS without a server", records},
+        {"RECORDS with a full board", fullBoard},
     };
     // The title's line of a race's state shows too.
     GameTitle::raceStatus = [] { return std::string("RACE ON: 3 PLAYERS WAITING FOR THE NEXT ROUND"); };
@@ -380,6 +415,8 @@ TEST_F(ScreensFit, TheLevelAtEverySize)
     level->winText->visible = true;
     level->timeText->setText("SEED 4294967295  TIME 3599.9 S  BEST 3599.9 S");
     level->timeText->visible = true;
+    level->placeLine->setText("PLACE 9999999 OF 9999999");
+    level->placeLine->visible = true;
     for (const glm::ivec2& size : kSizes) {
         layOut(size);
         expectFits("the win", size);
