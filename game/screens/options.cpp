@@ -35,8 +35,10 @@ bool validPeer(const std::string& text)
 constexpr int kEscapeKey = 36;
 constexpr float kRow = 22.0f;
 // Thirteen rows, lowest first: they fill the box from above the buttons' row
-// (35 to 60) to below the title (from 455).
-constexpr float kLowestRow = 65.0f, kRowStep = 30.0f, kButtonsRow = 35.0f;
+// (65 to 90) to below the title (from 455), two clear pixels and the focus
+// outline's two between one row and the next (within the 432 units of
+// height every screen's box keeps to).
+constexpr float kLowestRow = 95.0f, kRowStep = 28.0f, kButtonsRow = 65.0f;
 float rowY(int fromBottom)
 {
     return kLowestRow + kRowStep * static_cast<float>(fromBottom);

@@ -20,12 +20,13 @@
 namespace {
 
 constexpr int kEscapeKey = 36;
-// In the 1000 x 500 design and the options' columns (200 to 800): the
-// seed's line under the title, the headings, eleven rows with the focus
-// outline's two pixels and two clear ones between them, the status line,
-// and DAILY and BACK on the options' last row.
-constexpr float kRowX = 200.0f, kRowWidth = 600.0f, kTopRow = 374.0f, kRowStep = 28.0f, kRowHeight = 22.0f;
-constexpr float kSeedLineY = 428.0f, kHeadingsY = 402.0f, kStatusY = 70.0f, kButtonsY = 35.0f;
+// In the 1000 x 500 design and the options' columns (200 to 800), within
+// the 432 units of height every screen's box keeps to: the seed's line
+// under the title, the headings, eleven rows with the focus outline between
+// them, the status line, and DAILY and BACK where the options have their
+// last row.
+constexpr float kRowX = 200.0f, kRowWidth = 600.0f, kTopRow = 380.0f, kRowStep = 26.0f, kRowHeight = 22.0f;
+constexpr float kSeedLineY = 430.0f, kHeadingsY = 406.0f, kStatusY = 97.0f, kButtonsY = 65.0f;
 // The columns, from the row's left edge: place (7 digits), name (12 characters
 // of at most 12 units), time (99:59.9), and whose run it is.
 constexpr float kColumns[4] = {8.0f, 100.0f, 260.0f, 380.0f};
@@ -77,7 +78,7 @@ GameRecords::GameRecords() : records(RecordsLink::toNamedServer()), seed(dailySe
     GText* title = caption("RECORDS", 0.0f, 455.0f, 4.0f, glm::vec4(1));
     centre(*title);
     addElement(title, 3, true);
-    seedLine = caption("", 0.0f, kSeedLineY, 2.0f, glm::vec4(1));
+    seedLine = caption("", kRowX, kSeedLineY, 2.0f, glm::vec4(1));
     addElement(seedLine, 3, true);
     const char* headings[4] = {"PLACE", "NAME", "TIME", ""};
     for (int c = 0; c < 3; ++c)
@@ -220,7 +221,6 @@ void GameRecords::say(const std::string& line)
 void GameRecords::showBoard()
 {
     seedLine->setText("TODAY'S BOARD: SEED " + std::to_string(seed));
-    centre(*seedLine);
     shown.clear();
     yoursAt = kRows;
     if (board) {

@@ -56,7 +56,7 @@ check "the game ends cleanly (status $STATUS)" test "$STATUS" = 0
 check "reading never rewrote the file" grep -qx 'key_forward = z' "$settings"
 
 # The CONTROLS screen. y from the top of the 500-high window: OPTIONS
-# 175-200 on the title; CONTROLS 440-465 and BACK 440-465 on the
+# 175-200 on the title; CONTROLS 410-435 at x 780-950 and BACK 410-435 on the
 # options; on the controls, a row every 28 from FORWARD's 58-82 down to
 # FULLSCREEN's 310-334 (key boxes at x 560-760), RESET 370-395, BACK 410-435.
 # until_colour FILE X Y W H R,G,B: screenshots until some pixel in the box shows the colour.
@@ -73,10 +73,10 @@ open_game "$WORK/run2.out" again
 wait_title "$win" "$WORK/title.png" || fail "the title is shown"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1
-settle "$win" "$WORK/options.png" 300 452 85,85,0 1 || fail "the options screen shows its BACK button"
+settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "the options screen shows its BACK button"
 # The last row: CONTROLS from x 200 to 389, BACK from 410 to 799.
-check "OPTIONS has a CONTROLS button" looks "$WORK/options.png" 200 452 170,170,0 2
-xdotool mousemove --window "$win" 295 452 click 1
+check "OPTIONS has a CONTROLS button" looks "$WORK/options.png" 200 422 170,170,0 2
+xdotool mousemove --window "$win" 295 422 click 1
 settle "$win" "$WORK/controls.png" 300 382 85,42,0 1 || fail "CONTROLS opens the controls screen"
 # The key names in the boxes, in their light blue.
 check "the controls screen shows each action's key" \
@@ -87,8 +87,8 @@ xdotool key F12
 until_colour "$WORK/bound.png" 580 310 220 24 153,204,255 || fail "the box shows its new key"
 check "the key that binds takes no screenshot" bash -c "! grep -q '^Screenshot saved' '$WORK/run2.out'"
 xdotool mousemove --window "$win" 500 422 click 1
-settle "$win" "$WORK/options2.png" 200 452 170,170,0 2 || fail "BACK returns to the options"
-xdotool mousemove --window "$win" 500 452 click 1
+settle "$win" "$WORK/options2.png" 200 422 170,170,0 2 || fail "BACK returns to the options"
+xdotool mousemove --window "$win" 500 422 click 1
 wait_title "$win" "$WORK/title2.png" || fail "BACK again returns to the title"
 check "the file keeps FORWARD on Z" grep -qx 'key_forward = Z' "$settings"
 check "and FULLSCREEN on F12" grep -qx 'key_fullscreen = F12' "$settings"

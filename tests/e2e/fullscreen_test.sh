@@ -42,14 +42,14 @@ read -r tx ty < <(at 350 312)
 settle "$win" "$WORK/title-full.png" "$tx" "$ty" 0,56,113 40 || fail "the title lays out for the screen at a UI scale of $UI"
 read -r cx cy < <(at 500 312)
 xdotool mousemove --window "$win" "$cx" "$cy" click 1
-read -r ox oy < <(at 300 48)
+read -r ox oy < <(at 300 78)
 settle "$win" "$WORK/options-full.png" "$ox" "$oy" 85,85,0 1 ||
   fail "a click on OPTIONS over the whole screen opens the options"
 xdotool key F11
 wait_size "$win" 1000x500 || fail "F11 again gives back the 1000x500 window (got $(size "$win"))"
 wait_for_line "$settings" '^fullscreen = 0$' || fail "the settings file keeps the window"
-settle "$win" "$WORK/options.png" 300 452 85,85,0 1 || fail "the options lay out for the window again"
-xdotool mousemove --window "$win" 500 452 click 1
+settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "the options lay out for the window again"
+xdotool mousemove --window "$win" 500 422 click 1
 settle "$win" "$WORK/title.png" 300 140 85,0,0 1 || fail "a click on BACK in the window works"
 
 # A level over the whole screen. A picture left in the window's old 1000x500

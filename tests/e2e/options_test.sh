@@ -17,37 +17,37 @@ SERVER_PID=$!
 
 settings="$XDG_CONFIG_HOME/quorrel/settings.ini"
 # y from the top of the 500-high window: OPTIONS 175-200, field of view header
-# 143-165, its "90" row 231-253, antialiasing 173-195 (its "4X" 195-217; this
+# 131-153, its "90" row 219-241, antialiasing 159-181 (its "4X" 181-203; this
 # software renderer gives 4 samples for 2, so the list holds 4X and OFF alone),
-# render scale 203-225 (its "50 %" 291-313), name field 293-315, seed field
-# 383-405, BACK 440-465, START 125-150.
+# render scale 187-209 (its "50 %" 275-297), name field 271-293, seed field
+# 355-377, BACK 410-435, START 125-150.
 # Within one screen no wait is needed between inputs: the game takes X events
 # in order, and a click acts at once on what the screen holds.
 open_game "$WORK/run.out"
 wait_title "$win" "$WORK/title0.png" || fail "the title is shown"
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool mousemove --window "$win" 500 187 click 1
-settle "$win" "$WORK/options.png" 300 452 85,85,0 1 || fail "the options screen shows its BACK button"
-check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 452 85,85,0 1
-xdotool mousemove --window "$win" 650 154 click 1
-xdotool mousemove --window "$win" 650 242 click 1
-xdotool mousemove --window "$win" 650 184 click 1
-settle "$win" "$WORK/samples.png" 750 206 112,121,157 2 || fail "the antialiasing list unfolds"
-check "it offers no 2X: two rows, then the music volume's box" looks "$WORK/samples.png" 750 250 51,64,115 2
-xdotool mousemove --window "$win" 650 206 click 1
-xdotool mousemove --window "$win" 650 214 click 1
-xdotool mousemove --window "$win" 650 302 click 1
-xdotool mousemove --window "$win" 650 394 click 1
+settle "$win" "$WORK/options.png" 300 422 85,85,0 1 || fail "the options screen shows its BACK button"
+check "OPTIONS opens the options screen" looks "$WORK/options.png" 300 422 85,85,0 1
+xdotool mousemove --window "$win" 650 142 click 1
+xdotool mousemove --window "$win" 650 230 click 1
+xdotool mousemove --window "$win" 650 170 click 1
+settle "$win" "$WORK/samples.png" 750 192 112,121,157 2 || fail "the antialiasing list unfolds"
+check "it offers no 2X: two rows, then the music volume's box" looks "$WORK/samples.png" 750 231 51,64,115 2
+xdotool mousemove --window "$win" 650 192 click 1
+xdotool mousemove --window "$win" 650 198 click 1
+xdotool mousemove --window "$win" 650 286 click 1
+xdotool mousemove --window "$win" 650 366 click 1
 xdotool type --delay 100 4242
-# RACE WITH (353-375): the server's host and port typed, the colon with Shift.
+# RACE WITH (327-349): the server's host and port typed, the colon with Shift.
 wait_for_line "$WORK/server.out" "^Racing on port $sport\$" || fail "the server races"
-xdotool mousemove --window "$win" 650 364 click 1
+xdotool mousemove --window "$win" 650 338 click 1
 xdotool type --delay 60 "127.0.0.1:$sport"
 # NAME: the login's name emptied, then one typed in small letters.
-xdotool mousemove --window "$win" 650 304 click 1
+xdotool mousemove --window "$win" 650 282 click 1
 xdotool key --delay 30 --repeat 12 BackSpace
 xdotool type --delay 100 zed
-xdotool mousemove --window "$win" 500 452 click 1
+xdotool mousemove --window "$win" 500 422 click 1
 wait_for_line "$XDG_CONFIG_HOME/quorrel/settings.ini" '^seed = 4242$' || fail "BACK writes the settings"
 check "the settings file holds the field of view" grep -qx 'fov = 90' "$settings"
 check "and the seed" grep -qx 'seed = 4242' "$settings"
@@ -68,11 +68,11 @@ xdotool key Escape
 settle "$win" "$WORK/title2.png" 300 140 85,0,0 1 || fail "Escape shows the title"
 # RACE WITH typed again, the same server: BACK joins it anew.
 xdotool mousemove --window "$win" 500 187 click 1
-settle "$win" "$WORK/options2.png" 300 452 85,85,0 1 || fail "the options screen shows again"
-xdotool mousemove --window "$win" 650 364 click 1
+settle "$win" "$WORK/options2.png" 300 422 85,85,0 1 || fail "the options screen shows again"
+xdotool mousemove --window "$win" 650 338 click 1
 xdotool key --delay 30 --repeat 20 BackSpace
 xdotool type --delay 60 "127.0.0.1:$sport"
-xdotool mousemove --window "$win" 500 452 click 1
+xdotool mousemove --window "$win" 500 422 click 1
 for _ in $(seq 1 3000); do
   [ "$(grep -c "^Connecting to 127\.0\.0\.1:$sport\$" "$WORK/run.out")" -ge 2 ] && break
   kill -0 "$GAME_PID" 2>/dev/null || break
@@ -120,10 +120,10 @@ win=$(wait_window) || fail "window with a blocked config folder"
 wait_for_line "$WORK/blocked.out" '^core:' || fail "started with a blocked config folder"
 wait_title "$win" "$WORK/blocked-title.png" || fail "the title is shown with a blocked config folder"
 xdotool mousemove --window "$win" 500 187 click 1
-settle "$win" "$WORK/blocked-options.png" 300 452 85,85,0 1 || fail "the options screen shows"
-xdotool mousemove --window "$win" 650 394 click 1
+settle "$win" "$WORK/blocked-options.png" 300 422 85,85,0 1 || fail "the options screen shows"
+xdotool mousemove --window "$win" 650 366 click 1
 xdotool type 5
-xdotool mousemove --window "$win" 500 452 click 1
+xdotool mousemove --window "$win" 500 422 click 1
 wait_for_line "$WORK/blocked.out" '^Settings not saved' || true
 check "one line says the settings were not saved" test "$(grep -c '^Settings not saved' "$WORK/blocked.out")" = 1
 settle "$win" "$WORK/blocked.png" 300 140 85,0,0 1

@@ -93,7 +93,7 @@ check "the timer stands still under the menu" \
   test "$(compare -metric AE "$WORK/timer1.png" "$WORK/timer2.png" null: 2>&1 | cut -d' ' -f1)" = 0
 # OPTIONS, clicked; Escape there comes back to the paused level.
 xdotool mousemove --window "$win" 500 287 click 1
-settle "$win" "$WORK/menu-options.png" 300 452 85,85,0 1 || fail "OPTIONS opens the options screen"
+settle "$win" "$WORK/menu-options.png" 300 422 85,85,0 1 || fail "OPTIONS opens the options screen"
 xdotool key Escape
 settle "$win" "$WORK/menu-back.png" 250 187 0,170,0 1 246 287 $focus 3 ||
   fail "Escape on the options comes back to the menu, the focus on OPTIONS"

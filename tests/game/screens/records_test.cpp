@@ -103,7 +103,7 @@ bool near(const Rgba& p, const glm::vec3& c)
 
 int rowY(int i)
 {
-    return 374 - 28 * i;  // a row's bottom edge, in the 1000 x 500 window
+    return 380 - 26 * i;  // a row's bottom edge, in the 1000 x 500 window
 }
 
 }  // namespace
@@ -205,9 +205,9 @@ TEST_F(RecordsScreen, RowsOfTheBoardWalkedAndARowsRunRaced)
     key(kDown);
     EXPECT_EQ(gHandler.keyboardFocus(), screen->row(2));
     key(kDown);
-    const auto* daily = dynamic_cast<GButton*>(gHandler.keyboardFocus());
-    ASSERT_NE(daily, nullptr);
-    EXPECT_EQ(daily->id, GameRecords::kDailyId);
+    const auto* dailyButton = dynamic_cast<GButton*>(gHandler.keyboardFocus());
+    ASSERT_NE(dailyButton, nullptr);
+    EXPECT_EQ(dailyButton->id, GameRecords::kDailyId);
     key(kUp);
     key(kEnter);
     EXPECT_EQ(screen->status(), "FETCHING BEN'S RUN");
