@@ -2,12 +2,21 @@
 // The RECORDS screen in real frames, driven through the handler's key and
 // click routing: without a records server it says so, and DAILY builds the
 // day's seed all the same; a server that cannot be reached is one line and
-// the frames go on; a board's rows (the player's own marked, the
-// autopilot's too) walked by the keys, and a row's ghost fetched and raced
-// on its seed, its capsule and map dot drawn in its tint.
+// the frames go on. Against a records server in this process (the real
+// service, its store in SQLite, the runs real climbs of the day's seed,
+// replayed by it): the board's rows, the player's own marked, the
+// autopilot's too, walked by the keys; a row's run fetched and raced on the
+// day's seed, its capsule and map dot drawn in its tint; a win submitted
+// shows its place, a refusal its line, and a seed without a board is not
+// submitted at all. The player's row under a full top ten, and a fetch
+// that fails, from answers handed over.
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +24,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "core/buildid.h"
 #include "core/game.h"
 #include "game/files/dailyseed.h"
 #include "game/files/ghostfile.h"
@@ -25,11 +35,16 @@
 #include "game/screens/recordsscreen.h"
 #include "game/screens/title.h"
 #include "gui/handler.h"
+#include "game/play/hudtext.h"
 #include "gui/widgets/button.h"
 #include "net/ghostsignature.h"
+#include "net/keyfiles.h"
+#include "net/playerkey.h"
+#include "race/records/recordsservice.h"
 #include "support/capture_out.h"
 #include "support/files.h"
 #include "support/gl_context.h"
+#include "support/piloted_run.h"
 
 namespace {
 
@@ -105,6 +120,117 @@ int rowY(int i)
 {
     return 380 - 26 * i;  // a row's bottom edge, in the 1000 x 500 window
 }
+
+constexpr std::time_t kDay = 1799000000;  // 2027-01-03, the server's today
+
+// The day's seed's real climbs, made once: the autopilot's after 0, 120 and
+// 240 still steps, unsigned.
+const Ghost& runOfTheDay(long idle)
+{
+    static std::map<long, Ghost> made;
+    if (!made.count(idle)) {
+        const std::optional<Ghost> run = pilotedRun(dailySeed(kDay), idle);
+        EXPECT_TRUE(run) << "the autopilot does not win the day's seed";
+        made[idle] = run.value_or(Ghost());
+    }
+    return made[idle];
+}
+
+Ghost signedAs(Ghost run, const std::string& name, bool autopilot, const net::Identity& key)
+{
+    run.player = name;
+    run.autopilot = autopilot;
+    signGhost(run, key);
+    return run;
+}
+
+std::string shownTime(const Ghost& run)
+{
+    return clockText(std::strtod(run.time.c_str(), nullptr));
+}
+
+// The view's turn to look along a direction, level.
+glm::quat facing(const glm::vec3& direction)
+{
+    const float yaw = std::atan2(direction.x, -direction.z);
+    for (const float sign : {1.0f, -1.0f}) {
+        const glm::quat q = glm::angleAxis(sign * yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+        if (std::fabs(yawOf(q) - yaw) < 1e-4f)
+            return q;
+    }
+    ADD_FAILURE() << "no turn to " << yaw;
+    return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+// The pixel (x, y from the bottom) a world point is drawn at.
+glm::ivec2 pixelOf(const glm::vec3& p)
+{
+    const glm::mat4 projection =
+        glm::perspectiveFov(glm::radians(gHandler.fieldOfView), 1000.0f, 500.0f, 0.01f, 90000.0f);
+    const glm::vec4 clip = projection * gHandler.layers[2].view * glm::vec4(p, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return glm::ivec2((ndc + 1.0f) * 0.5f * glm::vec2(1000.0f, 500.0f));
+}
+
+// A records server of this build in this process, on the loopback, its
+// today kDay, and the game pointed at it; on the day's board, three
+// players' runs submitted as a game submits them: ANNA's the fastest, the
+// autopilot's (PILOT's key), the player's own (CID) the slowest.
+class RecordsFromAServer : public RecordsScreen {
+protected:
+    void SetUp() override
+    {
+        RecordsScreen::SetUp();
+        dir = std::filesystem::path(data.quorrel()) / "server";
+        std::filesystem::create_directories(dir);
+        records::StorePlace place;
+        place.sqlitePath = (dir / "records.sqlite").string();
+        service = std::make_unique<records::RecordsService>(net::Identity::generate(), place, buildId());
+        service->clock = [] { return kDay; };
+        std::string why;
+        ASSERT_TRUE(service->start(0, why, true)) << why;
+        named = "127.0.0.1:" + std::to_string(service->port());
+        setenv("QUORREL_RECORDS", named.c_str(), 1);
+        ASSERT_NE(playerIdentity(), nullptr);
+        for (const Ghost& run : {signedAs(runOfTheDay(0), "ANNA", false, net::Identity::fromSeed({1})),
+                                 signedAs(runOfTheDay(120), "PILOT", true, net::Identity::fromSeed({2})),
+                                 signedAs(runOfTheDay(240), "CID", false, *playerIdentity())})
+            submit(run);
+    }
+    void TearDown() override
+    {
+        RecordsScreen::TearDown();
+        service.reset();
+    }
+    void submit(const Ghost& run)
+    {
+        KnownHosts known((dir / "known_hosts").string());
+        RecordsClient client(named, known, std::nullopt);
+        client.submit(ghostText(run));
+        std::optional<Answer> answer;
+        for (int i = 0; i < 12000 && !answer; ++i) {
+            for (Answer& a : client.poll())
+                answer = a;
+            sf::sleep(sf::milliseconds(5));
+        }
+        ASSERT_TRUE(answer) << "no answer to " << run.player << "'s run";
+        ASSERT_EQ(answer->kind, Answer::Submitted) << answer->message;
+    }
+    // Frames as the game runs them, until done (or a minute of them).
+    bool until(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 12000 && !done(); ++i) {
+            game.update();
+            frame();
+            sf::sleep(sf::milliseconds(5));
+        }
+        return done();
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<records::RecordsService> service;
+    std::string named;
+};
 
 }  // namespace
 
@@ -252,4 +378,130 @@ TEST_F(RecordsScreen, RowsOfTheBoardWalkedAndARowsRunRaced)
     ASSERT_NE(beside, nullptr);
     EXPECT_EQ(beside->player, "ANNA");
     EXPECT_EQ(beside->track.size(), run.track.size());
+}
+
+// The day's board from the server, a row a run: the player's own marked
+// YOU in gold, the autopilot's AUTOPILOT. The keys walk the rows; Enter on
+// ANNA's fetches her run and starts the day's seed with it climbing beside
+// the player: its see-through capsule where her run is, in its turquoise,
+// and its dot in that colour on the map.
+TEST_F(RecordsFromAServer, TheDaysBoardWalkedAndARowsRunRacedBeside)
+{
+    open();
+    ASSERT_TRUE(until([&] { return screen->row(2)->visible; })) << screen->status();
+    const unsigned day = dailySeed(kDay);
+    EXPECT_EQ(screen->daySeed(), day);
+    EXPECT_EQ(screen->boardLine(), "TODAY'S BOARD: SEED " + std::to_string(day));
+    EXPECT_EQ(screen->rowText(0), "1 | ANNA | " + shownTime(runOfTheDay(0)) + " | ");
+    EXPECT_EQ(screen->rowText(1), "2 | PILOT | " + shownTime(runOfTheDay(120)) + " | AUTOPILOT");
+    EXPECT_EQ(screen->rowText(2), "3 | CID | " + shownTime(runOfTheDay(240)) + " | YOU");
+    EXPECT_TRUE(screen->rowIsYours(2));
+    EXPECT_FALSE(screen->row(3)->visible);
+    EXPECT_EQ(screen->status(), named + ": 3 RUNS RANKED");
+    frame();
+    EXPECT_TRUE(near(readPixel(200, rowY(2) + 11), glm::vec3(1.0f, 0.85f, 0.3f) / 1.5f));
+
+    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(0));
+    key(kDown);
+    key(kDown);
+    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(2));
+    key(kUp);
+    key(kUp);
+    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(0));
+    key(kEnter);
+    EXPECT_EQ(screen->status(), "FETCHING ANNA'S RUN");
+    ASSERT_TRUE(until([&] { return shownLevel() != nullptr; })) << screen->status();
+    GamePlaying& level = *shownLevel();
+    EXPECT_EQ(level.seed, day);
+    const Ghost* beside = level.ghostView->ghost(GhostView::kBoards);
+    ASSERT_NE(beside, nullptr);
+    const Ghost anna = signedAs(runOfTheDay(0), "ANNA", false, net::Identity::fromSeed({1}));
+    EXPECT_EQ(ghostText(*beside), ghostText(anna)) << "the run as she submitted it";
+
+    // Standing on the start, looking where her run is two seconds in.
+    level.keyHeld = [](int) { return false; };
+    for (int i = 0; i < 600 && !level.grounded; ++i)
+        game.update();
+    const glm::vec3 there = ghostAt(anna, 2.0).position;
+    ASSERT_GT(glm::distance(there, level.eye), 3.0f);
+    level.heading = facing(there - level.eye);
+    while (level.steps < 120)
+        game.update();
+    const glm::ivec2 at = pixelOf(ghostAt(anna, static_cast<double>(level.steps) / 60.0).position);
+    ASSERT_TRUE(at.x > 0 && at.x < 1000 && at.y > 0 && at.y < 500) << at.x << " " << at.y;
+    frame();
+    const Rgba shown = readPixel(at.x, at.y);
+    level.ghostView->visible = false;
+    frame();
+    const Rgba hidden = readPixel(at.x, at.y);
+    level.ghostView->visible = true;
+    const glm::vec3 with = glm::vec3(shown[0], shown[1], shown[2]) / 255.0f;
+    const glm::vec3 without = glm::vec3(hidden[0], hidden[1], hidden[2]) / 255.0f;
+    ASSERT_GT(glm::distance(with, without), 0.1f) << "no capsule at " << at.x << " " << at.y;
+    // Blended over the opaque picture: what was added is the tint, lit.
+    const glm::vec4 tint = GhostView::kTints[GhostView::kBoards];
+    const glm::vec3 shade = (with - (1.0f - tint.a) * without) / tint.a / glm::vec3(tint);
+    EXPECT_NEAR(shade.r, shade.g, 0.08f) << shade.r << " " << shade.g << " " << shade.b;
+    EXPECT_NEAR(shade.b, shade.g, 0.08f) << shade.r << " " << shade.g << " " << shade.b;
+    EXPECT_GT(shade.g, 0.2f);
+
+    // Twenty seconds in, far from the start: her dot on the map.
+    while (level.steps < 1200)
+        game.update();
+    level.actionPressed(Action::Map);
+    frame();
+    glm::vec2 corner(0.0f);
+    for (const GElement* e = level.map; e; e = e->parent)
+        corner += glm::vec2(e->position);
+    const glm::ivec2 dot = glm::ivec2(glm::floor(corner * gHandler.uiScale)) +
+                           GLevelMap::pixelOf(ghostAt(anna, static_cast<double>(level.steps) / 60.0).position,
+                                              level.map->pictureSize());
+    const Rgba drawn = readPixel(dot.x, dot.y);
+    EXPECT_EQ(glm::u8vec4(drawn[0], drawn[1], drawn[2], 255), GLevelMap::dotColour(tint));
+}
+
+// With SUBMIT RUNS on, a win on the day's seed is sent as its signed ghost
+// and the win screen shows its place under the time; a name another key
+// holds there is refused, and the line says so; a win on a seed the server
+// has no board for is not sent at all.
+TEST_F(RecordsFromAServer, AWinIsSubmittedAndShowsItsPlaceOrTheRefusal)
+{
+    gSettings.submitRuns = true;
+    const struct {
+        const char* what;
+        unsigned seed;
+        const char* name;
+        std::optional<std::string> line;
+    } cases[] = {
+        // The autopilot's run with the player's key, as fast as ANNA's: her place.
+        {"the day's seed", dailySeed(kDay), "CID", "PLACE 1 OF 4"},
+        {"a name another key holds", dailySeed(kDay), "ANNA",
+         "THE NAME ANNA IS TAKEN ON THIS SERVER BY ANOTHER PLAYER'S KEY"},
+        {"a seed without a board", 7, "CID", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gSettings.name = c.name;
+        CaptureOut said;
+        setenv("QUORREL_AUTOPILOT", "1", 1);
+        auto* level = new GamePlaying(c.seed);
+        unsetenv("QUORREL_AUTOPILOT");
+        if (GameState* before = game.currentState())
+            game.retired.push_back(before);
+        game.setState(level);
+        for (long i = 0; i < 180 * 60 && !level->won; ++i)
+            game.update();
+        ASSERT_TRUE(level->won);
+        const std::string printed = "Records server " + named + ": ";
+        ASSERT_TRUE(until([&] { return said.str().find(printed) != std::string::npos; })) << said.str();
+        if (c.line) {
+            ASSERT_TRUE(until([&] { return level->placeLine->visible; }));
+            EXPECT_EQ(level->placeLine->getText(), *c.line);
+        } else {
+            EXPECT_NE(said.str().find(printed + "seed 7 has no board: the run is not submitted"), std::string::npos)
+                << said.str();
+            frame();
+            EXPECT_FALSE(level->placeLine->visible);
+        }
+    }
 }
