@@ -284,12 +284,12 @@ TEST_F(RecordsScreen, AServerThatCannotBeReachedIsOneLine)
     EXPECT_FALSE(screen->row(0)->visible);
 }
 
-// The client's answers handed over as the frames poll them: the day's seed
-// and its board, a row each (the player's own in gold and marked, the
-// autopilot's in pink), walked by the keys down to DAILY; Enter fetches a
-// row's run, whose failure is said in one line, and a click another's,
-// which starts its seed with the run climbing beside.
-TEST_F(RecordsScreen, RowsOfTheBoardWalkedAndARowsRunRaced)
+// From answers handed over, what a server of a few runs does not show: the
+// player's row under the top when it is not among them (in gold), the
+// autopilot's in pink, the others in blue; the walk down to DAILY; a fetch
+// that fails, and a click's fetch whose ghost is of another seed, each said
+// in one line, the screen staying.
+TEST_F(RecordsScreen, ThePlayersRowUnderTheTopAndFetchesThatFail)
 {
     setenv("QUORREL_RECORDS", ("127.0.0.1:" + std::to_string(closedPort())).c_str(), 1);
     open();
@@ -309,7 +309,6 @@ TEST_F(RecordsScreen, RowsOfTheBoardWalkedAndARowsRunRaced)
     frame();
     ASSERT_TRUE(screen->row(3)->visible);
     EXPECT_FALSE(screen->row(4)->visible);
-    EXPECT_EQ(screen->rowText(0), "1 | ANNA | 0:50.1 | ");
     EXPECT_EQ(screen->rowText(1), "2 | PILOT | 0:51.9 | AUTOPILOT");
     EXPECT_EQ(screen->rowText(2), "2 | BEN | 0:51.9 | ");
     EXPECT_EQ(screen->rowText(3), "14 | CID | 1:15.0 | YOU");
@@ -320,20 +319,13 @@ TEST_F(RecordsScreen, RowsOfTheBoardWalkedAndARowsRunRaced)
     EXPECT_TRUE(near(readPixel(200, rowY(1) + 11), glm::vec3(1.0f, 0.6f, 0.8f) / 1.5f));
     EXPECT_TRUE(near(readPixel(200, rowY(3) + 11), glm::vec3(1.0f, 0.85f, 0.3f) / 1.5f));
 
-    // A board whose top holds the player's run marks it there, with no row under it.
-    board.board.yours = board.board.top[2];
-    screen->take(board);
-    EXPECT_TRUE(screen->rowIsYours(2));
-    EXPECT_FALSE(screen->row(3)->visible);
-
-    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(0));
-    key(kDown);
-    key(kDown);
-    EXPECT_EQ(gHandler.keyboardFocus(), screen->row(2));
-    key(kDown);
+    // Down past the last row: DAILY.
+    for (int i = 0; i < 4; ++i)
+        key(kDown);
     const auto* dailyButton = dynamic_cast<GButton*>(gHandler.keyboardFocus());
     ASSERT_NE(dailyButton, nullptr);
     EXPECT_EQ(dailyButton->id, GameRecords::kDailyId);
+    key(kUp);
     key(kUp);
     key(kEnter);
     EXPECT_EQ(screen->status(), "FETCHING BEN'S RUN");
@@ -347,15 +339,14 @@ TEST_F(RecordsScreen, RowsOfTheBoardWalkedAndARowsRunRaced)
         screen->take(failed);
     }
     EXPECT_EQ(screen->status(), "NO RANKED RUN HAS THE ID RUN-BEN");
-    EXPECT_EQ(game.currentState(), screen);
 
-    // A click on ANNA's row fetches her run; its ghost starts the day's
-    // seed, her run beside the player.
+    // A click on ANNA's row fetches her run; a ghost of another seed than
+    // the board's is not raced.
     gHandler.mouseButtonEvent(500, 499 - (rowY(0) + 11), false, true);
     gHandler.mouseButtonEvent(500, 499 - (rowY(0) + 11), false, false);
     EXPECT_EQ(screen->status(), "FETCHING ANNA'S RUN");
     Ghost run;
-    run.seed = kSeed;
+    run.seed = kSeed + 1;
     run.time = "50.1";
     run.build = "test";
     run.player = "ANNA";
@@ -367,17 +358,11 @@ TEST_F(RecordsScreen, RowsOfTheBoardWalkedAndARowsRunRaced)
     ghost.kind = Answer::GhostReady;
     ghost.runId = "run-ANNA";
     ghost.ghostText = ghostText(run);
-    {
-        CaptureOut quiet;
-        screen->take(ghost);
-    }
-    GamePlaying* level = shownLevel();
-    ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->seed, kSeed);
-    const Ghost* beside = level->ghostView->ghost(GhostView::kBoards);
-    ASSERT_NE(beside, nullptr);
-    EXPECT_EQ(beside->player, "ANNA");
-    EXPECT_EQ(beside->track.size(), run.track.size());
+    CaptureOut said;
+    screen->take(ghost);
+    EXPECT_EQ(screen->status(), "ANNA'S RUN CANNOT BE RACED");
+    EXPECT_NE(said.str().find("the server's ghost is of seed 8, not 7"), std::string::npos) << said.str();
+    EXPECT_EQ(game.currentState(), screen);
 }
 
 // The day's board from the server, a row a run: the player's own marked
