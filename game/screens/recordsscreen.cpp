@@ -30,7 +30,6 @@ constexpr float kSeedLineY = 430.0f, kHeadingsY = 406.0f, kStatusY = 97.0f, kBut
 // The columns, from the row's left edge: place (7 digits), name (12 characters
 // of at most 12 units), time (99:59.9), and whose run it is.
 constexpr float kColumns[4] = {8.0f, 100.0f, 260.0f, 380.0f};
-constexpr size_t kLongestLine = 50;  // characters of a server's line that fit the box
 const glm::vec3 kRowColour(0.6f, 0.8f, 1.0f);
 const glm::vec3 kYoursColour(1.0f, 0.85f, 0.3f);  // as the game's name on the title
 const glm::vec3 kAutopilotColour(1.0f, 0.6f, 0.8f);  // as the autopilot's ghost
@@ -59,11 +58,23 @@ std::string capitals(std::string text)
     return text;
 }
 
-// A line for the player of what the server said: in capitals, cut to fit.
+// A line for the player of what the server said: in capitals, cut to fit
+// the rows' width.
 std::string shortLine(const std::string& text)
 {
-    const std::string line = capitals(text);
-    return line.size() <= kLongestLine ? line : line.substr(0, kLongestLine - 3) + "...";
+    std::string line = capitals(text);
+    GText probe(0);
+    probe.scale = 2.0f;
+    const auto fits = [&probe](const std::string& t) {
+        probe.setText(t);
+        probe.layoutGlyphs(false);
+        return probe.width <= kRowWidth;
+    };
+    if (fits(line))
+        return line;
+    while (!line.empty() && !fits(line + "..."))
+        line.pop_back();
+    return line + "...";
 }
 
 std::string timeText(const std::string& seconds)
