@@ -7,6 +7,8 @@
 # is kept as the autopilot's ghost, which then climbs beside the player; the
 # same file copied in as the player's own is not the player's, and a best
 # time written into the records without a run that replays to it is none.
+# With SUBMIT RUNS on, the records server beside it is asked whether it
+# ranks the seed, and, without a board for it, is sent nothing.
 source "$(dirname "$0")/lib.sh"
 
 if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
@@ -14,6 +16,18 @@ if [ "${QUORREL_SANITIZE:-0}" = 1 ]; then
   echo "skipped under the sanitizers: the playtest and the play tests cover the climb there"
   exit 0
 fi
+# A records server beside it, with SUBMIT RUNS on: seed 44 has no board
+# there, so the win is not sent, and the server's key is remembered.
+SERVER="$(dirname "$QUORREL")/quorrel_server"
+SERVER_PID=
+trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; cleanup' EXIT
+rport=$((20000 + RANDOM % 20000))
+"$SERVER" --port "$rport" --records --state "$WORK/server" > "$WORK/server.out" 2>&1 &
+SERVER_PID=$!
+mkdir -p "$XDG_CONFIG_HOME/quorrel"
+printf 'records_server = 127.0.0.1:%s\nsubmit_runs = 1\n' "$rport" > "$XDG_CONFIG_HOME/quorrel/settings.ini"
+GAME_PID=$SERVER_PID
+wait_for_line "$WORK/server.out" "^Records on TCP port $rport " || fail "the records server listens"
 export QUORREL_SEED=44 QUORREL_START=1 QUORREL_AUTOPILOT=1 QUORREL_TRACE=1
 open_game "$WORK/run.out"
 # Until the win, or 300 s of game time without one (an eye line a game second):
@@ -44,6 +58,10 @@ check "the run is kept as the autopilot's ghost of seed 44" \
   grep -qE '^time [0-9]+\.[0-9]$' "$XDG_DATA_HOME/quorrel/ghosts/44-autopilot.ghost"
 check "the player's records are left alone" test ! -e "$XDG_DATA_HOME/quorrel/records.ini"
 check "a line of white text under the win text" test "$(count_colour "$WORK/win-$i.png" 250 270 500 60 255,255,255)" -gt 200
+wait_for_line "$WORK/run.out" "^Records server 127\.0\.0\.1:$rport: seed 44 has no board: the run is not submitted\$" ||
+  fail "the records server is asked for seed 44's board, and the win is not sent: $(grep '^Records server' "$WORK/run.out")"
+check "the records server's key is remembered" grep -q "^127\.0\.0\.1:$rport [0-9a-f]\{64\}\$" "$XDG_DATA_HOME/quorrel/known_hosts"
+check "and it kept no run" sh -c "! grep -q 'kept after' '$WORK/server.out'"
 "$X11_CLOSE" "$win"
 wait_exit
 check "closed with status 0 (got $STATUS)" test "$STATUS" = 0
