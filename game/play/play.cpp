@@ -358,6 +358,7 @@ WinResult GamePlaying::keepWin(double seconds)
         if (!replayable)
             return untold;
         signGhost(run, key ? *key : net::Identity::generate());
+        submitWin(run);  // when the player allows it
         return keepAutopilotsGhost(ghostPath(seed, true), run);
     }
     if (!replayable || !key) {
@@ -371,6 +372,7 @@ WinResult GamePlaying::keepWin(double seconds)
         return shown;
     }
     signGhost(run, *key);
+    submitWin(run);
     const WinResult result = keepPlayersWin(ghostPath(seed, false), recordsPath(), run, mine);
     if (!result.saved)
         sayOnScreen("RECORDS NOT SAVED");
