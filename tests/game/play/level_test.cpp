@@ -143,9 +143,11 @@ TEST_F(Level, ConstructionPlacesEverything)
     EXPECT_EQ(level->winText->getText(), "YOU WIN");
     EXPECT_GT(level->winText->width, 0.0f);
     EXPECT_FLOAT_EQ(level->winText->position.x, std::floor(500.0f - (level->winText->width - 10.0f) / 2));
-    EXPECT_EQ(*std::prev(level->elements[3].end(), 2), level->winText);
-    EXPECT_EQ(level->elements[3].back(), level->timeText);  // the win's time, under it
+    EXPECT_EQ(*std::prev(level->elements[3].end(), 3), level->winText);
+    EXPECT_EQ(*std::prev(level->elements[3].end(), 2), level->timeText);  // the win's time, under it
     EXPECT_FALSE(level->timeText->visible);
+    EXPECT_EQ(level->elements[3].back(), level->placeLine);  // the records server's place, under that
+    EXPECT_FALSE(level->placeLine->visible);
 }
 
 TEST_F(Level, SkyFillsTheWindowAtAnySizeAndTheLevelDraws)

@@ -206,7 +206,7 @@ TEST_F(RaceHud, TheTitlesRaceStatus)
     game.setState(title);
     frame();
     const Picture plain;
-    EXPECT_EQ(plain.count(0, 0, 1000, 198, kYellow), 1000 * 198);  // below SERVERS, the ground alone
+    EXPECT_EQ(plain.count(0, 0, 1000, 148, kYellow), 1000 * 148);  // below RECORDS, the ground alone
     std::string status;
     GameTitle::raceStatus = [&status] { return status; };
     frame();
@@ -215,19 +215,19 @@ TEST_F(RaceHud, TheTitlesRaceStatus)
     status = "2 PLAYERS WAITING";
     frame();
     const Picture shown;
-    EXPECT_GT(shown.count(300, 150, 400, 40, bytesOf(glm::vec4(0.85f))), 200);
-    const auto [left, right] = shown.darkAlongRow(159);
-    const auto [bottom, top] = shown.darkAlongColumn(left + 2, 198);  // the buttons' frames above are dark too
+    EXPECT_GT(shown.count(300, 100, 400, 40, bytesOf(glm::vec4(0.85f))), 200);
+    const auto [left, right] = shown.darkAlongRow(109);
+    const auto [bottom, top] = shown.darkAlongColumn(left + 2, 148);  // the buttons' frames above are dark too
     EXPECT_NEAR((left + right) / 2.0, 500.0, 2.0) << left << " " << right;
-    EXPECT_GT(bottom, 145);
-    EXPECT_LT(top, 195);
+    EXPECT_GT(bottom, 95);
+    EXPECT_LT(top, 145);
     EXPECT_EQ(shown.count(0, 0, 1000, bottom, kYellow), 1000 * bottom);
     EXPECT_EQ(shown.count(0, top + 1, 1000, 500 - top - 1, kYellow), plain.count(0, top + 1, 1000, 500 - top - 1, kYellow));
 
     // Asked again every frame: another text, then none.
     status = "RACE ON";
     frame();
-    const auto [newLeft, newRight] = Picture().darkAlongRow(159);
+    const auto [newLeft, newRight] = Picture().darkAlongRow(109);
     EXPECT_NEAR((newLeft + newRight) / 2.0, 500.0, 2.0);
     EXPECT_LT(newRight - newLeft, (right - left) / 2);
     status.clear();
