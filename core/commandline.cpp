@@ -25,6 +25,8 @@ std::string usageText()
            "  QUORREL_PORT=N          race on UDP port N (1 to 65535) instead of 25565\n"
            "  QUORREL_PEER=HOST:PORT  race, and join the race hosted there\n"
            "  QUORREL_LIST=HOST:PORT  SERVERS asks this list of servers (over server_list)\n"
+           "  QUORREL_RECORDS=HOST:PORT  RECORDS asks this records server, and wins go\n"
+           "                          to it (over records_server)\n"
            "  QUORREL_DATA=DIR        read the game's data files from DIR instead of its own\n"
            "\n"
            "Settings are kept in $XDG_CONFIG_HOME/quorrel/settings.ini\n"
