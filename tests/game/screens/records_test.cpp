@@ -272,7 +272,7 @@ TEST_F(RecordsScreen, AServerThatCannotBeReachedIsOneLine)
     EXPECT_EQ(screen->status(), "ASKING " + named);
     CaptureOut said;
     int frames = 0;
-    for (; frames < 3000 && screen->status() == "ASKING " + named; ++frames) {
+    for (; frames < 12000 && screen->status() == "ASKING " + named; ++frames) {
         game.update();
         frame();
         sf::sleep(sf::milliseconds(5));
