@@ -42,23 +42,13 @@ double median(std::vector<double> v)
 
 std::string pilotsRun(unsigned seed, const net::Identity& key)
 {
-    SimLevel level(seed);
-    Autopilot autopilot(level);
-    GhostRecorder recorder;
-    while (!level.won && level.steps < 180 * 60 && !autopilot.gaveUp()) {
-        const PilotStep step = autopilot.step();
-        level.play({step.keys, step.jump ? 1 : 0, step.motion, glm::vec2(0.0f)});
-        recorder.record(GhostInputs{level.lastInputs.keys, level.lastInputs.spacePresses, level.lastInputs.motion,
-                                    level.lastInputs.walk},
-                        level.eye, level.heading);
-    }
-    char time[32];
-    std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level.steps) / 60.0);
-    Ghost ghost = recorder.ghost(seed, time, level.sensitivity);
-    ghost.player = "BENCH";
-    ghost.autopilot = true;
-    signGhost(ghost, key);
-    return level.won ? ghostText(ghost) : "";
+    std::optional<Ghost> ghost = autopilotsGhost(seed);
+    if (!ghost)
+        return "";
+    ghost->player = "BENCH";
+    ghost->autopilot = true;
+    signGhost(*ghost, key);
+    return ghostText(*ghost);
 }
 
 }  // namespace

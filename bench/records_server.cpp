@@ -72,29 +72,12 @@ net::Identity keyOf(int who)
 // The autopilot's win after `idle` still steps, signed by `who`'s key.
 std::string signedRun(unsigned seed, long idle, int who)
 {
-    SimLevel level(seed);
-    GhostRecorder recorder;
-    const auto record = [&] {
-        recorder.record(GhostInputs{level.lastInputs.keys, level.lastInputs.spacePresses, level.lastInputs.motion,
-                                    level.lastInputs.walk},
-                        level.eye, level.heading);
-    };
-    for (long i = 0; i < idle; ++i) {
-        level.play(StepInputs());
-        record();
-    }
-    Autopilot autopilot(level);
-    while (!level.won && level.steps < 180 * 60 && !autopilot.gaveUp()) {
-        const PilotStep step = autopilot.step();
-        level.play({step.keys, step.jump ? 1 : 0, step.motion, glm::vec2(0.0f)});
-        record();
-    }
-    char time[32];
-    std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level.steps) / 60.0);
-    Ghost ghost = recorder.ghost(seed, time, level.sensitivity);
-    ghost.player = "P" + std::to_string(who);
-    signGhost(ghost, keyOf(who));
-    return level.won ? ghostText(ghost) : "";
+    std::optional<Ghost> ghost = autopilotsGhost(seed, idle);
+    if (!ghost)
+        return "";
+    ghost->player = "P" + std::to_string(who);
+    signGhost(*ghost, keyOf(who));
+    return ghostText(*ghost);
 }
 
 std::string hexKey(int who)

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/files/ghostrecorder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "core/buildid.h"
+#include "sim/autopilot.h"
+#include "sim/level.h"
 
 void GhostRecorder::clear()
 {
@@ -112,4 +115,30 @@ WinResult keepAutopilotsGhost(const std::string& path, const Ghost& ghost, std::
     if (!writeGhost(path, ghost, &why) && notKept)
         *notKept = "\"" + path + "\" " + why;
     return WinResult{seconds, true};
+}
+
+std::optional<Ghost> autopilotsGhost(unsigned seed, long idle, const SceneryFiles& files)
+{
+    SimLevel level(seed, files);
+    GhostRecorder recorder;
+    const auto record = [&] {
+        recorder.record(GhostInputs{level.lastInputs.keys, level.lastInputs.spacePresses, level.lastInputs.motion,
+                                    level.lastInputs.walk},
+                        level.eye, level.heading);
+    };
+    for (long i = 0; i < idle; ++i) {
+        level.play(StepInputs());
+        record();
+    }
+    Autopilot autopilot(level);
+    while (!level.won && level.steps < 180 * 60 && !autopilot.gaveUp()) {
+        const PilotStep step = autopilot.step();
+        level.play({step.keys, step.jump ? 1 : 0, step.motion, glm::vec2(0.0f)});
+        record();
+    }
+    if (!level.won)
+        return std::nullopt;
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level.steps) / 60.0);
+    return recorder.ghost(seed, time, level.sensitivity);
 }

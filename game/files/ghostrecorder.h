@@ -2,12 +2,14 @@
 #pragma once
 // The run under way, kept step by step so that a win can leave it as a ghost
 // (game/ghostfile.h), and the rules for which win is kept where.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/files/ghostfile.h"
 #include "game/files/provenghosts.h"
 #include "game/files/records.h"
+#include "sim/scenery.h"
 
 class GhostRecorder {
 public:
@@ -28,6 +30,13 @@ private:
     GhostPoint latest;
     bool overflow = false;
 };
+
+// The autopilot's run of a seed, recorded as the game records a run, after
+// `idle` steps of standing still (each a run of its own, a little slower):
+// the ghost, unsigned and marked a person's for the caller to sign as whose
+// it is, or nothing when the autopilot does not win within three minutes.
+// The tests, the benches and the records' tools all make their runs so.
+std::optional<Ghost> autopilotsGhost(unsigned seed, long idle = 0, const SceneryFiles& files = {});
 
 // The player's new best: kept at path, unless what is there cannot be read as
 // a ghost of the seed (a ghost that proves nothing gives way).

@@ -73,16 +73,6 @@ std::string renderScaleText(int percent)
     return percent == kAutoRenderScale ? "AUTO" : std::to_string(percent) + " %";
 }
 
-GText* caption(const std::string& text, float x, float y, float scale, const glm::vec4& colour)
-{
-    auto* t = new GText(0);
-    t->setText(text);
-    t->scale = scale;
-    t->position = glm::vec3(x, y, 0.0f);
-    t->color = colour;
-    return t;
-}
-
 }  // namespace
 
 std::function<int(int)> GameOptions::samplesGiven = SceneTarget::samplesFor;

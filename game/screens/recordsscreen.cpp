@@ -29,21 +29,11 @@ constexpr float kRowX = 200.0f, kRowWidth = 600.0f, kTopRow = 380.0f, kRowStep =
 constexpr float kSeedLineY = 430.0f, kHeadingsY = 406.0f, kStatusY = 97.0f, kButtonsY = 65.0f;
 // The columns, from the row's left edge: place (7 digits), name (12 characters
 // of at most 12 units), time (99:59.9), and whose run it is.
-constexpr float kColumns[4] = {8.0f, 100.0f, 260.0f, 380.0f};
+constexpr std::array<float, 4> kColumns = {8.0f, 100.0f, 260.0f, 380.0f};
 const glm::vec3 kRowColour(0.6f, 0.8f, 1.0f);
 const glm::vec3 kYoursColour(1.0f, 0.85f, 0.3f);  // as the game's name on the title
 const glm::vec3 kAutopilotColour(1.0f, 0.6f, 0.8f);  // as the autopilot's ghost
 const glm::vec4 kQuiet(0.7f, 0.7f, 0.7f, 1.0f);
-
-GText* caption(const std::string& text, float x, float y, float scale, const glm::vec4& colour)
-{
-    auto* t = new GText(0);
-    t->setText(text);
-    t->scale = scale;
-    t->position = glm::vec3(x, y, 0.0f);
-    t->color = colour;
-    return t;
-}
 
 void centre(GText& text)
 {
@@ -96,23 +86,8 @@ GameRecords::GameRecords() : records(RecordsLink::toNamedServer()), seed(dailySe
         addElement(caption(headings[c], kRowX + kColumns[c], kHeadingsY, 2.0f, kQuiet), 3, true);
     for (int i = 0; i < kRows; ++i) {
         auto* row = new GButton();
-        row->position = glm::vec3(kRowX, kTopRow - kRowStep * static_cast<float>(i), 0.0f);
-        row->width = kRowWidth;
-        row->height = kRowHeight;
-        row->relX = row->relY = row->relWidth = row->relHeight = kNotLaidOut;
-        row->hook = this;
-        row->id = kFirstRowId + i;
-        auto* highlight = new GMouseOver;
-        highlight->relWidth = highlight->relHeight = 1.0f;
-        highlight->position.x = highlight->position.y = 1.0f;
-        highlight->offsetWidth = highlight->offsetHeight = -2.0f;
-        row->adoptChild(highlight);
-        for (size_t c = 0; c < 4; ++c) {
-            cells[static_cast<size_t>(i)][c] = caption("", kColumns[c], 4.0f, 2.0f, glm::vec4(1));
-            row->adoptChild(cells[static_cast<size_t>(i)][c]);
-        }
-        highlight->notify(kNotifyLayout, row);
-        row->visible = false;
+        layListRow(*row, {kRowX, kTopRow - kRowStep * static_cast<float>(i)}, {kRowWidth, kRowHeight}, *this,
+                   kFirstRowId + i, kColumns, 4.0f, cells[static_cast<size_t>(i)]);
         rows[static_cast<size_t>(i)] = row;
         addElement(row, 3, true);
     }
@@ -142,13 +117,7 @@ GameRecords::~GameRecords() = default;
 
 std::string GameRecords::rowText(int i) const
 {
-    std::string text;
-    for (const GText* cell : cells[static_cast<size_t>(i)]) {
-        if (!text.empty())
-            text += " | ";
-        text += cell->getText();
-    }
-    return text;
+    return rowCellsText(cells[static_cast<size_t>(i)]);
 }
 
 bool GameRecords::rowIsYours(int i) const

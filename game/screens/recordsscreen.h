@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "game/screens/screenlayout.h"
 #include "game/files/ghostfile.h"
 #include "race/records/recordsclient.h"
 
@@ -70,7 +71,7 @@ private:
     std::string awaited;          // the run whose ghost is asked for
     std::string awaitedName;
     std::array<GButton*, kRows> rows{};
-    std::array<std::array<GText*, 4>, kRows> cells{};
+    std::array<RowCells, kRows> cells{};
     GText* seedLine = nullptr;
     GText* statusLine = nullptr;
     GText* empty = nullptr;

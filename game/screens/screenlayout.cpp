@@ -5,6 +5,7 @@
 #include "gui/handler.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/centred.h"
+#include "gui/widgets/text.h"
 
 namespace {
 
@@ -37,4 +38,47 @@ void focusButton(GameState& screen, int id)
                 gHandler.setKeyboardFocus(button);
                 return;
             }
+}
+
+GText* caption(const std::string& text, float x, float y, float scale, const glm::vec4& colour)
+{
+    auto* t = new GText(0);
+    t->setText(text);
+    t->scale = scale;
+    t->position = glm::vec3(x, y, 0.0f);
+    t->color = colour;
+    return t;
+}
+
+void layListRow(GButton& row, glm::vec2 at, glm::vec2 size, GameState& screen, int id,
+                const std::array<float, 4>& columns, float textY, RowCells& cells)
+{
+    row.position = glm::vec3(at, 0.0f);
+    row.width = size.x;
+    row.height = size.y;
+    row.relX = row.relY = row.relWidth = row.relHeight = kNotLaidOut;
+    row.hook = &screen;
+    row.id = id;
+    auto* highlight = new GMouseOver;
+    highlight->relWidth = highlight->relHeight = 1.0f;
+    highlight->position.x = highlight->position.y = 1.0f;
+    highlight->offsetWidth = highlight->offsetHeight = -2.0f;
+    row.adoptChild(highlight);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        cells[c] = caption("", columns[c], textY, 2.0f, glm::vec4(1));
+        row.adoptChild(cells[c]);
+    }
+    highlight->notify(kNotifyLayout, &row);
+    row.visible = false;
+}
+
+std::string rowCellsText(const RowCells& cells)
+{
+    std::string text;
+    for (const GText* cell : cells) {
+        if (!text.empty())
+            text += " | ";
+        text += cell->getText();
+    }
+    return text;
 }

@@ -28,19 +28,9 @@ constexpr size_t kLongestShown = 25;  // characters of the list's name on the st
 constexpr float kRowX = 200.0f, kRowWidth = 600.0f, kTopRow = 393.0f, kRowStep = 30.0f, kRowHeight = 24.0f;
 // The columns, from the row's left edge: name (20 characters of at most 12
 // units), players (32/32, under PLAYERS), round (COUNTDOWN), ping (9999 MS).
-constexpr float kColumns[4] = {8.0f, 264.0f, 360.0f, 484.0f};
+constexpr std::array<float, 4> kColumns = {8.0f, 264.0f, 360.0f, 484.0f};
 const glm::vec3 kNetworkColour(0.4f, 1.0f, 0.6f);  // found on the local network
 const glm::vec3 kListColour(0.5f, 0.75f, 1.0f);    // from the list
-
-GText* caption(const std::string& text, float x, float y, float scale, const glm::vec4& colour)
-{
-    auto* t = new GText(0);
-    t->setText(text);
-    t->scale = scale;
-    t->position = glm::vec3(x, y, 0.0f);
-    t->color = colour;
-    return t;
-}
 
 // A row walks the keys as any button, but Down on the last row shown (or
 // Up on the first) shows the next host instead of leaving the rows.
@@ -82,23 +72,8 @@ GameServers::GameServers(std::vector<race::finding::Target> network) : scanner(s
                    3, true);
     for (int i = 0; i < kRows; ++i) {
         auto* row = new GServerRow(*this, i);
-        row->position = glm::vec3(kRowX, kTopRow - kRowStep * static_cast<float>(i), 0.0f);
-        row->width = kRowWidth;
-        row->height = kRowHeight;
-        row->relX = row->relY = row->relWidth = row->relHeight = kNotLaidOut;
-        row->hook = this;
-        row->id = kFirstRowId + i;
-        auto* highlight = new GMouseOver;
-        highlight->relWidth = highlight->relHeight = 1.0f;
-        highlight->position.x = highlight->position.y = 1.0f;
-        highlight->offsetWidth = highlight->offsetHeight = -2.0f;
-        row->adoptChild(highlight);
-        for (int c = 0; c < 4; ++c) {
-            cells[static_cast<size_t>(i)][static_cast<size_t>(c)] = caption("", kColumns[c], 5.0f, 2.0f, glm::vec4(1));
-            row->adoptChild(cells[static_cast<size_t>(i)][static_cast<size_t>(c)]);
-        }
-        highlight->notify(kNotifyLayout, row);
-        row->visible = false;
+        layListRow(*row, {kRowX, kTopRow - kRowStep * static_cast<float>(i)}, {kRowWidth, kRowHeight}, *this,
+                   kFirstRowId + i, kColumns, 5.0f, cells[static_cast<size_t>(i)]);
         rows[static_cast<size_t>(i)] = row;
         addElement(row, 3, true);
     }
@@ -167,13 +142,7 @@ std::string GameServers::range() const
 
 std::string GameServers::rowText(int i) const
 {
-    std::string text;
-    for (const GText* cell : cells[static_cast<size_t>(i)]) {
-        if (!text.empty())
-            text += " | ";
-        text += cell->getText();
-    }
-    return text;
+    return rowCellsText(cells[static_cast<size_t>(i)]);
 }
 
 void GameServers::update(Game&)

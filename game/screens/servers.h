@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "game/screens/screenlayout.h"
 #include "race/finding/scanner.h"
 
 class GButton;
@@ -63,7 +64,7 @@ private:
     std::vector<race::finding::Scanner::Host> hosts;
     size_t first = 0;
     std::array<GButton*, kRows> rows{};
-    std::array<std::array<GText*, 4>, kRows> cells{};
+    std::array<RowCells, kRows> cells{};
     GText* statusLine = nullptr;  // what is asked: the network, the list
     GText* rangeLine = nullptr;   // which rows are shown, when not all
     GText* empty = nullptr;

@@ -4,7 +4,6 @@
 // records it, after `idle` steps of standing still (another real run, a
 // little slower). Unsigned and marked a person's, as the recorder makes it:
 // the test says whose it is.
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,8 +13,6 @@
 #include "game/files/ghostrecorder.h"
 #include "net/ghostsignature.h"
 #include "net/playerkey.h"
-#include "sim/autopilot.h"
-#include "sim/level.h"
 
 inline SceneryFiles shippedScenery()
 {
@@ -24,28 +21,7 @@ inline SceneryFiles shippedScenery()
 
 inline std::optional<Ghost> pilotedRun(unsigned seed, long idle = 0, const SceneryFiles& files = shippedScenery())
 {
-    SimLevel level(seed, files);
-    GhostRecorder recorder;
-    const auto record = [&] {
-        recorder.record(GhostInputs{level.lastInputs.keys, level.lastInputs.spacePresses, level.lastInputs.motion,
-                                    level.lastInputs.walk},
-                        level.eye, level.heading);
-    };
-    for (long i = 0; i < idle; ++i) {
-        level.play(StepInputs());
-        record();
-    }
-    Autopilot autopilot(level);
-    while (!level.won && level.steps < 180 * 60 && !autopilot.gaveUp()) {
-        const PilotStep step = autopilot.step();
-        level.play({step.keys, step.jump ? 1 : 0, step.motion, glm::vec2(0.0f)});
-        record();
-    }
-    if (!level.won)
-        return std::nullopt;
-    char time[32];
-    std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level.steps) / 60.0);
-    return recorder.ghost(seed, time, level.sensitivity);
+    return autopilotsGhost(seed, idle, files);
 }
 
 // The run signed as the game signs its own: by the player's key (the data

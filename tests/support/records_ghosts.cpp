@@ -15,36 +15,8 @@
 #include "core/buildid.h"
 #include "game/files/ghostrecorder.h"
 #include "net/ghostsignature.h"
-#include "sim/autopilot.h"
-#include "sim/level.h"
 
 namespace {
-
-std::optional<Ghost> pilotedRun(unsigned seed, long idle)
-{
-    SimLevel level(seed);
-    GhostRecorder recorder;
-    const auto record = [&] {
-        recorder.record(GhostInputs{level.lastInputs.keys, level.lastInputs.spacePresses, level.lastInputs.motion,
-                                    level.lastInputs.walk},
-                        level.eye, level.heading);
-    };
-    for (long i = 0; i < idle; ++i) {
-        level.play(StepInputs());
-        record();
-    }
-    Autopilot autopilot(level);
-    while (!level.won && level.steps < 180 * 60 && !autopilot.gaveUp()) {
-        const PilotStep step = autopilot.step();
-        level.play({step.keys, step.jump ? 1 : 0, step.motion, glm::vec2(0.0f)});
-        record();
-    }
-    if (!level.won)
-        return std::nullopt;
-    char time[32];
-    std::snprintf(time, sizeof time, "%.1f", static_cast<double>(level.steps) / 60.0);
-    return recorder.ghost(seed, time, level.sensitivity);
-}
 
 net::Identity keyOf(uint8_t who)
 {
@@ -72,7 +44,7 @@ int main(int argc, char** argv)
     };
     const auto run = [&](const std::string& name, long idle, const std::string& player, const net::Identity& key,
                          bool autopilot) {
-        std::optional<Ghost> ghost = pilotedRun(seed, idle);
+        std::optional<Ghost> ghost = autopilotsGhost(seed, idle);
         if (!ghost) {
             std::cerr << "the autopilot does not win seed " << seed << std::endl;
             ok = false;

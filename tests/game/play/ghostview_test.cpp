@@ -27,6 +27,7 @@
 #include "gui/handler.h"
 #include "support/gl_context.h"
 #include "support/capture_out.h"
+#include "support/facing.h"
 #include "support/piloted_run.h"
 #include "support/play_fixture.h"
 
@@ -42,19 +43,6 @@ Ghost playersRun()
 Ghost autopilotsRun()
 {
     return signedByThePlayer(runOfSeven(120), true);
-}
-
-// The view's turn to look along a direction, level.
-glm::quat facing(const glm::vec3& direction)
-{
-    const float yaw = std::atan2(direction.x, -direction.z);
-    for (const float sign : {1.0f, -1.0f}) {
-        const glm::quat q = glm::angleAxis(sign * yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        if (std::fabs(yawOf(q) - yaw) < 1e-4f)
-            return q;
-    }
-    ADD_FAILURE() << "no turn to " << yaw;
-    return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 class GhostLevel : public PlayFixture {

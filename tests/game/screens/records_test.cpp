@@ -42,6 +42,7 @@
 #include "net/playerkey.h"
 #include "race/records/recordsservice.h"
 #include "support/capture_out.h"
+#include "support/facing.h"
 #include "support/files.h"
 #include "support/gl_context.h"
 #include "support/piloted_run.h"
@@ -147,19 +148,6 @@ Ghost signedAs(Ghost run, const std::string& name, bool autopilot, const net::Id
 std::string shownTime(const Ghost& run)
 {
     return clockText(std::strtod(run.time.c_str(), nullptr));
-}
-
-// The view's turn to look along a direction, level.
-glm::quat facing(const glm::vec3& direction)
-{
-    const float yaw = std::atan2(direction.x, -direction.z);
-    for (const float sign : {1.0f, -1.0f}) {
-        const glm::quat q = glm::angleAxis(sign * yaw, glm::vec3(0.0f, 1.0f, 0.0f));
-        if (std::fabs(yawOf(q) - yaw) < 1e-4f)
-            return q;
-    }
-    ADD_FAILURE() << "no turn to " << yaw;
-    return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 // The pixel (x, y from the bottom) a world point is drawn at.
