@@ -25,12 +25,14 @@ case "${1:-run}" in
   # The desktop entry, metadata and package checks: validators, lintian, the
   # unit's verification; python3: the docs' link checker. vde2 (vde_switch,
   # wirefilter), nftables and iproute2: the race across a delayed, lossy
-  # path between network namespaces (tests/e2e/race_lossy_path_test.sh).
-  # postgresql: a records server on a PostgreSQL the test starts itself
+  # path between network namespaces (tests/e2e/race_lossy_path_test.sh);
+  # conntrack: the NAT that forgets its mappings mid-race
+  # (tests/e2e/race_nat_test.sh). postgresql: a records server on a
+  # PostgreSQL the test starts itself
   # (tests/race/records/records_postgres_test.sh).
   test) packages+=(googletest libgtest-dev libbenchmark-dev
                    desktop-file-utils appstream lintian file binutils systemd python3
-                   vde2 nftables iproute2 postgresql) ;;
+                   vde2 nftables iproute2 conntrack postgresql) ;;
   *) echo "usage: tools/deps.sh [run|package|test]" >&2; exit 2 ;;
 esac
 

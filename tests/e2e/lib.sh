@@ -188,8 +188,20 @@ wait_in() {
   if [ "$1" = server ]; then GAME_PID=$SERVER_PID; else GAME_PID=${PID[$1]}; fi
   wait_for_line "$(out "$1")" "$2"
 }
+# count_in NAME PATTERN: how many lines match.
+count_in() { grep -cE "$2" "$(out "$1")"; }
+# wait_count NAME PATTERN N: until at least N lines match (or the game ended).
+wait_count() {
+  for _ in $(seq 1 3000); do
+    [ "$(count_in "$1" "$2")" -ge "$3" ] && return 0
+    if [ "$1" != server ] && ! kill -0 "${PID[$1]}" 2>/dev/null; then return 1; fi
+    sleep 0.1
+  done
+  return 1
+}
 # open_racer NAME PORT [ENV=VALUE...]: the game, with NAME in a settings file
-# of its own, racing on PORT; sets PID[NAME] and WIN[NAME] (its window: the one
+# of its own, racing on PORT (an empty PORT: no QUORREL_PORT, so that it races
+# only once it joins); sets PID[NAME] and WIN[NAME] (its window: the one
 # that was not there before), and ends the script when none appears; returns
 # once it printed its context lines.
 open_racer() {
@@ -198,7 +210,7 @@ open_racer() {
   mkdir -p "$WORK/config-$n/quorrel"
   printf 'name = %s\n' "$n" > "$WORK/config-$n/quorrel/settings.ini"
   known=$(xdotool search --onlyvisible --name '^Quorrel$' 2>/dev/null)
-  (cd "$SRC" && exec env XDG_CONFIG_HOME="$WORK/config-$n" QUORREL_PORT="$port" "$@" \
+  (cd "$SRC" && exec env XDG_CONFIG_HOME="$WORK/config-$n" ${port:+QUORREL_PORT="$port"} "$@" \
      "${RUN[@]}" "$QUORREL") > "$(out "$n")" 2> "$(out "$n").err" &
   PID[$n]=$!
   GAME_PID=${PID[$n]}
@@ -213,21 +225,17 @@ open_racer() {
   wait_in "$n" '^core:' || fail "$n starts"
 }
 
-# judge_bots_race: the race of a server with --bots 2 (every round of seed
-# 13) and the games ALPHA (on the autopilot) and BRAVO (standing), from
-# their lines: both build the server's level and hear of the bots; ALPHA's
-# win, judged by the server's run of its inputs, is what its own run counted
-# and is printed alike by all; the round's board has ALPHA's time, the bots'
-# wins and BRAVO's DNF, and is the same everywhere; nobody lagged out. Sets
-# alpha (ALPHA's number) and judged (its time).
-judge_bots_race() {
-  local n results
+# judge_win SEED: the race of a server whose every round is of SEED and the
+# games ALPHA (on the autopilot) and BRAVO (standing), from their lines: both
+# build the server's level; ALPHA's win, judged by the server's run of its
+# inputs, is what its own run counted and is printed alike by all; nobody's
+# run parted from the server's. Sets alpha (ALPHA's number) and judged (its time).
+judge_win() {
+  local n seed=$1
   for n in "${NAMES[@]}"; do
-    wait_in "$n" '^level seed 13$' || fail "$n builds the server's level"
-    wait_in "$n" '^player 1 \(BOT1\) joined$' || fail "$n is told of BOT1"
-    check "$n is told of BOT2" grep -qx 'player 2 (BOT2) joined' "$(out "$n")"
+    wait_in "$n" "^level seed $seed\$" || fail "$n builds the server's level"
   done
-  check "the server's round is of seed 13" grep -qx 'round 1: seed 13' "$(out server)"
+  check "the server's round is of seed $seed" grep -qx "round 1: seed $seed" "$(out server)"
   alpha=$(sed -nE 's/^player ([0-9]+) \(ALPHA\) joined$/\1/p' "$(out server)" | head -n 1)
   check "the server admits ALPHA ($alpha)" test -n "$alpha"
 
@@ -241,18 +249,77 @@ judge_bots_race() {
   done
   check "ALPHA prints the time judged" grep -qx "won after $judged s" "$(out ALPHA)"
   check "nobody's run parted from the server's" sh -c "! grep -q \"^the host's run\" $(out ALPHA) $(out BRAVO)"
+}
 
-  # The round's end, once its time is up (BRAVO never climbs).
+# judge_board: the board of the round judge_win judged, once the round ended:
+# ALPHA's time and BRAVO's DNF, the same on the server and in every game;
+# nobody lagged out. Sets results (the server's board line).
+judge_board() {
+  local n
   wait_in server '^round 1 results: ' || fail "the server ends the round"
   results=$(grep '^round 1 results: ' "$(out server)" | head -n 1)
   check "the board has ALPHA's time ($results)" grep -qF "ALPHA $judged s" <<< "$results"
-  check "and the bots' wins" grep -qE 'BOT1 [0-9.]+ s.*BOT2 [0-9.]+ s|BOT2 [0-9.]+ s.*BOT1 [0-9.]+ s' <<< "$results"
   check "and BRAVO's DNF" grep -qF "BRAVO DNF" <<< "$results"
   for n in "${NAMES[@]}"; do
     wait_in "$n" '^round 1 results: ' || fail "$n prints the board"
     check "$n prints the server's board" grep -qxF "$results" "$(out "$n")"
   done
   check "nobody lagged out" sh -c "! grep -q 'lagged out' $(out server)"
+}
+
+# judge_bots_race: the race of a server with --bots 2 (every round of seed
+# 13) and the games ALPHA (on the autopilot) and BRAVO (standing): both hear
+# of the bots; ALPHA's win as judge_win judges it; the round's board, once
+# its time is up (BRAVO never climbs), as judge_board judges it, with the
+# bots' wins too.
+judge_bots_race() {
+  local n
+  for n in "${NAMES[@]}"; do
+    wait_in "$n" '^player 1 \(BOT1\) joined$' || fail "$n is told of BOT1"
+    check "$n is told of BOT2" grep -qx 'player 2 (BOT2) joined' "$(out "$n")"
+  done
+  judge_win 13
+  judge_board
+  check "the board has the bots' wins" \
+    grep -qE 'BOT1 [0-9.]+ s.*BOT2 [0-9.]+ s|BOT2 [0-9.]+ s.*BOT1 [0-9.]+ s' <<< "$results"
+}
+
+# Network namespaces of a test's own (as root, with iproute2), for races
+# across paths it makes: NETS lists them, HELPERS the processes beside the
+# racers (switches, lists), for take_down_net.
+NETS=()
+HELPERS=()
+# skip WHY: the machine does not let the test run; CTest counts status 77
+# as skipped.
+skip() { echo "skipped: $*"; exit 77; }
+# until_true N COMMAND...: polls the command, at most N times 0.1 s apart.
+until_true() {
+  local n=$1; shift
+  for _ in $(seq 1 "$n"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+# net_namespace NS: a new namespace with its loopback up; skips where none
+# can be made or entered (a container without the rights).
+net_namespace() {
+  ip netns add "$1" 2> "$WORK/netns.err" || skip "cannot make a network namespace: $(cat "$WORK/netns.err")"
+  NETS+=("$1")
+  ip -n "$1" link set lo up 2> "$WORK/netns.err" && ip netns exec "$1" true 2>> "$WORK/netns.err" ||
+    skip "cannot enter a network namespace: $(cat "$WORK/netns.err")"
+}
+# take_down_net: for an EXIT trap: the racers, then the helpers, each gone
+# before its namespace is (bounded: what will not end is killed), then the
+# namespaces, with their interfaces and nftables tables, then the work folder.
+take_down_net() {
+  local pid ns
+  stop_racers
+  for pid in "${HELPERS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${HELPERS[@]}"; do
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  for ns in "${NETS[@]}"; do ip netns delete "$ns" 2>/dev/null; done
+  cleanup
 }
 
 finish() {

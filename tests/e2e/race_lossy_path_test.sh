@@ -19,8 +19,6 @@
 # down again on any exit: processes, nft tables, interfaces, namespaces.
 source "$(dirname "$0")/lib.sh"
 
-skip() { echo "skipped: $*"; exit 77; }
-
 # Not under the sanitizers, for the reason in race_bots_test.sh: sanitized
 # games on the virtual X server wedged the next test's first window capture.
 [ "${QUORREL_SANITIZE:-0}" = 1 ] && skip "under the sanitizers (see race_bots_test.sh)"
@@ -36,8 +34,7 @@ declare -A PID WIN
 SERVER_PID=
 NS_SERVER=quorrel-server-$$
 NS_GAME=quorrel-game-$$
-NETS=()      # the namespaces made
-HELPERS=()   # the switch, the wire and the echo
+# HELPERS: the switch, the wire and the echo.
 SERVER_IP=10.213.0.1
 GAME_IP=10.213.0.2
 WIRE=$WORK/wire
@@ -63,38 +60,11 @@ STOOD=2
 LARGEST_BOTS=2
 LARGEST_ALPHA=4
 
-take_down() {
-  stop_racers
-  local pid ns
-  for pid in "${HELPERS[@]}"; do kill "$pid" 2>/dev/null; done
-  # Each goes before its namespace does (bounded: what will not end is killed).
-  for pid in "${HELPERS[@]}"; do
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  for ns in "${NETS[@]}"; do
-    ip netns exec "$ns" nft delete table inet quorrel_loss 2>/dev/null
-    ip netns delete "$ns" 2>/dev/null
-  done
-  cleanup
-}
-trap take_down EXIT
-
-# until N COMMAND...: polls the command, at most N times 0.1 s apart.
-until_true() {
-  local n=$1; shift
-  for _ in $(seq 1 "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+trap take_down_net EXIT
 
 # The two namespaces, each with its loopback up.
-for ns in "$NS_SERVER" "$NS_GAME"; do
-  ip netns add "$ns" 2> "$WORK/netns.err" || skip "cannot make a network namespace: $(cat "$WORK/netns.err")"
-  NETS+=("$ns")
-  ip -n "$ns" link set lo up 2> "$WORK/netns.err" && ip netns exec "$ns" true 2>> "$WORK/netns.err" ||
-    skip "cannot enter a network namespace: $(cat "$WORK/netns.err")"
-done
+net_namespace "$NS_SERVER"
+net_namespace "$NS_GAME"
 
 # The wire: a hub with a tap in the server's namespace, and wirefilter from
 # its socket to a tap of its own in the game's. -d 150+50 delays each packet

@@ -25,17 +25,6 @@ wait_line() {
   done
   return 1
 }
-# count_in NAME PATTERN: how many lines match.
-count_in() { grep -cE "$2" "$(out "$1")"; }
-# wait_count NAME PATTERN N: until at least N lines match (or the game ended).
-wait_count() {
-  for _ in $(seq 1 3000); do
-    [ "$(count_in "$1" "$2")" -ge "$3" ] && return 0
-    if [ "$1" != server ] && ! kill -0 "${PID[$1]}" 2>/dev/null; then return 1; fi
-    sleep 0.1
-  done
-  return 1
-}
 start_server() {
   QUORREL_SEED=44 "$SERVER" --port "$sport" >> "$(out server)" 2>&1 &
   SERVER_PID=$!
