@@ -40,7 +40,7 @@ await_server b || exit 1
 check "it says where the boards are, the password masked" grep -qxF "Records on TCP port ${PORT[a]} (PostgreSQL $shown)" "$WORK/a.out"
 check "and not on its command line either" bash -c "! tr '\\0' ' ' < /proc/${PID[a]}/cmdline | grep -qF -- '$password'"
 wrong="postgresql://records:not-$password@/boards?host=$WORK/db&port=5432"
-"$SERVER" --port 1 --state "$WORK/wrong" --records "$wrong" > "$WORK/wrong.out" 2> "$WORK/wrong.err"
+"$SERVER" --port $((20000 + RANDOM % 30000)) --state "$WORK/wrong" --records "$wrong" > "$WORK/wrong.out" 2> "$WORK/wrong.err"
 status=$?
 check "a wrong password ends it with status 1 in one line: $(cat "$WORK/wrong.err")" \
   test $status = 1 -a "$(lines "$WORK/wrong.err")" = 1
