@@ -14,13 +14,12 @@ void RenderScaleController::levelStarted()
 void RenderScaleController::restartMeasuring()
 {
     window.clear();
-    windowMs = 0.0;
     underUpMs = 0.0;
 }
 
 double RenderScaleController::median() const
 {
-    std::vector<double> sorted(window.begin(), window.end());
+    std::vector<double> sorted(window.times().begin(), window.times().end());
     const size_t mid = sorted.size() / 2;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(mid), sorted.end());
     if (sorted.size() % 2)
@@ -52,13 +51,8 @@ int RenderScaleController::frame(double ms)
         restartMeasuring();
         return scale();
     }
-    window.push_back(ms);
-    windowMs += ms;
-    while (windowMs - window.front() >= kWindowMs) {
-        windowMs -= window.front();
-        window.pop_front();
-    }
-    if (windowMs < kWindowMs)
+    window.add(ms);
+    if (!window.full())
         return scale();
 
     const double m = median();

@@ -22,7 +22,8 @@
 //   measured.
 #include <array>
 #include <cstddef>
-#include <deque>
+
+#include "game/play/framespan.h"
 
 class RenderScaleController {
 public:
@@ -52,8 +53,7 @@ private:
     double median() const;
 
     std::size_t step = 0;
-    std::deque<double> window;  // the frames since the last change, spanning about kWindowMs
-    double windowMs = 0.0;
+    FrameSpan window{kWindowMs};  // the frames since the last change
     double underUpMs = 0.0;     // how long the median has stayed under kUpMs
     int settleFrames = kSettleFrames;
     // Per step: the median at the step above when the scale came down from

@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/play/slowpicture.h"
 
-void SlowPictureWatch::restart()
-{
-    span.clear();
-    spanMs = 0.0;
-}
-
 bool SlowPictureWatch::frame(double realMs, int samples)
 {
     if (said)
@@ -15,15 +9,10 @@ bool SlowPictureWatch::frame(double realMs, int samples)
         restart();
         return false;
     }
-    span.push_back(realMs);
-    spanMs += realMs;
-    while (spanMs - span.front() >= kSpanMs) {
-        spanMs -= span.front();
-        span.pop_front();
-    }
-    if (spanMs < kSpanMs)
+    span.add(realMs);
+    if (!span.full())
         return false;
-    const double share = kStepMs * static_cast<double>(span.size()) / spanMs;
+    const double share = kStepMs * static_cast<double>(span.times().size()) / span.total();
     if (share >= kShare)
         return false;
     said = true;

@@ -5,7 +5,7 @@
 // time for 10 s. The game advances one step (1/60 s) a frame and never
 // catches up, so a frame slower than the step slows the game itself. It
 // knows no clock: it is told each frame's real time and samples.
-#include <deque>
+#include "game/play/framespan.h"
 
 class SlowPictureWatch {
 public:
@@ -26,10 +26,9 @@ public:
     double share() const { return saidShare; }
 
 private:
-    void restart();
+    void restart() { span.clear(); }
 
-    std::deque<double> span;  // the frames' real times, the latest spanning about kSpanMs
-    double spanMs = 0.0;
+    FrameSpan span{kSpanMs};
     bool said = false;
     double saidShare = 1.0;
 };

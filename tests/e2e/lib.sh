@@ -298,9 +298,20 @@ until_true() {
   for _ in $(seq 1 "$n"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# The namespaces of a run of these tests that was killed (a time-out's
+# SIGKILL runs no EXIT trap): quorrel-NAME-PID, its PID gone.
+sweep_namespaces() {
+  local ns
+  for ns in $(ip netns list 2>/dev/null | cut -d' ' -f1); do
+    case "$ns" in
+      quorrel-*-[0-9]*) kill -0 "${ns##*-}" 2>/dev/null || ip netns delete "$ns" 2>/dev/null ;;
+    esac
+  done
+}
 # net_namespace NS: a new namespace with its loopback up; skips where none
 # can be made or entered (a container without the rights).
 net_namespace() {
+  [ ${#NETS[@]} = 0 ] && sweep_namespaces
   ip netns add "$1" 2> "$WORK/netns.err" || skip "cannot make a network namespace: $(cat "$WORK/netns.err")"
   NETS+=("$1")
   ip -n "$1" link set lo up 2> "$WORK/netns.err" && ip netns exec "$1" true 2>> "$WORK/netns.err" ||
