@@ -663,6 +663,18 @@ struct Tap {
         while (outside->receive(data, sizeof data, n, from, fromPort) == sf::Socket::Done)
             inside.send(data, n, sf::IpAddress::LocalHost, joinerPort);
     }
+    // The joiner's connection through the tap, keyed and confirmed (the
+    // caller asserts that it was).
+    void handshake(PeerLink& host, PeerLink& joiner, const PeerConnection& toHost)
+    {
+        for (int i = 0; i < 20 && !toHost.confirmed; ++i) {
+            pump();
+            host.update();
+            pump();
+            joiner.update();
+            sf::sleep(sf::milliseconds(1));
+        }
+    }
     sf::UdpSocket inside;
     std::unique_ptr<sf::UdpSocket> outside;
     unsigned short hostPort, joinerPort = 0;
@@ -680,13 +692,7 @@ TEST(PeerLink, ASessionMovesToANewAddressOnlyOnceThatAddressHasEchoedItsChalleng
     host.keepAliveInterval = joiner.keepAliveInterval = sf::seconds(3600);
     Tap tap(portOf(host));
     toHost.reset(joiner.connect(sf::IpAddress::LocalHost, tap.port()));
-    for (int i = 0; i < 20 && !toHost->confirmed; ++i) {
-        tap.pump();
-        host.update();
-        tap.pump();
-        joiner.update();
-        sf::sleep(sf::milliseconds(1));
-    }
+    tap.handshake(host, joiner, *toHost);
     ASSERT_TRUE(toHost->confirmed);
     ASSERT_EQ(host.connections.size(), 1u);
     PeerConnection& atHost = *host.connections.front();
@@ -759,13 +765,7 @@ TEST(PeerLink, AChallengeGoesOncePerIntervalNoLargerThanWhatCameAndOnlyTheHostsI
     host.probeEvery = sf::seconds(3600);  // one challenge in all, whatever the timing
     Tap tap(portOf(host));
     toHost.reset(joiner.connect(sf::IpAddress::LocalHost, tap.port()));
-    for (int i = 0; i < 20 && !toHost->confirmed; ++i) {
-        tap.pump();
-        host.update();
-        tap.pump();
-        joiner.update();
-        sf::sleep(sf::milliseconds(1));
-    }
+    tap.handshake(host, joiner, *toHost);
     ASSERT_TRUE(toHost->confirmed);
     ASSERT_EQ(host.connections.size(), 1u);
     PeerConnection& atHost = *host.connections.front();
